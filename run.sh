@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds and starts the viewer (or, with "setup" / "uninstall", the installer or uninstaller).
+# Without a display it runs the program under Xvfb, saves a screenshot and prints its path.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/deps.sh
+
+program=Orvane
+case "${1:-}" in
+  "") ;;
+  setup) program=Orvane_Setup ;;
+  uninstall) program=Orvane_UnInstall ;;
+  *) echo "usage: ./run.sh [setup|uninstall]" >&2; exit 2 ;;
+esac
+
+headless=0
+[ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && headless=1
+if [ $headless -eq 1 ]; then
+  ensure_packages $ORVANE_BUILD_PACKAGES $ORVANE_RUN_PACKAGES
+else
+  ensure_packages $ORVANE_BUILD_PACKAGES
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --parallel "$(nproc 2>/dev/null || echo 2)"
+
+# The viewer runs in a folder of its own: its data below it, its settings file beside it.
+top=$(pwd)
+run_dir="$top/build/run"
+mkdir -p "$run_dir/data"
+cp build/data/schframeset.dat build/data/schfrqset.dat build/data/orvaneset.dat "$run_dir/data/"
+exe=$(find "$top/build" -type f -name "$program" -perm -u+x | head -n 1)
+cd "$run_dir"
+
+if [ $headless -eq 0 ]; then
+  exec "$exe"
+fi
+
+# Headless: a private X server, the program, a screenshot once its window has painted.
+display_no=$((90 + RANDOM % 100))
+Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+app_pid=
+wm_pid=
+trap 'kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY=":$display_no"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & # a window manager, so that "maximised" means something
+wm_pid=$!
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+
+"$exe" &
+app_pid=$!
+for _ in $(seq 100); do
+  xwininfo -root -tree 2>/dev/null | grep -q 'Tarvik' && break
+  kill -0 $app_pid 2>/dev/null || { echo "$program ended before showing its window" >&2; exit 1; }
+  sleep 0.1
+done
+sleep 2 # let it finish its first paint
+shot="$run_dir/screenshot-$program.png"
+import -window root "$shot"
+echo "Screenshot of $program: $shot"
