@@ -52,7 +52,8 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 "$exe" &
 app_pid=$!
 for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q 'Tarvik' && break
+  # mapped and sized by the window manager, not merely created
+  xwininfo -root -tree 2>/dev/null | grep 'Tarvik' | grep -qE '[0-9]{3,}x[0-9]{3,}' && break
   kill -0 $app_pid 2>/dev/null || { echo "$program ended before showing its window" >&2; exit 1; }
   sleep 0.1
 done
