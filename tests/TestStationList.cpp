@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CommandIds.h"
 #include "OrvaneView.h"
+#include "SchedulForm.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
 
@@ -86,7 +87,7 @@ private Q_SLOTS:
             return frame->menuAction(id)->isEnabled();
         };
         // At start the schedule form is active: only the About item works.
-        QCOMPARE(frame->activePane(), frame->schedulePane());
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
         QVERIFY(!enabled(CmdSortByRegionItem));
         QVERIFY(!enabled(CmdScrollLeft));
         QVERIFY(enabled(CmdAbout));

@@ -4,6 +4,8 @@
 #include "COrvaneApp.h"
 #include "Fixtures.h"
 #include "FrameRecord.h"
+#include "FrqRecord.h"
+#include "ListRecord.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +56,37 @@ inline QByteArray stationFile(const QList<StationSpec> &specs)
         r.setFirstEntry(0);
         r.setLastEntry(-1);
         bytes.append(reinterpret_cast<const char *>(r.bytes.data()), orvane::FrameRecord::Size);
+    }
+    return bytes;
+}
+
+// `count` frequency records; record n has frequency (n + 1) kHz and call sign "CALL<n>".
+inline QByteArray frequencyFile(int count)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n) {
+        orvane::FrqRecord r;
+        r.setNumber(n);
+        r.setFrequency(1000 * (n + 1));
+        r.setCallSign("CALL" + QByteArray::number(n));
+        r.setEmission(5);
+        r.setTimeTo(2400);
+        bytes.append(reinterpret_cast<const char *>(r.bytes.data()), orvane::FrqRecord::Size);
+    }
+    return bytes;
+}
+
+// `count` schedule records; record n is broadcast at n minutes past midnight.
+inline QByteArray scheduleFile(int count)
+{
+    QByteArray bytes;
+    for (int n = 0; n < count; ++n) {
+        orvane::ListRecord r;
+        r.setNumber(n);
+        r.setTime(n / 60 * 100 + n % 60);
+        r.setContents("CHART " + QByteArray::number(n));
+        r.setValid(-1);
+        bytes.append(reinterpret_cast<const char *>(r.bytes.data()), orvane::ListRecord::Size);
     }
     return bytes;
 }

@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "Maker.h"
 #include "OrvaneView.h"
+#include "SchedulForm.h"
 #include "ViewState.h"
 
 #include <QApplication>
@@ -58,7 +59,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_inner->setFrameShape(QFrame::StyledPanel); // the thin border around the top row
     m_mapPane = placeholderPane(QColor(24, 24, 168));
     m_stationList = new OrvaneView;
-    m_schedulePane = placeholderPane(QColor(240, 248, 255));
+    m_schedulePane = new SchedulForm;
     m_inner->addWidget(m_stationList);
     m_inner->addWidget(m_mapPane);
     m_outer->addWidget(m_inner);
@@ -91,6 +92,7 @@ CMainFrame::~CMainFrame()
 void CMainFrame::initialUpdate()
 {
     m_stationList->OnInitialUpdate();
+    m_schedulePane->OnInitialUpdate();
     updateCommandStates();
 }
 
@@ -210,7 +212,7 @@ void CMainFrame::setActivePane(QWidget *pane)
 
 QWidget *CMainFrame::paneOf(QObject *object) const
 {
-    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), m_mapPane, m_schedulePane})
+    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), m_mapPane, static_cast<QWidget *>(m_schedulePane)})
         if (pane && object->isWidgetType() && (object == pane || pane->isAncestorOf(static_cast<QWidget *>(object))))
             return pane;
     return nullptr;

@@ -13,6 +13,7 @@ class QSplitter;
 namespace orvane {
 
 class OrvaneView;
+class SchedulForm;
 
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
@@ -35,7 +36,7 @@ public:
 
     OrvaneView *stationList() const { return m_stationList; }
     QWidget *mapPane() const { return m_mapPane; }
-    QWidget *schedulePane() const { return m_schedulePane; }
+    SchedulForm *schedulePane() const { return m_schedulePane; }
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
@@ -61,7 +62,7 @@ private:
     QSplitter *m_inner = nullptr;
     OrvaneView *m_stationList = nullptr;
     QWidget *m_mapPane = nullptr;
-    QWidget *m_schedulePane = nullptr;
+    SchedulForm *m_schedulePane = nullptr;
     QWidget *m_activePane = nullptr;
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;

@@ -3,7 +3,10 @@
 #include "AboutBox.h"
 #include "CommandIds.h"
 #include "Maker.h"
+#include "EntryListCtrl.h"
+#include "FrqListCtrl.h"
 #include "OrvaneView.h"
+#include "SchedulForm.h"
 #include "ViewState.h"
 
 #include <QApplication>
@@ -31,7 +34,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_done) {
             CMainFrame *frame = m_app->mainFrame();
-            const QList<QWidget *> panes = {frame->stationList(), frame->mapPane(), frame->schedulePane()};
+            const QList<QWidget *> panes = {frame->stationList(), frame->mapPane(), static_cast<QWidget *>(frame->schedulePane())};
             for (int i = 0; i < panes.size(); ++i)
                 if (watched == panes[i] || (watched->isWidgetType() && panes[i]->isAncestorOf(static_cast<QWidget *>(watched))))
                     m_painted |= 1 << i;
@@ -48,7 +51,9 @@ private:
     {
         CMainFrame *frame = m_app->mainFrame();
         std::printf("orvane-probe stations=%d frequencies=%d entries=%d\n",
-                    frame->stationList()->stations().Count(), 0, 0);
+                    frame->stationList()->stations().Count(),
+                    frame->schedulePane()->frequencyList()->frequencies().Count(),
+                    frame->schedulePane()->entryList()->entries().Count());
         std::fflush(stdout);
         frame->close();
     }
