@@ -11,7 +11,8 @@ namespace {
 
 constexpr int RegionCell = 10;
 constexpr int HighlightCell = 12;
-constexpr int LabelGap = 4; // title ends above, name starts below the anchor by this much
+constexpr int LabelGap = 4; // the title's line starts this far above the anchor, the name's below
+constexpr int MaxCapitals = 2 * LabelGap - 1; // capitals this tall leave a pixel between the lines
 const int MarkerRadii[] = {4, 12, 24};
 
 QPen cosmeticPen(const QColor &colour, Qt::PenStyle style = Qt::SolidLine)
@@ -31,7 +32,8 @@ QFont fittedFont(int cellPixels, QFont::Weight weight)
     font.setWeight(weight);
     for (int pixels = cellPixels; pixels > 4; --pixels) {
         font.setPixelSize(pixels);
-        if (QFontMetrics(font).height() <= cellPixels)
+        const QFontMetrics metrics(font);
+        if (metrics.height() <= cellPixels && metrics.capHeight() <= MaxCapitals)
             break;
     }
     return font;
@@ -160,9 +162,13 @@ void MapOverlays::DrawChartOutline(QPainter &painter, const PixelPoint q[4], Cha
 
 void MapOverlays::DrawCornerMark(QPainter &painter, int x, int y)
 {
-    // The pen's flat cap leaves each line's end point out.
-    painter.drawLine(x - 6, y - 6, x + 6, y + 6);
-    painter.drawLine(x + 6, y - 6, x - 6, y + 6);
+    // Each diagonal runs from its start to one pixel short of its end; a square cap draws
+    // exactly the pixels between the end points given, whichever way a line runs.
+    QPen pen = painter.pen();
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    painter.drawLine(x - 6, y - 6, x + 5, y + 5);
+    painter.drawLine(x + 6, y - 6, x - 5, y + 5);
 }
 
 } // namespace orvane

@@ -39,7 +39,8 @@ public:
     static void DrawCornerMark(QPainter &painter, int x, int y);
 
     // Label fonts: a small sans-serif face at the largest pixel size whose line (ascent plus
-    // descent) fits a cell of 10 pixels (other regions) or 12 pixels, bold (the current one).
+    // descent) fits a cell of 10 pixels (other regions) or 12 pixels, bold (the current one),
+    // and whose capitals leave a pixel between the two label lines.
     static QFont regionFont();
     static QFont highlightFont();
 
