@@ -4,6 +4,8 @@
 #include "ViewState.h"
 
 #include <QContextMenuEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 namespace orvane {
 
@@ -31,6 +33,16 @@ void NotesCtrl::Setup()
     pal.setColor(QPalette::Text, QColor(36, 42, 48));
     setPalette(pal);
     setTextColor(QColor(36, 42, 48));
+}
+
+void NotesCtrl::setNotesText(const QString &text)
+{
+    setPlainText(text);
+    QTextBlockFormat lines;
+    lines.setLineHeight(LineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    cursor.mergeBlockFormat(lines);
 }
 
 void NotesCtrl::contextMenuEvent(QContextMenuEvent *event)
