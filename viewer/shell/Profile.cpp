@@ -4,6 +4,8 @@
 
 #include <QSettings>
 
+#include <climits>
+
 namespace orvane {
 namespace {
 
@@ -21,8 +23,10 @@ int profileInt(const char *section, const char *key, int defaultValue)
     QSettings settings(g_settingsPath, QSettings::IniFormat);
     const QVariant value = settings.value(settingsKey(section, key));
     bool ok = false;
-    const int number = value.toString().trimmed().toInt(&ok); // garbage reads as the default
-    return ok ? number : defaultValue;
+    // Garbage reads as the default; a number beyond the int range saturates, so that callers
+    // still see it as out of their range.
+    const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+    return ok ? int(qBound(qlonglong(INT_MIN), number, qlonglong(INT_MAX))) : defaultValue;
 }
 
 void writeProfileInt(const char *section, const char *key, int value)
