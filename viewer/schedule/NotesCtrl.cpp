@@ -37,12 +37,15 @@ void NotesCtrl::Setup()
 
 void NotesCtrl::setNotesText(const QString &text)
 {
-    setPlainText(text);
+    // One edit: the document is laid out once, with its line spacing already set.
+    document()->clear();
     QTextBlockFormat lines;
     lines.setLineHeight(LineHeight, QTextBlockFormat::FixedHeight);
     QTextCursor cursor(document());
-    cursor.select(QTextCursor::Document);
-    cursor.mergeBlockFormat(lines);
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(lines);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 void NotesCtrl::contextMenuEvent(QContextMenuEvent *event)
