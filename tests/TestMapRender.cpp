@@ -309,11 +309,9 @@ private Q_SLOTS:
 
         OverlayState overlay = quietOverlay();
         overlay.chartSelected = true;
-        for (int k = 0; k < 4; ++k) {
-            overlay.chart.lon[k] = corners[2 * k];
-            overlay.chart.lat[k] = corners[2 * k + 1];
-        }
-        overlay.chart.areaClass = areaClass;
+        for (int k = 1; k <= 4; ++k)
+            overlay.chart.setCorner(k, corners[2 * k - 2], corners[2 * k - 1]);
+        overlay.chart.setAreaClass(areaClass);
         const QImage image = render(CraftedMap(), worldView(), overlay).image;
         for (const QPoint &p : cyanPixels)
             QVERIFY2(pixel(image, p.x(), p.y()) == cyan(), qPrintable(QStringLiteral("(%1, %2) not cyan").arg(p.x()).arg(p.y())));

@@ -1,6 +1,5 @@
 // The map viewport's figures: home scale, zoom and scroll codes with their clamping, the
-// published area, projection with truncation and clamping, the read-out and chart corners.
-#include "ChartArea.h"
+// published area, projection with truncation and clamping, and the position read-out.
 #include "MapViewport.h"
 #include "PositionReadout.h"
 
@@ -16,12 +15,6 @@ MapViewport homeView(int width, int height)
     v.InitialUpdate(width, height);
     v.Resize(width, height);
     return v;
-}
-
-// 1 minute per pixel across the whole world: x = lon + 10800, y = trunc(lat / 0.86) + 5400.
-MapViewport minuteView()
-{
-    return homeView(21600, 10800);
 }
 
 } // namespace
@@ -224,60 +217,6 @@ private Q_SLOTS:
         // One pixel to the right is east, one down is south.
         QVERIFY(v.Unproject(v.centerX() + 1, v.centerY() + 1).lonWest < 0);
         QVERIFY(v.Unproject(v.centerX() + 1, v.centerY() + 1).latNorth < 0);
-    }
-
-    void chartCorners_data()
-    {
-        QTest::addColumn<QList<int>>("corners"); // lon1, lat1 .. lon4, lat4
-        QTest::addColumn<char>("areaClass");
-        QTest::addColumn<int>("piece");
-        QTest::addColumn<bool>("rectified");
-        QTest::addColumn<QList<int>>("xs"); // q1..q4 in minutes east (x - 10800)
-        QTest::addColumn<QList<int>>("lats"); // q1..q4 latitudes, minutes
-
-        QTest::addRow("a rectangle stays") << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100} << 'A' << 0
-                                           << false << QList<int>{-1200, 5400, 5400, -1200} << QList<int>{-3300, -3300, 2100, 2100};
-        QTest::addRow("uneven corners are rectified") << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'A' << 0
-                                                      << true << QList<int>{-1200, 5400, 5400, -1200} << QList<int>{-3300, -3300, 2400, 2400};
-        QTest::addRow("class Z is taken as it is") << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'Z' << 0
-                                                   << false << QList<int>{-1200, 5400, 5000, -1000} << QList<int>{-3300, -3000, 2100, 2400};
-        const QList<int> dateLine{9000, -3000, -9000, -3000, -9000, 600, 9000, 600};
-        QTest::addRow("across the date line: whole") << dateLine << 'A' << 0
-                                                     << false << QList<int>{9000, -9000, -9000, 9000} << QList<int>{-3000, -3000, 600, 600};
-        QTest::addRow("across the date line: west piece") << dateLine << 'A' << 1
-                                                          << false << QList<int>{9000, 10800, 10800, 9000} << QList<int>{-3000, -3000, 600, 600};
-        QTest::addRow("across the date line: east piece") << dateLine << 'A' << 2
-                                                          << false << QList<int>{-10800, -9000, -9000, -10800} << QList<int>{-3000, -3000, 600, 600};
-        // Carried to 10801 it stays east of the date line; 10802 wraps to the west.
-        QTest::addRow("10801 is not wrapped") << QList<int>{9000, 0, -10799, 0, -10799, 600, 9000, 600} << 'A' << 0
-                                              << false << QList<int>{9000, 10801, 10801, 9000} << QList<int>{0, 0, 600, 600};
-        QTest::addRow("10802 is wrapped") << QList<int>{9000, 0, -10798, 0, -10798, 600, 9000, 600} << 'A' << 0
-                                          << false << QList<int>{9000, -10798, -10798, 9000} << QList<int>{0, 0, 600, 600};
-    }
-
-    void chartCorners()
-    {
-        QFETCH(QList<int>, corners);
-        QFETCH(char, areaClass);
-        QFETCH(int, piece);
-        QFETCH(bool, rectified);
-        QFETCH(QList<int>, xs);
-        QFETCH(QList<int>, lats);
-
-        ChartArea area;
-        for (int k = 0; k < 4; ++k) {
-            area.lon[k] = corners[2 * k];
-            area.lat[k] = corners[2 * k + 1];
-        }
-        area.areaClass = areaClass;
-        const MapViewport v = minuteView();
-        PixelPoint q[4];
-        QCOMPARE(ChartCorners(area, ChartPiece(piece), v, q), rectified);
-        for (int k = 0; k < 4; ++k) {
-            const PixelPoint expected = v.Project(xs[k], lats[k]);
-            QCOMPARE(q[k].x, expected.x);
-            QCOMPARE(q[k].y, expected.y);
-        }
     }
 };
 

@@ -1,37 +1,53 @@
-// The area a broadcast chart covers, as the map outlines it.
+// The area a schedule entry's chart covers, as the map draws it and as the planner tests it:
+// the four corners with the eastern ones carried past the date line and, unless the area is
+// of class 'Z', replaced by the bounding meridians and parallels. Whole minutes, east and
+// south positive.
 #pragma once
 
-#include "MapViewport.h"
-
-#include <cstdint>
+#include "ListRecord.h"
 
 namespace orvane {
 
-// Four corners in whole minutes (east and south positive), north-west, north-east,
-// south-east, south-west for a chart bounded by meridians and parallels.
-struct ChartArea {
-    std::int32_t lon[4] = {};
-    std::int32_t lat[4] = {};
-    char areaClass = 0; // 'Z': the corners are taken as they are
+struct ChartQuad {
+    std::int32_t lon[4]; // corners 1..4 at index 0..3: NW, NE, SE, SW for a rectangle
+    std::int32_t lat[4];
 };
 
-// The pieces an area is drawn in: the whole area, or for an area across the date line the
-// piece west of it and the piece east of it.
-enum class ChartPiece : int {
+// Which part of the area: the whole of it, or for an area across the date line its piece west
+// of the date line (1, ending at 180 degrees east) or east of it (2, starting at 180 degrees west).
+enum class ChartPart {
     Whole = 0,
-    West = 1,
-    East = 2,
+    WestOfDateLine = 1,
+    EastOfDateLine = 2,
 };
 
-// Adjusts the corners for `piece` and projects them into q[0..3]. The eastern corners are
-// carried past the date line; unless the area class is 'Z' the area becomes its bounding
-// meridians and parallels. Returns true when that changed a corner (the area was rectified).
-bool ChartCorners(const ChartArea &area, ChartPiece piece, const MapViewport &viewport, PixelPoint q[4]);
+// Adjusts the entry's corners for drawing (the entry itself is left alone). Returns true when
+// the corners were replaced by their bounding meridians and parallels.
+bool adjustChartCorners(const ListRecord &entry, ChartPart part, ChartQuad *out);
 
-// True when the area crosses the date line (its north-east corner lies west of its north-west).
-inline bool crossesDateLine(const ChartArea &area)
+// True when the entry's area crosses the date line (its second corner lies west of its first).
+inline bool chartCrossesDateLine(const ListRecord &entry)
 {
-    return area.lon[1] < area.lon[0];
+    return entry.lon(2) < entry.lon(1);
+}
+
+// An entry's chart area prepared for many containment tests.
+class ChartRegion {
+public:
+    explicit ChartRegion(const ListRecord &entry);
+    // True when the position (minutes, east and south positive; fractions allowed) lies inside
+    // the area, borders included. An entry without corners contains nothing.
+    bool contains(double lonMinutes, double latMinutes) const;
+
+private:
+    bool m_empty = true;
+    double m_lon[4] = {}, m_lat[4] = {};
+    double m_west = 0, m_east = 0, m_north = 0, m_south = 0; // bounds of the carried corners
+};
+
+inline bool chartAreaContains(const ListRecord &entry, double lonMinutes, double latMinutes)
+{
+    return ChartRegion(entry).contains(lonMinutes, latMinutes);
 }
 
 } // namespace orvane

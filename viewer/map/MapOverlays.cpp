@@ -98,23 +98,23 @@ void MapOverlays::DrawOverlays(QPainter &painter) const
 
     if (m_state.chartSelected) {
         PixelPoint q[4];
-        const bool rectified = ChartCorners(m_state.chart, ChartPiece::Whole, m_viewport, q);
+        const bool rectified = ChartCorners(ChartPart::Whole, q);
         // Dotted when the drawn rectangle is not the chart's own outline.
         if (rectified)
             painter.setPen(cosmeticPen(cyan, Qt::DotLine));
-        if (crossesDateLine(m_state.chart)) {
-            ChartCorners(m_state.chart, ChartPiece::West, m_viewport, q);
-            DrawChartOutline(painter, q, ChartPiece::West);
-            ChartCorners(m_state.chart, ChartPiece::East, m_viewport, q);
-            DrawChartOutline(painter, q, ChartPiece::East);
+        if (chartCrossesDateLine(m_state.chart)) {
+            ChartCorners(ChartPart::WestOfDateLine, q);
+            DrawChartOutline(painter, q, ChartPart::WestOfDateLine);
+            ChartCorners(ChartPart::EastOfDateLine, q);
+            DrawChartOutline(painter, q, ChartPart::EastOfDateLine);
         } else {
-            DrawChartOutline(painter, q, ChartPiece::Whole);
+            DrawChartOutline(painter, q, ChartPart::Whole);
         }
         if (rectified) {
             // The crosses show where the chart's real corners lie.
             painter.setPen(cosmeticPen(cyan));
-            for (int k = 0; k < 4; ++k) {
-                const PixelPoint corner = m_viewport.Project(m_state.chart.lon[k], m_state.chart.lat[k]);
+            for (int k = 1; k <= 4; ++k) {
+                const PixelPoint corner = m_viewport.Project(m_state.chart.lon(k), m_state.chart.lat(k));
                 DrawCornerMark(painter, corner.x, corner.y);
             }
         }
@@ -139,20 +139,29 @@ void MapOverlays::DrawRegion(QPainter &painter, int n) const
     }
 }
 
-void MapOverlays::DrawChartOutline(QPainter &painter, const PixelPoint q[4], ChartPiece piece)
+bool MapOverlays::ChartCorners(ChartPart part, PixelPoint q[4]) const
 {
-    switch (piece) {
-    case ChartPiece::Whole: {
+    ChartQuad corners;
+    const bool rectified = adjustChartCorners(m_state.chart, part, &corners);
+    for (int k = 0; k < 4; ++k)
+        q[k] = m_viewport.Project(corners.lon[k], corners.lat[k]);
+    return rectified;
+}
+
+void MapOverlays::DrawChartOutline(QPainter &painter, const PixelPoint q[4], ChartPart part)
+{
+    switch (part) {
+    case ChartPart::Whole: {
         const QPoint points[5] = {toPoint(q[0]), toPoint(q[1]), toPoint(q[2]), toPoint(q[3]), toPoint(q[0])};
         painter.drawPolyline(points, 5);
         break;
     }
-    case ChartPiece::West: {
+    case ChartPart::WestOfDateLine: {
         const QPoint points[4] = {toPoint(q[1]), toPoint(q[0]), toPoint(q[3]), toPoint(q[2])};
         painter.drawPolyline(points, 4);
         break;
     }
-    case ChartPiece::East: {
+    case ChartPart::EastOfDateLine: {
         const QPoint points[4] = {toPoint(q[0]), toPoint(q[1]), toPoint(q[2]), toPoint(q[3])};
         painter.drawPolyline(points, 4);
         break;

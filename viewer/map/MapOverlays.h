@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ChartArea.h"
+#include "ListRecord.h"
 #include "MapViewport.h"
 #include "RegionTable.h"
 
@@ -20,7 +21,7 @@ struct OverlayState {
     std::int32_t stationLon = 0; // whole minutes, east positive
     std::int32_t stationLat = 0; // south positive
     bool chartSelected = false;  // a schedule entry is selected: outline its chart area
-    ChartArea chart;
+    ListRecord chart;            // that entry: its corners and area class
 };
 
 class MapOverlays {
@@ -32,9 +33,12 @@ public:
     void DrawOverlays(QPainter &painter) const;
     // Region n's label and boundary lines with the painter's font and pen.
     void DrawRegion(QPainter &painter, int n) const;
-    // The projected corners q as the outline of `piece`: closed for the whole area, open and
+    // The chart's corners adjusted for `part` and projected into q; true when the area was
+    // replaced by its bounding meridians and parallels (rectified).
+    bool ChartCorners(ChartPart part, PixelPoint q[4]) const;
+    // The projected corners q as the outline of `part`: closed for the whole area, open and
     // without the edge along the date line for either piece.
-    static void DrawChartOutline(QPainter &painter, const PixelPoint q[4], ChartPiece piece);
+    static void DrawChartOutline(QPainter &painter, const PixelPoint q[4], ChartPart part);
     // An X of two 12-pixel diagonals centred on (x, y).
     static void DrawCornerMark(QPainter &painter, int x, int y);
 

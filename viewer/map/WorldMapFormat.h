@@ -62,6 +62,8 @@ constexpr int ReadLayers = 10;  // entries 0..9 are used
 constexpr int AbsolutePointBytes = 8;
 constexpr int StepBytes = 4;
 constexpr int MaxRun = 255;     // steps after one count byte
+// The most points we write into one record: below the reader's 1,024, so nothing is cut.
+constexpr int MaxRecordPoints = 1012;
 
 enum RecordField : int {
     NorthAt = 0,

@@ -295,11 +295,7 @@ OverlayState WorldMapView::currentOverlay() const
     overlay.stationLon = g_currentStation.longitude();
     overlay.stationLat = g_currentStation.latitude();
     overlay.chartSelected = g_entryRow != -1;
-    for (int k = 0; k < 4; ++k) {
-        overlay.chart.lon[k] = g_currentEntry.lon(k + 1);
-        overlay.chart.lat[k] = g_currentEntry.lat(k + 1);
-    }
-    overlay.chart.areaClass = g_currentEntry.areaClass();
+    overlay.chart = g_currentEntry;
     return overlay;
 }
 

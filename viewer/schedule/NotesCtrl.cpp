@@ -4,6 +4,8 @@
 #include "ViewState.h"
 
 #include <QContextMenuEvent>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 
 namespace orvane {
 
@@ -31,6 +33,19 @@ void NotesCtrl::Setup()
     pal.setColor(QPalette::Text, QColor(36, 42, 48));
     setPalette(pal);
     setTextColor(QColor(36, 42, 48));
+}
+
+void NotesCtrl::setNotesText(const QString &text)
+{
+    // One edit: the document is laid out once, with its line spacing already set.
+    document()->clear();
+    QTextBlockFormat lines;
+    lines.setLineHeight(LineHeight, QTextBlockFormat::FixedHeight);
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setBlockFormat(lines);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 void NotesCtrl::contextMenuEvent(QContextMenuEvent *event)

@@ -11,6 +11,9 @@ class NotesCtrl : public QTextEdit {
 public:
     explicit NotesCtrl(QWidget *parent = nullptr);
     void Setup();
+    // Shows `text` with lines 14 pixels apart, the spacing the form's layout counts on.
+    void setNotesText(const QString &text);
+    static constexpr int LineHeight = 14;
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;

@@ -64,7 +64,7 @@ void SchedulForm::Refresh()
     verticalScrollBar()->setValue(0);
     m_header->setText(fromCp1252(g_currentStation.stationName() + ", " + g_currentStation.country()));
     m_stationNotes = g_currentStation.notes();
-    m_notes->setPlainText(fromCp1252(composeNotes(m_stationNotes)));
+    m_notes->setNotesText(fromCp1252(composeNotes(m_stationNotes)));
     Layout();
 }
 

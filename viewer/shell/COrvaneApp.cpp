@@ -6,6 +6,7 @@
 #include "EntryListCtrl.h"
 #include "FrqListCtrl.h"
 #include "OrvaneView.h"
+#include "Profile.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 
@@ -69,10 +70,17 @@ bool COrvaneApp::InitInstance(const QString &workDir)
 {
     g_workDir = workDir;
     g_settingsPath = workDir + QStringLiteral("/ORVANE.INI");
+    closeProfile(); // a file of an earlier run in this process is read afresh
     resetViewState();
     m_mainFrame = std::make_unique<CMainFrame>(this);
     m_mainFrame->initialUpdate();
     return true;
+}
+
+void COrvaneApp::closeMainFrame()
+{
+    m_mainFrame.reset();
+    closeProfile();
 }
 
 bool COrvaneApp::handlesCommand(int id) const

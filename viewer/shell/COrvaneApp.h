@@ -15,7 +15,7 @@ public:
     bool InitInstance(const QString &workDir);
     CMainFrame *mainFrame() const { return m_mainFrame.get(); }
     // Destroys the main window; its panes write their settings on the way.
-    void closeMainFrame() { m_mainFrame.reset(); }
+    void closeMainFrame();
 
     // The application handles the About command.
     bool handlesCommand(int id) const override;

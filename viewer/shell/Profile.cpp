@@ -4,8 +4,28 @@
 
 #include <QSettings>
 
+#include <climits>
+#include <memory>
+
 namespace orvane {
 namespace {
+
+// One open settings file for the run: read once, written back once when the panes are gone.
+std::unique_ptr<QSettings> &settingsFile()
+{
+    static std::unique_ptr<QSettings> settings;
+    return settings;
+}
+
+QSettings *settings()
+{
+    if (g_settingsPath.isEmpty())
+        return nullptr;
+    std::unique_ptr<QSettings> &s = settingsFile();
+    if (!s || s->fileName() != g_settingsPath)
+        s = std::make_unique<QSettings>(g_settingsPath, QSettings::IniFormat);
+    return s.get();
+}
 
 QString settingsKey(const char *section, const char *key)
 {
@@ -16,21 +36,26 @@ QString settingsKey(const char *section, const char *key)
 
 int profileInt(const char *section, const char *key, int defaultValue)
 {
-    if (g_settingsPath.isEmpty())
+    QSettings *s = settings();
+    if (!s)
         return defaultValue;
-    QSettings settings(g_settingsPath, QSettings::IniFormat);
-    const QVariant value = settings.value(settingsKey(section, key));
+    const QVariant value = s->value(settingsKey(section, key));
     bool ok = false;
-    const int number = value.toString().trimmed().toInt(&ok); // garbage reads as the default
-    return ok ? number : defaultValue;
+    // Garbage reads as the default; a number beyond the int range saturates, so that callers
+    // still see it as out of their range.
+    const qlonglong number = value.toString().trimmed().toLongLong(&ok);
+    return ok ? int(qBound(qlonglong(INT_MIN), number, qlonglong(INT_MAX))) : defaultValue;
 }
 
 void writeProfileInt(const char *section, const char *key, int value)
 {
-    if (g_settingsPath.isEmpty())
-        return;
-    QSettings settings(g_settingsPath, QSettings::IniFormat);
-    settings.setValue(settingsKey(section, key), value);
+    if (QSettings *s = settings())
+        s->setValue(settingsKey(section, key), value);
+}
+
+void closeProfile()
+{
+    settingsFile().reset(); // writes what changed; a file that cannot be written loses it silently
 }
 
 } // namespace orvane

@@ -7,4 +7,7 @@ namespace orvane {
 int profileInt(const char *section, const char *key, int defaultValue);
 void writeProfileInt(const char *section, const char *key, int value);
 
+// Writes pending values to the file and closes it; the next call opens it afresh.
+void closeProfile();
+
 } // namespace orvane

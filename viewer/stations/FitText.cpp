@@ -8,13 +8,22 @@ QString fitText(const QString &text, int columnWidth, int reserve, const TextWid
     const QString cell = text.left(259);
     if (cell.isEmpty() || width(cell) + reserve <= columnWidth)
         return cell;
-    const int dotsWidth = width(dots);
-    int i = cell.size() - 1;
-    for (; i > 1; --i) {
-        if (width(cell.left(i)) + reserve + dotsWidth <= columnWidth)
-            break;
+    // The longest prefix of 1 .. length - 1 characters that fits with the dots; prefixes only
+    // grow wider, so a binary search finds the one the scan from the longest down would find.
+    const int room = columnWidth - reserve - width(dots);
+    int fits = 1;
+    int low = 2;
+    int high = int(cell.size()) - 1;
+    while (low <= high) {
+        const int mid = (low + high) / 2;
+        if (width(cell.left(mid)) <= room) {
+            fits = mid;
+            low = mid + 1;
+        } else {
+            high = mid - 1;
+        }
     }
-    return cell.left(qMax(i, 1)) + dots;
+    return cell.left(fits) + dots;
 }
 
 } // namespace orvane

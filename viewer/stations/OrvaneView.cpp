@@ -34,6 +34,9 @@ OrvaneView::OrvaneView(QWidget *parent)
     , m_model(new StationListModel(m_stations, this))
     , m_delegate(new StationRowDelegate(this))
 {
+    // Set before the model arrives: left at its default, the header measures the widest glyph
+    // of its font, which costs more than the whole list's first paint.
+    header()->setMinimumSectionSize(0);
     setModel(m_model);
     setItemDelegate(m_delegate);
     header()->setStretchLastSection(false);
@@ -41,7 +44,6 @@ OrvaneView::OrvaneView(QWidget *parent)
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsClickable(true);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header()->setMinimumSectionSize(0);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (column >= 0 && column <= 2) // name, country, region; the others do not sort
             sortCommand(column);

@@ -1,0 +1,105 @@
+// Start-up of the viewer against a floor: the time from starting each program (offscreen) to its
+// first complete paint, and its peak memory. Target: at most 1.3x the floor's time and at most
+// the floor's memory plus 30 MB.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    double ms = 0;
+    long peakKb = 0;
+};
+
+// Runs `program` in `workDir` and times it until its first line of output (its first paint).
+Sample runOnce(const QByteArray &program, const QByteArray &workDir, const char *argument = nullptr)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        qFatal("pipe failed");
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(workDir.constData()) != 0)
+            _exit(127);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("ORVANE_STARTUP_PROBE", "1", 1);
+        execl(program.constData(), program.constData(), argument, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') {
+    }
+    const auto painted = std::chrono::steady_clock::now();
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s did not end cleanly", program.constData());
+    return Sample{std::chrono::duration<double, std::milli>(painted - start).count(), usage.ru_maxrss};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+    const QString bin = QStringLiteral(ORVANE_BINARY_DIR);
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("data")));
+    for (const char *name : {"schframeset.dat", "schfrqset.dat", "orvaneset.dat"})
+        QFile::copy(bin + QStringLiteral("/data/") + QLatin1String(name), dir.filePath(QStringLiteral("data/")) + QLatin1String(name));
+    const QByteArray viewer = (bin + QStringLiteral("/viewer/shell/Orvane")).toLocal8Bit();
+    const QByteArray floor = (bin + QStringLiteral("/bench/startup_floor")).toLocal8Bit();
+    const QByteArray work = dir.path().toLocal8Bit();
+
+    runOnce(floor, work); // warm the file cache and fontconfig for both
+    runOnce(viewer, work);
+    std::vector<double> viewerMs, floorMs, textMs;
+    long viewerKb = 0, floorKb = 0, textKb = 0;
+    for (int i = 0; i < runs; ++i) { // interleaved, so that load on the machine hits all alike
+        const Sample f = runOnce(floor, work);
+        const Sample t = runOnce(floor, work, "text");
+        const Sample v = runOnce(viewer, work);
+        floorMs.push_back(f.ms);
+        textMs.push_back(t.ms);
+        viewerMs.push_back(v.ms);
+        floorKb = std::max(floorKb, f.peakKb);
+        textKb = std::max(textKb, t.peakKb);
+        viewerKb = std::max(viewerKb, v.peakKb);
+    }
+    const double vm = median(viewerMs), fm = median(floorMs), tm = median(textMs);
+    std::printf("runs %d (offscreen, median to first complete paint)\n", runs);
+    std::printf("floor  (empty main window):    %7.1f ms  peak %6.1f MB\n", fm, floorKb / 1024.0);
+    std::printf("floor with one line of text:   %7.1f ms  peak %6.1f MB  (fonts loaded)\n", tm, textKb / 1024.0);
+    std::printf("viewer (Orvane, all panes):    %7.1f ms  peak %6.1f MB\n", vm, viewerKb / 1024.0);
+    std::printf("time ratio %.2f (target <= 1.30; %.2f against the floor with text), memory above floor %.1f MB (target <= 30)\n",
+                vm / fm, vm / tm, (viewerKb - floorKb) / 1024.0);
+    return 0;
+}
