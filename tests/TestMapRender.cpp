@@ -4,7 +4,10 @@
 #include "MapPalette.h"
 #include "MapRender.h"
 
+#include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 using namespace orvane;
 using fixture::CraftedMap;
@@ -181,6 +184,55 @@ private Q_SLOTS:
         const QImage image = render(map, worldView()).image;
         QCOMPARE(areaShare(image, QRect(360, 180, 3, 3), sea()), 1.0);
         QCOMPARE(coverage(image, QPoint(260, 180), QPoint(263, 180), MapPalette(6).rgb()), 1.0);
+    }
+
+    void repeatedPixelsLeftOutDrawTheSamePicture()
+    {
+        // In a 1920 x 1080 view of the world (11.25 minutes per pixel) most of these points
+        // land on the pixel of the point before.
+        QList<fixture::UnitPoint> wave, blob;
+        for (int i = 0; i < 600; ++i) {
+            wave.append({-3000000 + i * 10000, (i / 40 % 2 ? 1 : -1) * (i % 40) * 3000});
+            blob.append({int(2000000 + 900000 * std::cos(i / 95.0)), int(1000000 * std::sin(i / 95.0))});
+        }
+        // A boundary of the shipped map stepping back and forth between neighbouring pixels
+        // (x, y): its dash pattern would move if its repeated points were left out.
+        const int steps[][2] = {{347, 249}, {347, 249}, {347, 249}, {346, 249}, {346, 248}, {346, 248}, {345, 247},
+                                {344, 247}, {344, 247}, {343, 246}, {343, 246}, {344, 246}, {344, 246}, {344, 246},
+                                {343, 246}, {344, 245}, {343, 245}, {343, 245}, {343, 244}, {343, 244}, {342, 244},
+                                {342, 243}, {342, 237}, {342, 243}, {342, 244}, {343, 244}, {343, 244}, {343, 244},
+                                {343, 244}, {343, 245}, {343, 245}, {344, 245}, {343, 246}, {344, 246}, {344, 246},
+                                {344, 246}, {343, 246}, {343, 246}, {344, 247}, {344, 247}, {345, 247}, {346, 248},
+                                {346, 248}, {346, 249}, {347, 249}, {347, 249}, {347, 249}};
+        QList<fixture::UnitPoint> boundary;
+        for (const auto &p : steps) // the middle of each pixel
+            boundary.append({(p[0] - 960) * 11250 + 5625, (p[1] - 540) * 9675 - 4837});
+        CraftedMap map;
+        map.add(4, blob, 0x04, 0xA0);
+        map.add(7, wave, 0x06, 0x00); // solid
+        map.add(8, wave, 0x1B, 0x00); // dash-dot-dot, own colour
+        map.add(9, blob, 0x2F, 0x90); // dotted outline
+        map.add(9, boundary, 0x1F, 0x00);
+        const QByteArray hdr = map.hdr(), win = map.win(), lin = map.lin();
+        const WorldMapData data(hdr, win, lin);
+        MapViewport v;
+        v.InitialUpdate(1920, 1080);
+        v.Resize(1920, 1080);
+        QImage pictures[2];
+        MapDrawStats stats[2];
+        for (int drop = 0; drop < 2; ++drop) {
+            pictures[drop] = newMapImage(v.width(), v.height());
+            QPainter painter(&pictures[drop]);
+            MapDrawing drawing(v, data);
+            drawing.setDropRepeatedPoints(drop == 1);
+            drawing.setStats(&stats[drop]);
+            drawing.FillSea(painter, pictures[drop].rect());
+            drawing.DrawBaseLayer(painter);
+            for (int layer = drawing.nextLayer(-1); layer >= 0; layer = drawing.nextLayer(layer))
+                drawing.DrawLayer(painter, layer);
+        }
+        QVERIFY(stats[1].pointsDrawn < stats[0].pointsDrawn);
+        QCOMPARE(pictures[1], pictures[0]);
     }
 
     void farInFiguresAreClampedWithoutStrayLines()

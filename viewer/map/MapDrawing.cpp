@@ -74,6 +74,17 @@ MapDrawing::Pick MapDrawing::prepare(const WorldMapRecord &r)
     return Pick::Draw;
 }
 
+int MapDrawing::dropRepeatedPoints(int count)
+{
+    if (!m_dropRepeated || count == 0)
+        return count;
+    int kept = 1;
+    for (int i = 1; i < count; ++i)
+        if (m_projected[i] != m_projected[kept - 1])
+            m_projected[kept++] = m_projected[i];
+    return kept;
+}
+
 void MapDrawing::DrawBaseLayer(QPainter &painter)
 {
     painter.setBackgroundMode(Qt::OpaqueMode);
@@ -120,12 +131,14 @@ void MapDrawing::DrawLayer(QPainter &painter, int layer)
 
 void MapDrawing::FillArea(QPainter &painter, int count, std::uint8_t areaFlags, const QPen &pen, const QColor &colour)
 {
+    const QPen outline = areaFlags & FlagOutline ? pen : QPen(Qt::NoPen);
+    if (outline.style() == Qt::NoPen || outline.style() == Qt::SolidLine)
+        count = dropRepeatedPoints(count);
     QBrush brush(colour);
     if (areaFlags & (FlagCrossHatch | FlagDiagonalHatch)) {
         brush.setStyle(areaFlags & FlagCrossHatch ? Qt::DiagCrossPattern : Qt::FDiagPattern);
         painter.setBackgroundMode(Qt::TransparentMode); // the gaps show what lies below
     }
-    const QPen outline = areaFlags & FlagOutline ? pen : QPen(Qt::NoPen);
     painter.setBrush(brush);
     painter.setPen(outline);
     painter.drawPolygon(m_projected, count, Qt::OddEvenFill);
@@ -134,6 +147,8 @@ void MapDrawing::FillArea(QPainter &painter, int count, std::uint8_t areaFlags, 
 
 void MapDrawing::DrawLine(QPainter &painter, int count, const QPen &pen)
 {
+    if (pen.style() == Qt::SolidLine)
+        count = dropRepeatedPoints(count);
     painter.setPen(pen);
     painter.drawPolyline(m_projected, count);
     emitFigure(false, pen, QBrush(), count);

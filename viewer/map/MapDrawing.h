@@ -42,6 +42,11 @@ public:
     MapDrawing(const MapViewport &viewport, const WorldMapData &data);
 
     void setStats(MapDrawStats *stats) { m_stats = stats; }
+    // Whether a point that projects to the same pixel as the one before it is left out of
+    // areas and solid lines (the default): the picture stays the same, and the painter gets
+    // far fewer points when zoomed out. Patterned lines keep every point, as their pattern
+    // advances over zero-length steps too.
+    void setDropRepeatedPoints(bool drop) { m_dropRepeated = drop; }
     void setFigureSink(std::function<void(const MapFigure &)> sink) { m_sink = std::move(sink); }
 
     // The whole client rectangle in the sea colour.
@@ -62,6 +67,9 @@ private:
     };
     // Record selection, decoding and projection into m_projected; m_count points on Draw.
     Pick prepare(const WorldMapRecord &record);
+    // Leaves out each of the first `count` projected points that equals the one before it;
+    // returns how many are left.
+    int dropRepeatedPoints(int count);
     void FillArea(QPainter &painter, int count, std::uint8_t areaFlags, const QPen &recordPen, const QColor &colour);
     void DrawLine(QPainter &painter, int count, const QPen &recordPen);
     void emitFigure(bool area, const QPen &pen, const QBrush &brush, int count);
@@ -72,6 +80,7 @@ private:
     double m_inverseScale;
     double m_inverseScaleY;
     MapDrawStats *m_stats = nullptr;
+    bool m_dropRepeated = true;
     std::function<void(const MapFigure &)> m_sink;
     int m_count = 0;
     // Working buffers of one record: no allocation per record.

@@ -376,6 +376,10 @@ bool WorldMapView::event(QEvent *event)
 
 void WorldMapView::paintEvent(QPaintEvent *)
 {
+    // No picture yet (the pane's first showing): there is none to keep, so the first one is
+    // drawn here in one go and the pane never shows an empty sea first.
+    while (m_shown.isNull() && !m_drawDirect && paintInProgress())
+        paintStep();
     QPainter painter(this);
     if (m_drawDirect) {
         const WorldMapData data(m_hdr, m_win, m_lin);
