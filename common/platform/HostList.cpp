@@ -10,8 +10,6 @@ namespace orvane {
 
 namespace {
 
-constexpr int MaxPiece = 254; // the host reads lines into a 255-byte buffer
-
 QByteArray toDiskLineEnds(QByteArray text)
 {
     return text.replace("\n", "\r\n");
@@ -34,18 +32,17 @@ void rewrite(const QString &installFolder, bool withViewerLine)
     QByteArray out;
     if (withViewerLine)
         out += QByteArray(HostViewerLine) + '\n';
-    // Lines are read in pieces of at most MaxPiece bytes, and each piece is judged on its own,
-    // as the host's own tools read the list.
+    // Whole lines are judged, however long: cutting a long line into pieces and judging each
+    // piece on its own would drop the middle of another program's line.
     const QByteArray prefix("Orvane.exe");
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = text.indexOf('\n', pos);
         end = end < 0 ? text.size() : end + 1;
-        end = qMin(end, pos + MaxPiece);
-        const QByteArray piece = text.mid(pos, end - pos);
+        const QByteArray line = text.mid(pos, end - pos);
         pos = end;
-        if (!piece.startsWith(prefix))
-            out += piece;
+        if (!line.startsWith(prefix))
+            out += line;
     }
     const QByteArray bytes = toDiskLineEnds(out);
     const bool written = tmp.write(bytes) == bytes.size() && tmp.flush();
