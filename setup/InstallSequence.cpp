@@ -29,16 +29,6 @@ QString InstallArchivePath(const QString &programDir)
                       QLatin1String(ArchiveFileName));
 }
 
-void AppendFailureSummary(LogSink &log, const QString &banner)
-{
-    const int errors = g_errorCount;
-    log.AppendError(QStringLiteral("\n-----------------------------------"), true);
-    log.AppendError(banner, true);
-    log.AppendError(QStringLiteral("       %1 x ERROR").arg(errors), true);
-    log.AppendError(banner, true);
-    log.AppendError(QStringLiteral("-----------------------------------"), true);
-}
-
 bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report,
                 LogSink &log, MessageBoxes &boxes)
 {

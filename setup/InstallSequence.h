@@ -23,7 +23,4 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
 // The archive's working file as a run with this P writes it.
 QString InstallArchivePath(const QString &programDir);
 
-// The five error lines that end a failed run ("INSTALL NOT OK" or "UNINSTALL NOT OK").
-void AppendFailureSummary(LogSink &log, const QString &banner);
-
 } // namespace orvane

@@ -26,4 +26,14 @@ void LogSink::AppendError(const QString &text, bool withLineEnd)
     ++g_errorCount;
 }
 
+void AppendFailureSummary(LogSink &log, const QString &banner)
+{
+    const int errors = g_errorCount;
+    log.AppendError(QStringLiteral("\n-----------------------------------"), true);
+    log.AppendError(banner, true);
+    log.AppendError(QStringLiteral("       %1 x ERROR").arg(errors), true);
+    log.AppendError(banner, true);
+    log.AppendError(QStringLiteral("-----------------------------------"), true);
+}
+
 } // namespace orvane

@@ -27,6 +27,10 @@ protected:
     virtual void insertLine(const QString &line, bool error) = 0;
 };
 
+// The five error lines that end a failed run, around `banner` ("!  INSTALL NOT OK  !"), with the
+// number of error lines written before them.
+void AppendFailureSummary(LogSink &log, const QString &banner);
+
 // The one log of the process, set when a dialog attaches its pane.
 extern LogSink *g_log;
 // Error lines appended since the running sequence last set it to 0.
