@@ -20,6 +20,7 @@ namespace fixture {
 struct LogLine {
     QString text;
     bool error;
+    bool operator==(const LogLine &o) const { return text == o.text && error == o.error; }
 };
 
 class RecordingLog : public orvane::LogSink {
