@@ -37,9 +37,13 @@ if [ $headless -eq 0 ]; then
 fi
 
 # Headless: a private X server, the program, a screenshot once its window has painted.
-display_no=$((90 + RANDOM % 100))
-Xvfb ":$display_no" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# -displayfd lets the server pick a display number nobody else uses.
+display_file=$(mktemp)
+Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$display_file" 2>/dev/null &
 xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+display_no=$(head -n 1 "$display_file")
+rm -f "$display_file"
 app_pid=
 wm_pid=
 trap 'kill $app_pid $wm_pid $xvfb_pid 2>/dev/null || true' EXIT
@@ -56,12 +60,18 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 "$exe" &
 app_pid=$!
-for _ in $(seq 100); do
-  xwininfo -root -tree 2>/dev/null | grep -q 'Tarvik' && break
+# Wait until the program's window is mapped (viewable), then give it time for its first paint.
+shown=0
+for _ in $(seq 300); do
   kill -0 $app_pid 2>/dev/null || { echo "$program ended before showing its window" >&2; exit 1; }
+  for id in $(xwininfo -root -tree 2>/dev/null | grep 'Tarvik' | awk '{print $1}'); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && shown=1
+  done
+  [ $shown -eq 1 ] && break
   sleep 0.1
 done
-sleep 2 # let it finish its first paint
+[ $shown -eq 1 ] || { echo "$program showed no window within 30 seconds" >&2; exit 1; }
+sleep 2
 shot="$run_dir/screenshot-$program.png"
 import -window root "$shot"
 echo "Screenshot of $program: $shot"

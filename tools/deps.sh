@@ -1,7 +1,7 @@
 # Debian packages the two README commands need, and the step that installs what is missing.
 # Sourced by run.sh and test.sh.
 
-ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev fonts-liberation desktop-file-utils"
+ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev fonts-liberation desktop-file-utils libical-dev"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 # ensure_packages PKG...: installs the missing ones when root, else prints the line to run and exits.

@@ -1,12 +1,7 @@
 // Orvane: the radio-facsimile schedule viewer.
-#include <QApplication>
-#include <QMainWindow>
+#include "COrvaneApp.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarvik Radio-Faximile Orvane"));
-    window.showMaximized();
-    return app.exec();
+    return orvane::runViewer(argc, argv);
 }

@@ -1,0 +1,317 @@
+// The station list in a running main window: sorting, selection, colours, menus, settings.
+#include "AboutBox.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "OrvaneView.h"
+#include "SchedulForm.h"
+#include "ViewState.h"
+#include "ViewerFixture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QTimer>
+
+using namespace orvane;
+
+namespace {
+
+class FakeForm : public ScheduleFormPane {
+public:
+    void Refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+class FakeMap : public WorldMapPane {
+public:
+    void invalidateMap() override { ++invalidations; }
+    int invalidations = 0;
+};
+
+QString nameAtRow(OrvaneView *list, int row)
+{
+    return list->model()->index(row, 0).data().toString();
+}
+
+int rowOf(OrvaneView *list, const QString &name)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (nameAtRow(list, row) == name)
+            return row;
+    return -1;
+}
+
+void clickRow(OrvaneView *list, int row)
+{
+    const QRect r = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+} // namespace
+
+class TestStationList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void init()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("ORVANE.INI")));
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")),
+                                   fixture::stationFile(fixture::twelveStations())));
+        setUrlOpener(nullptr);
+    }
+
+    void startsInNameOrderWithTheFirstRowCurrent()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        QCOMPARE(g_stationSort, 0);
+        QCOMPARE(list->model()->rowCount(), 12);
+        QCOMPARE(nameAtRow(list, 0), QStringLiteral("ATHENS"));
+        QCOMPARE(g_stationRow, 0);
+        QCOMPARE(g_currentStation.stationName(), QByteArray("ATHENS"));
+        QVERIFY(list->selectionModel()->isRowSelected(0, QModelIndex()));
+        QCOMPARE(list->header()->sectionSize(5), 389);
+    }
+
+    void menuStatesFollowTheActivePane()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        auto enabled = [frame](int id) {
+            frame->updateCommandStates();
+            return frame->menuAction(id)->isEnabled();
+        };
+        // At start the schedule form is active: only the About item works.
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
+        QVERIFY(!enabled(CmdSortByRegionItem));
+        QVERIFY(!enabled(CmdScrollLeft));
+        QVERIFY(enabled(CmdAbout));
+
+        clickRow(frame->stationList(), 2);
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->stationList()));
+        QVERIFY(enabled(CmdSortByRegionItem) && enabled(CmdSortByCountryItem) && enabled(CmdSortByStationsItem));
+        QVERIFY(frame->menuAction(CmdSortByRegionItem)->isChecked()); // mode 0
+        QVERIFY(!frame->menuAction(CmdSortByStationsItem)->isChecked());
+        QVERIFY(!enabled(CmdWholeWorld));
+        QVERIFY(enabled(CmdAbout));
+
+        QTest::mouseClick(frame->mapPane(), Qt::RightButton, {}, QPoint(10, 10));
+        QCOMPARE(frame->activePane(), frame->mapPane());
+        QVERIFY(!enabled(CmdSortByCountryItem));
+        QVERIFY(enabled(CmdAbout));
+    }
+
+    void arrowKeysMoveTheSelectionWhileTheListIsActive()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        clickRow(list, 3);
+        QCOMPARE(g_stationRow, 3);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(g_stationRow, 4);
+        QCOMPARE(QString::fromLatin1(g_currentStation.stationName()), nameAtRow(list, 4));
+    }
+
+    void sortKeepsTheSelectedStation()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        OrvaneView *list = frame->stationList();
+        clickRow(list, rowOf(list, QStringLiteral("METEO TOKYO")));
+
+        frame->menuAction(CmdSortByCountryItem)->trigger();
+        QCOMPARE(g_stationSort, 1);
+        QCOMPARE(nameAtRow(list, 0), QStringLiteral("CHARLEVILLE")); // AUSTRALIA
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("METEO TOKYO"));
+        QCOMPARE(list->currentIndex().row(), g_stationRow);
+        QCOMPARE(g_currentStation.stationName(), QByteArray("METEO TOKYO"));
+
+        // Header clicks: "Region" sorts by region, "Position" does nothing.
+        const auto clickHeader = [list](int column) {
+            QHeaderView *h = list->header();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(column) + 10, h->height() / 2));
+        };
+        clickHeader(2);
+        QCOMPARE(g_stationSort, 2);
+        QCOMPARE(nameAtRow(list, 0), QStringLiteral("METEO NAIROBI"));
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("METEO TOKYO"));
+        clickHeader(3);
+        QCOMPARE(g_stationSort, 2);
+        QCOMPARE(nameAtRow(list, 0), QStringLiteral("METEO NAIROBI"));
+
+        // The sort menu of a right-click routes through the main window like the menu bar.
+        const int before = g_stationRow;
+        frame->routeCommand(CmdSortByStationsItem); // the mode already checked: nothing moves
+        QCOMPARE(g_stationRow, before);
+    }
+
+    void choosingAStationTellsTheOtherPanes()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        FakeForm form;
+        FakeMap map;
+        g_scheduleForm = &form;
+        g_worldMap = &map;
+        g_entryRow = 5;
+        clickRow(list, 6);
+        QCOMPARE(g_stationRow, 6);
+        QCOMPARE(g_entryRow, -1);
+        QCOMPARE(form.refreshes, 1);
+        QCOMPARE(map.invalidations, 1);
+        // The same row again is not passed on; Enter chooses it again all the same.
+        clickRow(list, 6);
+        QCOMPARE(form.refreshes, 1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(form.refreshes, 2);
+        g_scheduleForm = nullptr;
+        g_worldMap = nullptr;
+    }
+
+    void rowColoursFollowTheMapArea()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        // Japan and Korea inside; the border counts as inside.
+        publishMapArea(MapArea{7620, -2254, 8386, -1800});
+        list->clearFocus();
+        QTest::qWait(10);
+        const QImage image = list->viewport()->grab().toImage();
+        const int x = list->header()->sectionViewportPosition(3) - 6; // past the short region texts: band only
+        auto bandAt = [&](int row) {
+            return image.pixelColor(x * image.devicePixelRatio(), list->visualRect(list->model()->index(row, 0)).center().y() * image.devicePixelRatio());
+        };
+        auto hasRedText = [&](int row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            for (int px = r.left(); px < r.left() + 150; ++px)
+                for (int py = r.top(); py <= r.bottom(); ++py) {
+                    const QColor c = image.pixelColor(px, py);
+                    if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                        return true;
+                }
+            return false;
+        };
+        const int tokyo = rowOf(list, QStringLiteral("METEO TOKYO"));
+        const int seoul = rowOf(list, QStringLiteral("SEOUL"));
+        const int athens = rowOf(list, QStringLiteral("ATHENS")); // selected, outside
+        const int boston = rowOf(list, QStringLiteral("BOSTON, MASSACHUSETTS"));
+        QCOMPARE(athens, 0);
+        QCOMPARE(bandAt(athens), list->palette().color(QPalette::Active, QPalette::Highlight));
+        QCOMPARE(bandAt(boston), boston % 2 ? QColor(240, 248, 255) : QColor(224, 232, 240));
+        QCOMPARE(bandAt(tokyo), tokyo % 2 ? QColor(252, 248, 255) : QColor(236, 232, 240));
+        QCOMPARE(bandAt(seoul), seoul % 2 ? QColor(252, 248, 255) : QColor(236, 232, 240));
+        QVERIFY(hasRedText(tokyo));
+        QVERIFY(!hasRedText(boston));
+        // Below the rows: the pane background.
+        QCOMPARE(image.pixelColor(x, image.height() - 20), QColor(248, 255, 248));
+
+        clickRow(list, tokyo); // selected inside the area: the dark orange-red band
+        QCOMPARE(list->viewport()->grab().toImage().pixelColor(x, list->visualRect(list->model()->index(tokyo, 0)).center().y()),
+                 QColor(192, 30, 0));
+    }
+
+    void settingsSurviveARestart()
+    {
+        {
+            fixture::Viewer viewer(m_dir.path());
+            OrvaneView *list = viewer.frame()->stationList();
+            clickRow(list, 0);
+            viewer.frame()->menuAction(CmdSortByCountryItem)->trigger();
+            clickRow(list, 7);
+            list->header()->resizeSection(0, 250);
+        }
+        QSettings ini(m_dir.filePath(QStringLiteral("ORVANE.INI")), QSettings::IniFormat);
+        QCOMPARE(ini.value(QStringLiteral("SCHFRAMELIST/schframesort")).toInt(), 1);
+        QCOMPARE(ini.value(QStringLiteral("SCHFRAMELIST/schframesel")).toInt(), 7);
+        QCOMPARE(ini.value(QStringLiteral("SCHFRAMECOL/C00")).toInt(), 250);
+        QCOMPARE(ini.value(QStringLiteral("SCHFRAMECOL/C06")).toInt(), 315);
+
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        QCOMPARE(g_stationSort, 1);
+        QCOMPARE(g_stationRow, 7);
+        QCOMPARE(list->currentIndex().row(), 7);
+        QCOMPARE(QString::fromLatin1(g_currentStation.stationName()), nameAtRow(list, 7));
+        QCOMPARE(list->header()->sectionSize(0), 250);
+    }
+
+    void settingsOutOfRangeAreCorrected_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<int>("expectedSort");
+        QTest::addColumn<int>("expectedRow");
+        QTest::addRow("sort mode 7, row beyond the end") << "7" << "40" << 2 << 11;
+        QTest::addRow("negative mode and row") << "-1" << "-3" << 2 << 0;
+        QTest::addRow("mode 3 orders like names") << "3" << "1" << 3 << 1;
+        QTest::addRow("garbage reads as the defaults") << "x1" << "" << 0 << 0;
+    }
+    void settingsOutOfRangeAreCorrected()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QString, row);
+        QFETCH(int, expectedSort);
+        QFETCH(int, expectedRow);
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")),
+                                   ("[SCHFRAMELIST]\nschframesort=" + sort + "\nschframesel=" + row + "\n[SCHFRAMECOL]\nC01=-40\n").toLatin1()));
+        fixture::Viewer viewer(m_dir.path());
+        QCOMPARE(g_stationSort, expectedSort);
+        QCOMPARE(g_stationRow, expectedRow);
+        QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), 0);
+    }
+
+    void aboutOpensTheAddressOnlyFromButton101_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("opens");
+        QTest::addRow("OK") << "button1" << false;
+        QTest::addRow("Escape") << "" << false;
+        QTest::addRow("more info") << "button101" << true;
+    }
+    void aboutOpensTheAddressOnlyFromButton101()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, opens);
+        fixture::Viewer viewer(m_dir.path());
+        QList<QUrl> opened;
+        setUrlOpener([&opened](const QUrl &url) { opened << url; });
+        bool sawBox = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<AboutBox *>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                sawBox = box->windowTitle() == QStringLiteral("About Tarvik Orvane");
+                if (button.isEmpty())
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->findChild<QPushButton *>(button)->click();
+            }
+        });
+        viewer.frame()->menuAction(CmdAbout)->trigger();
+        QVERIFY(sawBox);
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+        if (opens)
+            QCOMPARE(opened[0].host(), QStringLiteral("www.tarvik.example"));
+    }
+
+    void layoutOfThePanes()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        QCOMPARE(frame->innerSplitter()->sizes().value(0), 483);
+        QCOMPARE(frame->outerSplitter()->sizes().value(0), 276);
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Tarvik Radio-Faximile Orvane (from www.tarvik.example)"));
+        QCOMPARE(frame->menuAction(CmdZoomIn2)->text(), QStringLiteral("Zoom in x 2 \t(+) "));
+        QCOMPARE(frame->acceleratorAction(CmdWholeWorld)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    }
+};
+
+QTEST_MAIN(TestStationList)
+#include "TestStationList.moc"

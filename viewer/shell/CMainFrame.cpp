@@ -1,0 +1,234 @@
+#include "CMainFrame.h"
+
+#include "AppIcon.h"
+#include "CommandIds.h"
+#include "Maker.h"
+#include "OrvaneView.h"
+#include "SchedulForm.h"
+#include "ViewState.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSplitter>
+
+namespace orvane {
+namespace {
+
+// Stand-in for a pane still to come: a plain area in the pane's colour.
+QWidget *placeholderPane(const QColor &colour)
+{
+    auto *pane = new QWidget;
+    pane->setAutoFillBackground(true);
+    QPalette pal = pane->palette();
+    pal.setColor(QPalette::Window, colour);
+    pane->setPalette(pal);
+    pane->setFocusPolicy(Qt::ClickFocus);
+    return pane;
+}
+
+CommandTarget *targetOf(QWidget *pane)
+{
+    return dynamic_cast<CommandTarget *>(pane);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
+    : QMainWindow(parent)
+    , m_application(application)
+{
+    setWindowTitle(QStringLiteral("Tarvik Radio-Faximile Orvane (from ") + QLatin1String(kMakerWebAddress) + QLatin1Char(')'));
+    setWindowIcon(appIcon());
+
+    // Shared fonts by the width a maximised window gets, and the region table.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    createSharedFonts(screen ? screen->availableGeometry().width() : 1024);
+    QFile regions(QStringLiteral(":/WMO_REGION.bin"));
+    if (regions.open(QIODevice::ReadOnly))
+        g_regionTable = regions.readAll();
+
+    buildMenu();
+    buildAccelerators();
+
+    m_outer = new QSplitter(Qt::Vertical, this);
+    m_inner = new QSplitter(Qt::Horizontal, m_outer);
+    m_inner->setFrameShape(QFrame::StyledPanel); // the thin border around the top row
+    m_mapPane = placeholderPane(QColor(24, 24, 168));
+    m_stationList = new OrvaneView;
+    m_schedulePane = new SchedulForm;
+    m_inner->addWidget(m_stationList);
+    m_inner->addWidget(m_mapPane);
+    m_outer->addWidget(m_inner);
+    m_outer->addWidget(m_schedulePane);
+    for (QSplitter *splitter : {m_outer, m_inner})
+        splitter->setChildrenCollapsible(false);
+    m_inner->setMinimumHeight(20);
+    m_schedulePane->setMinimumHeight(20);
+    m_stationList->setMinimumHeight(20);
+    m_mapPane->setMinimumHeight(20);
+    // Ideal widths 483 / 543 and heights 276 / 276: the last column and row take the rest.
+    m_inner->setSizes({483, 543});
+    m_outer->setSizes({276, 440});
+    m_outer->setStretchFactor(0, 0);
+    m_outer->setStretchFactor(1, 1);
+    m_inner->setStretchFactor(0, 0);
+    m_inner->setStretchFactor(1, 1);
+    setCentralWidget(m_outer);
+
+    connect(m_stationList, &OrvaneViewEx::commandRequested, this, &CMainFrame::routeCommand);
+    qApp->installEventFilter(this);
+    setActivePane(m_schedulePane);
+}
+
+CMainFrame::~CMainFrame()
+{
+    qApp->removeEventFilter(this);
+}
+
+void CMainFrame::initialUpdate()
+{
+    m_stationList->OnInitialUpdate();
+    m_schedulePane->OnInitialUpdate();
+    updateCommandStates();
+}
+
+void CMainFrame::buildMenu()
+{
+    struct Item {
+        const char *text; // nullptr: separator
+        int id;
+    };
+    const struct {
+        const char *title;
+        QList<Item> items;
+    } popups[] = {
+        {"Schedule",
+         {{"SORT for Region", CmdSortByRegionItem},
+          {"SORT for Country", CmdSortByCountryItem},
+          {"SORT for Stations", CmdSortByStationsItem}}},
+        {"MapArea",
+         {{"Scroll left\t(Cursor left)", CmdScrollLeft},
+          {"Scrol right\t(Cursor right)", CmdScrollRight},
+          {"Scroll up\t(Cursor up)", CmdScrollUp},
+          {"Scroll down\t(Cursor down)", CmdScrollDown},
+          {nullptr, 0},
+          {"Zoom in x 2 \t(+) ", CmdZoomIn2},
+          {"Zoom out /2 \t(-)", CmdZoomOut2},
+          {nullptr, 0},
+          {"Show the whole world \t(CTRL+HOME)", CmdWholeWorld}}},
+        {"&? More Info", {{"About This Orvane...", CmdAbout}}},
+    };
+    for (const auto &popup : popups) {
+        QMenu *menu = menuBar()->addMenu(QLatin1String(popup.title));
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
+        for (const Item &item : popup.items) {
+            if (!item.text) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction *action = menu->addAction(QLatin1String(item.text));
+            action->setCheckable(OrvaneView::sortModeOf(item.id) >= 0);
+            const int id = item.id;
+            connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
+            m_menuActions.insert(id, action);
+        }
+    }
+}
+
+void CMainFrame::buildAccelerators()
+{
+    // Bound apart from the menu texts: their hints stay as written even where the key differs.
+    const struct {
+        QKeySequence key;
+        int id;
+    } table[] = {
+        {QKeySequence(Qt::Key_Up), CmdScrollUp},
+        {QKeySequence(Qt::Key_Down), CmdScrollDown},
+        {QKeySequence(Qt::Key_Left), CmdScrollLeft},
+        {QKeySequence(Qt::Key_Right), CmdScrollRight},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Up), CmdScrollHalfUp},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Down), CmdScrollHalfDown},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Left), CmdScrollHalfLeft},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Right), CmdScrollHalfRight},
+        {QKeySequence(Qt::Key_PageUp), CmdZoomIn2},
+        {QKeySequence(Qt::Key_PageDown), CmdZoomOut2},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), CmdWholeWorld},
+        {QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), CmdZoomIn12},
+        {QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), CmdZoomOut12},
+    };
+    for (const auto &entry : table) {
+        auto *action = new QAction(this);
+        action->setShortcut(entry.key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        const int id = entry.id;
+        connect(action, &QAction::triggered, this, [this, id] { routeCommand(id); });
+        addAction(action);
+        m_accelerators.insert(id, action);
+    }
+}
+
+CommandTarget *CMainFrame::handlerFor(int id) const
+{
+    CommandTarget *const route[] = {targetOf(m_activePane), const_cast<COrvaneDoc *>(&m_document),
+                                    const_cast<CMainFrame *>(this), m_application};
+    for (CommandTarget *target : route)
+        if (target && target->handlesCommand(id))
+            return target;
+    return nullptr;
+}
+
+void CMainFrame::routeCommand(int id)
+{
+    if (CommandTarget *target = handlerFor(id))
+        target->runCommand(id);
+    updateCommandStates();
+}
+
+void CMainFrame::updateCommandStates()
+{
+    // A command nobody handles is disabled; a disabled accelerator lets its key through to
+    // the focused pane (the arrows move the station list's selection while it is active).
+    for (auto it = m_menuActions.cbegin(); it != m_menuActions.cend(); ++it) {
+        CommandTarget *target = handlerFor(it.key());
+        it.value()->setEnabled(target != nullptr);
+        if (it.value()->isCheckable())
+            it.value()->setChecked(target && target->commandChecked(it.key()));
+    }
+    for (auto it = m_accelerators.cbegin(); it != m_accelerators.cend(); ++it)
+        it.value()->setEnabled(handlerFor(it.key()) != nullptr);
+}
+
+void CMainFrame::setActivePane(QWidget *pane)
+{
+    if (pane == m_activePane)
+        return;
+    m_activePane = pane;
+    updateCommandStates();
+}
+
+QWidget *CMainFrame::paneOf(QObject *object) const
+{
+    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), m_mapPane, static_cast<QWidget *>(m_schedulePane)})
+        if (pane && object->isWidgetType() && (object == pane || pane->isAncestorOf(static_cast<QWidget *>(object))))
+            return pane;
+    return nullptr;
+}
+
+bool CMainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click with either button into a pane makes it the active pane.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        if (QWidget *pane = paneOf(watched)) {
+            setActivePane(pane);
+            if (!pane->hasFocus() && !pane->isAncestorOf(QApplication::focusWidget()))
+                pane->setFocus(Qt::MouseFocusReason);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace orvane

@@ -1,0 +1,71 @@
+// The main window: menu, accelerators, the three panes in two splitters, and the routing of
+// commands to the active pane, the document, the window and the application.
+#pragma once
+
+#include "COrvaneDoc.h"
+#include "CommandTarget.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+class QSplitter;
+
+namespace orvane {
+
+class OrvaneView;
+class SchedulForm;
+
+class CMainFrame : public QMainWindow, public CommandTarget {
+    Q_OBJECT
+
+public:
+    // `application` receives the commands nobody before it handles (the About command).
+    explicit CMainFrame(CommandTarget *application, QWidget *parent = nullptr);
+    ~CMainFrame() override;
+
+    // The panes' first updates, in the order map, station list, schedule form.
+    void initialUpdate();
+
+    // Offers the command along the route; the first handler runs it.
+    void routeCommand(int id);
+    CommandTarget *handlerFor(int id) const;
+    void updateCommandStates();
+
+    void setActivePane(QWidget *pane);
+    QWidget *activePane() const { return m_activePane; }
+
+    OrvaneView *stationList() const { return m_stationList; }
+    QWidget *mapPane() const { return m_mapPane; }
+    SchedulForm *schedulePane() const { return m_schedulePane; }
+    QSplitter *outerSplitter() const { return m_outer; }
+    QSplitter *innerSplitter() const { return m_inner; }
+
+    // The menu item or the accelerator of a command (nullptr when it has none).
+    QAction *menuAction(int id) const { return m_menuActions.value(id); }
+    QAction *acceleratorAction(int id) const { return m_accelerators.value(id); }
+
+    // The window itself handles no command.
+    bool handlesCommand(int) const override { return false; }
+    void runCommand(int) override {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenu();
+    void buildAccelerators();
+    QWidget *paneOf(QObject *object) const;
+
+    CommandTarget *m_application;
+    COrvaneDoc m_document;
+    QSplitter *m_outer = nullptr;
+    QSplitter *m_inner = nullptr;
+    OrvaneView *m_stationList = nullptr;
+    QWidget *m_mapPane = nullptr;
+    SchedulForm *m_schedulePane = nullptr;
+    QWidget *m_activePane = nullptr;
+    QHash<int, QAction *> m_menuActions;
+    QHash<int, QAction *> m_accelerators;
+};
+
+} // namespace orvane

@@ -1,0 +1,90 @@
+#include "ViewState.h"
+
+namespace orvane {
+
+QString g_workDir;
+QString g_settingsPath;
+StationListPane *g_stationList = nullptr;
+ScheduleFormPane *g_scheduleForm = nullptr;
+WorldMapPane *g_worldMap = nullptr;
+FrameRecord g_currentStation;
+int g_stationRow = 0;
+int g_stationSort = 0;
+int g_notifiedRow = -1;
+int g_entryRow = -1;
+ListRecord g_currentEntry = [] {
+    ListRecord r;
+    r.setNumber(-1);
+    return r;
+}();
+MapArea g_mapArea;
+QFont g_titleFont;
+QFont g_notesFont;
+QFont g_headerFont;
+int g_headerHeight = 60;
+QByteArray g_regionTable;
+
+namespace {
+
+QFont makeFont(const char *family, int pixelHeight, int weight, QFont::StyleHint hint)
+{
+    QFont font{QString::fromLatin1(family)};
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Weight(weight));
+    font.setStyleHint(hint);
+    return font;
+}
+
+} // namespace
+
+void createSharedFonts(int maximisedWidth)
+{
+    const bool small = maximisedWidth < 1000;
+    g_titleFont = makeFont("Arial", small ? 28 : 38, QFont::Black, QFont::SansSerif);
+    g_notesFont = makeFont("Courier", small ? 10 : 12, QFont::Normal, QFont::TypeWriter);
+    g_headerFont = makeFont("MS Sans Serif", small ? 12 : 14, QFont::Bold, QFont::SansSerif);
+    g_headerHeight = small ? 45 : 60;
+}
+
+void publishStation(int row, const FrameRecord &record)
+{
+    g_stationRow = row;
+    g_currentStation = record;
+    g_entryRow = -1;
+    if (g_scheduleForm)
+        g_scheduleForm->Refresh();
+    if (g_worldMap)
+        g_worldMap->invalidateMap();
+}
+
+void publishEntry(int row, const ListRecord &record)
+{
+    g_entryRow = row;
+    g_currentEntry = record;
+    if (g_worldMap)
+        g_worldMap->invalidateMap();
+}
+
+void publishMapArea(const MapArea &area)
+{
+    g_mapArea = area;
+    if (g_stationList)
+        g_stationList->mapAreaChanged();
+}
+
+void resetViewState()
+{
+    g_stationList = nullptr;
+    g_scheduleForm = nullptr;
+    g_worldMap = nullptr;
+    g_currentStation = FrameRecord();
+    g_stationRow = 0;
+    g_stationSort = 0;
+    g_notifiedRow = -1;
+    g_entryRow = -1;
+    g_currentEntry = ListRecord();
+    g_currentEntry.setNumber(-1);
+    g_mapArea = MapArea();
+}
+
+} // namespace orvane
