@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QProcess>
 #include <QStringList>
@@ -126,6 +127,54 @@ inline QString validateDesktopEntry(const QString &path, bool *ok)
     const bool ran = p.waitForFinished(30000);
     *ok = ran && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Reads a string value back as a desktop-entry reader does.
+inline QString unescapeDesktopString(const QString &v)
+{
+    QString out;
+    for (int i = 0; i < v.size(); ++i) {
+        if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
+            const QChar n = v[++i];
+            out += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
+                 : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
+        } else {
+            out += v[i];
+        }
+    }
+    return out;
+}
+
+// The one quoted argument of an Exec value, as a launcher takes it apart.
+inline QString desktopExecProgram(const QString &value)
+{
+    const QString v = unescapeDesktopString(value);
+    if (!v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"')))
+        return QStringLiteral("<not quoted>");
+    QString out;
+    for (int i = 1; i < v.size() - 1; ++i) {
+        if (v[i] == QLatin1Char('\\'))
+            ++i;
+        else if (v[i] == QLatin1Char('"'))
+            return QStringLiteral("<bare quote>");
+        else if (v[i] == QLatin1Char('%') && v[i + 1] == QLatin1Char('%'))
+            ++i;
+        out += v[i];
+    }
+    return out;
+}
+
+// The keys of a desktop entry file, values as written.
+inline QMap<QString, QString> desktopEntryKeys(const QString &path)
+{
+    QMap<QString, QString> keys;
+    const QList<QByteArray> lines = readAll(path).split('\n');
+    for (const QByteArray &line : lines) {
+        const int eq = line.indexOf('=');
+        if (eq > 0)
+            keys.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    return keys;
 }
 
 } // namespace fixture

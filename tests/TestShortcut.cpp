@@ -9,57 +9,6 @@
 
 using namespace orvane;
 
-namespace {
-
-// Reads a string value back as a desktop-entry reader does.
-QString unescapeString(const QString &v)
-{
-    QString out;
-    for (int i = 0; i < v.size(); ++i) {
-        if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
-            const QChar n = v[++i];
-            out += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
-                 : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
-        } else {
-            out += v[i];
-        }
-    }
-    return out;
-}
-
-// The one quoted argument of an Exec value, as a launcher takes it apart.
-QString execProgram(const QString &value)
-{
-    const QString v = unescapeString(value);
-    if (!v.startsWith(QLatin1Char('"')) || !v.endsWith(QLatin1Char('"')))
-        return QStringLiteral("<not quoted>");
-    QString out;
-    for (int i = 1; i < v.size() - 1; ++i) {
-        if (v[i] == QLatin1Char('\\'))
-            ++i;
-        else if (v[i] == QLatin1Char('"'))
-            return QStringLiteral("<bare quote>");
-        else if (v[i] == QLatin1Char('%') && v[i + 1] == QLatin1Char('%'))
-            ++i;
-        out += v[i];
-    }
-    return out;
-}
-
-QMap<QString, QString> readEntry(const QString &path)
-{
-    QMap<QString, QString> keys;
-    const QList<QByteArray> lines = fixture::readAll(path).split('\n');
-    for (const QByteArray &line : lines) {
-        const int eq = line.indexOf('=');
-        if (eq > 0)
-            keys.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    return keys;
-}
-
-} // namespace
-
 class TestShortcut : public QObject {
     Q_OBJECT
 private slots:
@@ -114,10 +63,10 @@ void TestShortcut::anyFolderNameSurvives()
     bool valid = false;
     const QString output = fixture::validateDesktopEntry(link, &valid);
     QVERIFY2(valid && !output.contains(QStringLiteral("error")), qPrintable(output));
-    const auto keys = readEntry(link);
-    QCOMPARE(execProgram(keys.value(QStringLiteral("Exec"))), target);
-    QCOMPARE(unescapeString(keys.value(QStringLiteral("Path"))), ShortcutWorkingFolder(target));
-    QCOMPARE(unescapeString(keys.value(QStringLiteral("Icon"))), target);
+    const auto keys = fixture::desktopEntryKeys(link);
+    QCOMPARE(fixture::desktopExecProgram(keys.value(QStringLiteral("Exec"))), target);
+    QCOMPARE(fixture::unescapeDesktopString(keys.value(QStringLiteral("Path"))), ShortcutWorkingFolder(target));
+    QCOMPARE(fixture::unescapeDesktopString(keys.value(QStringLiteral("Icon"))), target);
     QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("Orvane"));
     QCOMPARE(keys.value(QStringLiteral("Comment")), QStringLiteral("Orvane"));
     QVERIFY(QFileInfo(link).permissions() & QFileDevice::ExeUser);
@@ -165,7 +114,7 @@ void TestShortcut::existingShortcutReplaced()
     fixture::writeFile(link, "[Desktop Entry]\nName=Old\n");
     QVERIFY(CreateShortcut(QStringLiteral("/new/Orvane"), link, QStringLiteral("Orvane"), QString(), 0,
                            [](const QString &t) { QFAIL(qPrintable(t)); }));
-    QCOMPARE(readEntry(link).value(QStringLiteral("Name")), QStringLiteral("Orvane"));
+    QCOMPARE(fixture::desktopEntryKeys(link).value(QStringLiteral("Name")), QStringLiteral("Orvane"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
