@@ -5,6 +5,7 @@
 #include "KnownFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QVariant>
 
