@@ -51,6 +51,11 @@ export DISPLAY=":$display_no"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 openbox >/dev/null 2>&1 & # a window manager, so that "maximised" means something
 wm_pid=$!
+# A window mapped while the window manager is still starting can stay unmapped: wait for it.
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 "$exe" &

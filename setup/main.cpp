@@ -1,13 +1,28 @@
-// Orvane_Setup: placeholder window until the install sequence lands.
+// Orvane_Setup: installs the viewer, its uninstaller and its data from the archive it carries.
+#include "InstallDialog.h"
+#include "InstallFolders.h"
+#include "QtMessageBoxes.h"
+
 #include <QApplication>
-#include <QDialog>
+#include <QFile>
+#include <QStyleFactory>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Install  Tarvik Utility - VevedOri Orvane      (Vers.1.0)  "));
-    dialog.resize(480, 400);
-    dialog.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Orvane_Setup"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    orvane::ApplyInstallerColours();
+
+    const orvane::InstallFolders folders = orvane::ResolveFolders();
+    QFile resource(QStringLiteral(":/ZIPFILE/ORVANE_01"));
+    QByteArray archive;
+    if (resource.open(QIODevice::ReadOnly)) // a missing archive shows up as the unpacking's error
+        archive = resource.readAll();
+
+    orvane::QtMessageBoxes boxes;
+    orvane::InstallDialog dialog(folders, archive, boxes);
+    boxes.setOwner(&dialog);
+    dialog.exec();
+    return 0;
 }

@@ -4,7 +4,6 @@
 #include "WorldMapData.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -26,7 +25,6 @@ QByteArray readAll(const QString &path)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
     if (argc != 3 && argc != 4 && argc != 8) {
         std::fputs("usage: orvane-mappreview RESDIR OUT.png [WIDTH] [WEST NORTH EAST SOUTH]\n", stderr);
         return 2;

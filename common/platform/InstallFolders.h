@@ -1,0 +1,35 @@
+// The three folders the installer and the uninstaller work with, found in the registry with the
+// platform's defaults, and the fixed names of the installed layout below them.
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+struct InstallFolders {
+    QString programDir;   // g_programDir (P): the install folder "TARVIK" is made in it
+    QString startMenuDir; // g_startMenuDir (S): the menu folder; the group "Tarvik" is below it
+    QString desktopDir;   // g_desktopDir (D)
+};
+
+// Reads P, S and D: "TarvikFilesDir" (trimmed, see TrimTarvikSuffix) or else "ProgramFilesDir",
+// then "Programs" and "Desktop", each missing value replaced by the platform's default.
+InstallFolders ResolveFolders();
+
+// "TarvikFilesDir" names the maker's folder itself; P is the folder above it. When the value
+// has at least seven characters, the seventh from the end is the separator and the sixth from
+// the end a capital T, those seven are cut; otherwise the value is P whole. Only these two
+// characters are compared, as products of the maker have always done.
+QString TrimTarvikSuffix(const QString &value, QChar separator);
+
+// `relative` ('/'-separated) below `base`, each component matched without regard to case
+// against what exists.
+QString LayoutPath(const QString &base, const QString &relative);
+
+inline constexpr const char *InstallFolderName = "TARVIK"; // below P
+inline constexpr const char *GroupFolderName = "Tarvik";   // below S
+inline constexpr const char *DataFolderName = "DATA";      // below the install folder
+inline constexpr const char *SettingsFileName = "ORVANE.INI";
+inline constexpr const char *ArchiveFileName = "ORVANE_01.ZIP";
+
+} // namespace orvane

@@ -1,0 +1,14 @@
+// Creates every folder along a path.
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// Creates each folder named by the path's prefixes up to a separator, then the whole path unless
+// it ends with a separator. A component that exists in another case is used as it is (the
+// installer's "TARVIK" finds an existing "Tarvik"). Failures are ignored, so existing folders
+// do no harm. Returns the path as it now stands on disk.
+QString MakeFolders(const QString &path);
+
+} // namespace orvane

@@ -1,0 +1,101 @@
+#include "InstallSequence.h"
+
+#include "ArchiveExtractor.h"
+#include "HostList.h"
+#include "KnownFolders.h"
+#include "LogSink.h"
+#include "MakeFolders.h"
+#include "MessageBoxes.h"
+#include "Registry.h"
+#include "RegistryKeys.h"
+#include "Shortcut.h"
+
+#include <QFile>
+
+namespace orvane {
+
+namespace {
+
+QString join(const QString &base, const QString &name)
+{
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString InstallArchivePath(const QString &programDir)
+{
+    return LayoutPath(LayoutPath(programDir, QLatin1String(InstallFolderName)),
+                      QLatin1String(ArchiveFileName));
+}
+
+bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report,
+                LogSink &log, MessageBoxes &boxes)
+{
+    const QString P = folders.programDir;
+    const auto problem = [&](const QString &text) {
+        boxes.Show(text, MessageBoxes::Icon::None);
+        log.AppendError(text, true);
+    };
+    const QString notOk = QStringLiteral("!  INSTALL NOT OK  !");
+
+    g_errorCount = 0;                                                        // 1
+    log.AppendLine(QStringLiteral("START INSTALL LOG:\n"), true);
+    const bool hostPresent = CheckHostPresent(LayoutPath(P, QLatin1String(InstallFolderName))); // 2
+    MakeFolders(join(P, QStringLiteral("TARVIK/DATA")));                       // 3
+    // The install folder as it now stands on disk, in whatever case it was found.
+    const QString installFolder = LayoutPath(P, QLatin1String(InstallFolderName));
+    const QString archivePath = LayoutPath(installFolder, QLatin1String(ArchiveFileName));
+    WriteResourceToFile(archive, archivePath);                               // 4
+    log.AppendLine(QStringLiteral("Copy: Orvane EXE's ..."), true);          // 5
+    ExtractArchive(archivePath, installFolder,                               // 6
+                   [&](int position) { report.SetProgress(position); }, problem);
+    QFile::remove(archivePath);                                              // 7
+    if (g_errorCount != 0) {
+        AppendFailureSummary(log, notOk);
+        return false;
+    }
+
+    const QString group = MakeFolders(join(folders.startMenuDir, QLatin1String(GroupFolderName))); // 8
+    const QString viewer = LayoutPath(installFolder, ViewerProgramName());
+    const QString uninstaller = LayoutPath(installFolder, UninstallerProgramName());
+    const auto shortcut = [&](const QString &target, const QString &link, const QString &description) {
+        CreateShortcut(target, link, description, target, 0, [&](const QString &text) {
+            boxes.Show(text, MessageBoxes::Icon::None);
+            log.AppendError(text + QLatin1Char(' ') + link, true);
+        });
+    };
+    shortcut(viewer, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane"))),            // 9
+             QStringLiteral("Orvane"));
+    shortcut(viewer, LayoutPath(folders.desktopDir, ShortcutFileName(QStringLiteral("Orvane"))), // 10
+             QStringLiteral("Orvane"));
+    shortcut(uninstaller,                                                                       // 11
+             LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane_UnInstall"))),
+             QStringLiteral("Orvane_UnInstall"));
+
+    // 12: the folder values name the install folder as it is spelt on disk, so that a reader on
+    // a file system that tells case apart finds it.
+    const QString maker = QLatin1String(regkeys::Maker);
+    const QString product = QLatin1String(regkeys::Product);
+    if (!RegValueReadable(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir)))
+        WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir), installFolder);
+    WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::ScheduleFilesDir), installFolder);
+    WriteRegString(RegRoot::LocalMachine, product, QLatin1String(regkeys::UninstallString), uninstaller);
+    WriteRegString(RegRoot::LocalMachine, product, QLatin1String(regkeys::DisplayName),
+                   QLatin1String(regkeys::DisplayNameText));
+
+    if (hostPresent)                                                         // 13
+        RegisterWithHost(installFolder);
+
+    if (g_errorCount != 0) {                                                 // 14
+        AppendFailureSummary(log, notOk);
+        return false;
+    }
+    log.AppendLine(QStringLiteral("\n******* INSTALL OK *******"), true);
+    report.SetStatus(QStringLiteral("Install: OK"));
+    boxes.Show(QStringLiteral("    INSTALLATION OK !                     "), MessageBoxes::Icon::Information);
+    report.Finish();
+    return true;
+}
+
+} // namespace orvane

@@ -1,0 +1,22 @@
+// A shortcut that starts a program in the program's own folder, with a description and an icon.
+// On Linux it is a freedesktop desktop entry.
+#pragma once
+
+#include "ArchiveExtractor.h" // ProblemReport
+
+#include <QString>
+
+namespace orvane {
+
+// The shortcut's working folder: `target` up to, not including, its last separator; the search
+// runs from the last character back to the second, and a target without one is taken whole.
+QString ShortcutWorkingFolder(const QString &target);
+
+// Writes the shortcut file `linkPath`, replacing an existing one. A step that fails is reported
+// with its text ("SetPath failed!", "Working Directory failed!", "SetDescription failed!",
+// "Save failed!") and the next step still runs. Returns true when the file was written.
+// `iconIndex` has no place in a desktop entry and is ignored there.
+bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description,
+                    const QString &iconFile, int iconIndex, const ProblemReport &report);
+
+} // namespace orvane
