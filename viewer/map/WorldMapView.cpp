@@ -232,7 +232,7 @@ bool WorldMapView::handlesCommand(int id) const
 void WorldMapView::runCommand(int id)
 {
     if (commandCode(id) != 0)
-        request({Request::Kind::Command, id, {}});
+        request({Request::Kind::Command, id, {}, {}});
 }
 
 // --- requests and the stepped paint ---
@@ -249,7 +249,7 @@ void WorldMapView::apply(const Request &r)
 {
     switch (r.kind) {
     case Request::Kind::Resize:
-        publishMapArea(m_viewport.Resize(r.rect.right, r.rect.bottom));
+        publishMapArea(m_viewport.Resize(r.size.width(), r.size.height()));
         break;
     case Request::Kind::Key:
     case Request::Kind::Command:
@@ -404,7 +404,7 @@ void WorldMapView::paintEvent(QPaintEvent *)
 
 void WorldMapView::resizeEvent(QResizeEvent *)
 {
-    request({Request::Kind::Resize, 0, PixelRect{0, 0, width(), height()}});
+    request({Request::Kind::Resize, 0, {}, size()});
 }
 
 QRect WorldMapView::frameRect() const
@@ -473,7 +473,7 @@ void WorldMapView::mouseReleaseEvent(QMouseEvent *event)
     const PixelRect r{std::min(m_anchor.x(), m_corner.x()) - 1, std::min(m_anchor.y(), m_corner.y()) - 1,
                       std::max(m_anchor.x(), m_corner.x()) - 1, std::max(m_anchor.y(), m_corner.y()) - 1};
     if (r.right - r.left >= MinZoomRectangle && r.bottom - r.top >= MinZoomRectangle)
-        request({Request::Kind::Rectangle, 0, r});
+        request({Request::Kind::Rectangle, 0, r, {}});
 }
 
 void WorldMapView::mouseDoubleClickEvent(QMouseEvent *)
@@ -496,7 +496,7 @@ void WorldMapView::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
         return;
     }
-    request({Request::Kind::Key, code, {}});
+    request({Request::Kind::Key, code, {}, {}});
 }
 
 } // namespace orvane

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QList>
 #include <QTimer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -88,11 +89,12 @@ private:
             Key,       // a key code
             Command,   // a command number
             Rectangle, // the zoom rectangle
-            Resize,    // the pane's new size: rect.right x rect.bottom
+            Resize,    // the pane's new size
         };
         Kind kind;
         int code = 0;
         PixelRect rect;
+        QSize size;
     };
     struct PaintJob;
 
