@@ -69,14 +69,15 @@ void checkFitted(const QString &text, int columnWidth)
     const QString fitted = fitText(text, columnWidth, Reserve, fakeWidth);
     if (fitted == cell)
         return;
-    // Shortened: at least one character, then the dots; a longer prefix would not fit.
+    // Shortened: a shorter prefix, then the dots; a longer prefix would not fit. Even a single
+    // character that does not fit keeps that character.
     check(fitted.endsWith(QLatin1String("...")));
     const qsizetype kept = fitted.size() - 3;
-    check(kept >= 1 && kept < cell.size());
+    check(kept >= 1 && (kept < cell.size() || cell.size() == 1));
     check(cell.startsWith(fitted.left(kept)));
     const int room = columnWidth - Reserve - fakeWidth(QStringLiteral("..."));
     check(kept == 1 || fakeWidth(cell.left(kept)) <= room);
-    check(fakeWidth(cell.left(kept + 1)) > room || kept + 1 == cell.size());
+    check(kept + 1 >= cell.size() || fakeWidth(cell.left(kept + 1)) > room);
 }
 
 const QString &dataFolder()
