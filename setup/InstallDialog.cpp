@@ -46,8 +46,10 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
     , m_boxes(boxes)
 {
     setWindowTitle(Caption());
+    setFont(dialogFont());
+    const DialogUnits du(font());
     setWindowIcon(ProgramIcon());
-    setFixedSize(dluSize(322, 265));
+    setFixedSize(du.size(322, 265));
 
     QPalette p = palette();
     p.setColor(QPalette::Window, kBackground);
@@ -62,28 +64,28 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
     // Group boxes first: the controls they frame lie above them.
     auto *logBox = new QGroupBox(QStringLiteral("Install-Log"), this);
     logBox->setAlignment(Qt::AlignRight);
-    logBox->setGeometry(dluRect(1, 97, 318, 166));
+    logBox->setGeometry(du.rect(1, 97, 318, 166));
     m_status = new QGroupBox(QStringLiteral("Install : "), this);
-    m_status->setGeometry(dluRect(74, 105, 235, 22));
+    m_status->setGeometry(du.rect(74, 105, 235, 22));
 
     auto *banner = new QLabel(this);
     banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     banner->setLineWidth(2);
     banner->setAlignment(Qt::AlignCenter);
     banner->setPixmap(QPixmap::fromImage(InstallBanner()));
-    banner->setGeometry(dluRect(1, 2, 319, 92));
+    banner->setGeometry(du.rect(1, 2, 319, 92));
 
     m_progress = new QProgressBar(this);
-    m_progress->setGeometry(dluRect(78, 115, 225, 8));
+    m_progress->setGeometry(du.rect(78, 115, 225, 8));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
     m_button = new InstallButton(QStringLiteral("Start Install"), this);
-    m_button->setGeometry(dluRect(8, 109, 60, 17));
+    m_button->setGeometry(du.rect(8, 109, 60, 17));
 
     m_log = new LogCtrl(this);
-    m_log->setGeometry(dluRect(6, 129, 303, 128));
+    m_log->setGeometry(du.rect(6, 129, 303, 128));
     m_log->Attach();
 
     connect(m_button, &QPushButton::clicked, this, &InstallDialog::startInstall);

@@ -15,18 +15,20 @@ ProgramDirDialog::ProgramDirDialog(const QString &programDir, QWidget *parent)
     , m_programDir(programDir)
 {
     setWindowTitle(QStringLiteral("Change default Program Directory "));
-    setFixedSize(dluSize(237, 47));
-    m_edit->setGeometry(dluRect(11, 6, 198, 12));
+    setFont(dialogFont());
+    const DialogUnits du(font());
+    setFixedSize(du.size(237, 47));
+    m_edit->setGeometry(du.rect(11, 6, 198, 12));
     m_edit->setText(programDir);
 
     auto *browseButton = new QPushButton(QStringLiteral("...."), this);
-    browseButton->setGeometry(dluRect(210, 6, 16, 12));
+    browseButton->setGeometry(du.rect(210, 6, 16, 12));
     browseButton->setAutoDefault(false);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setGeometry(dluRect(64, 27, 50, 14));
+    ok->setGeometry(du.rect(64, 27, 50, 14));
     ok->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setGeometry(dluRect(122, 27, 50, 14));
+    cancel->setGeometry(du.rect(122, 27, 50, 14));
     cancel->setAutoDefault(false);
 
     connect(browseButton, &QPushButton::clicked, this, &ProgramDirDialog::browse);

@@ -103,6 +103,8 @@ private Q_SLOTS:
         QTest::mouseClick(frame->mapPane(), Qt::RightButton, {}, QPoint(10, 10));
         QCOMPARE(frame->activePane(), frame->mapPane());
         QVERIFY(!enabled(CmdSortByCountryItem));
+        QVERIFY(enabled(CmdScrollLeft) && enabled(CmdZoomOut2) && enabled(CmdWholeWorld));
+        QVERIFY(frame->acceleratorAction(CmdZoomIn12)->isEnabled());
         QVERIFY(enabled(CmdAbout));
     }
 

@@ -27,32 +27,34 @@ UninstallDialog::UninstallDialog(const InstallFolders &folders, const QString &w
     , m_waitPid(QCoreApplication::applicationPid())
 {
     setWindowTitle(Caption());
+    setFont(dialogFont());
+    const DialogUnits du(font());
     setWindowIcon(ProgramIcon());
-    setFixedSize(dluSize(282, 213));
+    setFixedSize(du.size(282, 213));
 
     auto *box = new QGroupBox(QStringLiteral("Unintall Progress"), this);
-    box->setGeometry(dluRect(5, 29, 271, 29));
+    box->setGeometry(du.rect(5, 29, 271, 29));
 
     auto *banner = new QLabel(this);
     banner->setPixmap(QPixmap::fromImage(UninstallBanner()));
-    banner->setGeometry(dluRect(3, 2, 275, 28));
+    banner->setGeometry(du.rect(3, 2, 275, 28));
     banner->setAlignment(Qt::AlignCenter);
 
     m_progress = new QProgressBar(this);
-    m_progress->setGeometry(dluRect(11, 41, 258, 11));
+    m_progress->setGeometry(du.rect(11, 41, 258, 11));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
 
     m_log = new LogCtrl(this);
-    m_log->setGeometry(dluRect(5, 62, 271, 128));
+    m_log->setGeometry(du.rect(5, 62, 271, 128));
     m_log->Attach();
 
     m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setGeometry(dluRect(170, 195, 50, 14));
+    m_ok->setGeometry(du.rect(170, 195, 50, 14));
     m_ok->setAutoDefault(false);
     m_cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    m_cancel->setGeometry(dluRect(226, 195, 50, 14));
+    m_cancel->setGeometry(du.rect(226, 195, 50, 14));
     m_cancel->setDefault(true); // Enter leaves without removing anything
     m_cancel->setFocus();
 

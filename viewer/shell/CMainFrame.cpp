@@ -6,6 +6,7 @@
 #include "OrvaneView.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
+#include "WorldMapView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,16 +19,10 @@
 namespace orvane {
 namespace {
 
-// Stand-in for a pane still to come: a plain area in the pane's colour.
-QWidget *placeholderPane(const QColor &colour)
+QByteArray readResource(const char *path)
 {
-    auto *pane = new QWidget;
-    pane->setAutoFillBackground(true);
-    QPalette pal = pane->palette();
-    pal.setColor(QPalette::Window, colour);
-    pane->setPalette(pal);
-    pane->setFocusPolicy(Qt::ClickFocus);
-    return pane;
+    QFile file{QString::fromLatin1(path)};
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 CommandTarget *targetOf(QWidget *pane)
@@ -47,9 +42,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     // Shared fonts by the width a maximised window gets, and the region table.
     const QScreen *screen = QGuiApplication::primaryScreen();
     createSharedFonts(screen ? screen->availableGeometry().width() : 1024);
-    QFile regions(QStringLiteral(":/WMO_REGION.bin"));
-    if (regions.open(QIODevice::ReadOnly))
-        g_regionTable = regions.readAll();
+    g_regionTable = readResource(":/WMO_REGION.bin");
 
     buildMenu();
     buildAccelerators();
@@ -57,11 +50,13 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_outer = new QSplitter(Qt::Vertical, this);
     m_inner = new QSplitter(Qt::Horizontal, m_outer);
     m_inner->setFrameShape(QFrame::StyledPanel); // the thin border around the top row
-    m_mapPane = placeholderPane(QColor(24, 24, 168));
+    m_worldMap = new WorldMapView;
+    m_worldMap->setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
+                           readResource(":/WORLD_LIN.bin"));
     m_stationList = new OrvaneView;
     m_schedulePane = new SchedulForm;
     m_inner->addWidget(m_stationList);
-    m_inner->addWidget(m_mapPane);
+    m_inner->addWidget(m_worldMap);
     m_outer->addWidget(m_inner);
     m_outer->addWidget(m_schedulePane);
     for (QSplitter *splitter : {m_outer, m_inner})
@@ -69,7 +64,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_inner->setMinimumHeight(20);
     m_schedulePane->setMinimumHeight(20);
     m_stationList->setMinimumHeight(20);
-    m_mapPane->setMinimumHeight(20);
+    m_worldMap->setMinimumHeight(20);
     // Ideal widths 483 / 543 and heights 276 / 276: the last column and row take the rest.
     m_inner->setSizes({483, 543});
     m_outer->setSizes({276, 440});
@@ -80,6 +75,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     setCentralWidget(m_outer);
 
     connect(m_stationList, &OrvaneViewEx::commandRequested, this, &CMainFrame::routeCommand);
+    connect(m_worldMap, &WorldMapView::commandRequested, this, &CMainFrame::routeCommand);
     qApp->installEventFilter(this);
     setActivePane(m_schedulePane);
 }
@@ -89,8 +85,14 @@ CMainFrame::~CMainFrame()
     qApp->removeEventFilter(this);
 }
 
+QWidget *CMainFrame::mapPane() const
+{
+    return m_worldMap;
+}
+
 void CMainFrame::initialUpdate()
 {
+    m_worldMap->OnInitialUpdate();
     m_stationList->OnInitialUpdate();
     m_schedulePane->OnInitialUpdate();
     updateCommandStates();
@@ -212,7 +214,7 @@ void CMainFrame::setActivePane(QWidget *pane)
 
 QWidget *CMainFrame::paneOf(QObject *object) const
 {
-    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), m_mapPane, static_cast<QWidget *>(m_schedulePane)})
+    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), static_cast<QWidget *>(m_worldMap), static_cast<QWidget *>(m_schedulePane)})
         if (pane && object->isWidgetType() && (object == pane || pane->isAncestorOf(static_cast<QWidget *>(object))))
             return pane;
     return nullptr;

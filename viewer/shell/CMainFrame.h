@@ -14,6 +14,7 @@ namespace orvane {
 
 class OrvaneView;
 class SchedulForm;
+class WorldMapView;
 
 class CMainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
@@ -35,7 +36,8 @@ public:
     QWidget *activePane() const { return m_activePane; }
 
     OrvaneView *stationList() const { return m_stationList; }
-    QWidget *mapPane() const { return m_mapPane; }
+    QWidget *mapPane() const;
+    WorldMapView *worldMap() const { return m_worldMap; }
     SchedulForm *schedulePane() const { return m_schedulePane; }
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
@@ -61,7 +63,7 @@ private:
     QSplitter *m_outer = nullptr;
     QSplitter *m_inner = nullptr;
     OrvaneView *m_stationList = nullptr;
-    QWidget *m_mapPane = nullptr;
+    WorldMapView *m_worldMap = nullptr;
     SchedulForm *m_schedulePane = nullptr;
     QWidget *m_activePane = nullptr;
     QHash<int, QAction *> m_menuActions;

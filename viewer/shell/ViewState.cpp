@@ -1,5 +1,7 @@
 #include "ViewState.h"
 
+#include "DialogUnits.h"
+
 namespace orvane {
 
 QString g_workDir;
@@ -39,6 +41,7 @@ QFont makeFont(const char *family, int pixelHeight, int weight, QFont::StyleHint
 
 void createSharedFonts(int maximisedWidth)
 {
+    installFontSubstitutes();
     const bool small = maximisedWidth < 1000;
     g_titleFont = makeFont("Arial", small ? 28 : 38, QFont::Black, QFont::SansSerif);
     g_notesFont = makeFont("Courier", small ? 10 : 12, QFont::Normal, QFont::TypeWriter);

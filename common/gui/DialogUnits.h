@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QSize>
 
 namespace orvane {
 
@@ -16,6 +17,7 @@ public:
     {
         return QRect(this->x(x), this->y(y), this->x(width), this->y(height));
     }
+    QSize size(int width, int height) const { return QSize(x(width), y(height)); }
 
 private:
     int m_baseX = 6;
@@ -24,5 +26,10 @@ private:
 
 // "MS Sans Serif", 8 points: the font of every dialog template of the program.
 QFont dialogFont();
+
+// Where the Windows faces the programs ask for are missing, the closest faces of the Debian
+// fonts: "MS Sans Serif" and "Arial" fall to Liberation Sans rather than to a wider default.
+// Safe to call more than once.
+void installFontSubstitutes();
 
 } // namespace orvane

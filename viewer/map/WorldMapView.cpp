@@ -1,0 +1,502 @@
+#include "WorldMapView.h"
+
+#include "CommandIds.h"
+#include "MapMenuImages.h"
+#include "MapPalette.h"
+#include "MapRender.h"
+#include "PositionReadout.h"
+#include "RegionTable.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include <cstdlib>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+constexpr int MinZoomRectangle = 10; // pixels, each way
+
+// The key codes the pane knows: the keys of a zoom or scroll, and main '+' and '-'.
+int keyCode(const QKeyEvent *event)
+{
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_Left:
+        return MapViewport::KeyLeft;
+    case Qt::Key_Up:
+        return MapViewport::KeyUp;
+    case Qt::Key_Right:
+        return MapViewport::KeyRight;
+    case Qt::Key_Down:
+        return MapViewport::KeyDown;
+    case Qt::Key_Plus:
+        return keypad ? MapViewport::KeypadPlus : MapViewport::KeyPlus;
+    case Qt::Key_Minus:
+        return keypad ? MapViewport::KeypadMinus : MapViewport::KeyMinus;
+    default:
+        return 0;
+    }
+}
+
+// The code each command passes to ChangeView: the four quarter scrolls and the two x 2 zooms
+// pass the key code of their key, the others their own number. 0 for other commands.
+int commandCode(int id)
+{
+    switch (id) {
+    case CmdScrollLeft:
+        return MapViewport::KeyLeft;
+    case CmdScrollRight:
+        return MapViewport::KeyRight;
+    case CmdScrollUp:
+        return MapViewport::KeyUp;
+    case CmdScrollDown:
+        return MapViewport::KeyDown;
+    case CmdZoomIn2:
+        return MapViewport::KeypadPlus;
+    case CmdZoomOut2:
+        return MapViewport::KeypadMinus;
+    case CmdZoomIn12:
+    case CmdZoomOut12:
+    case CmdScrollHalfLeft:
+    case CmdScrollHalfRight:
+    case CmdScrollHalfUp:
+    case CmdScrollHalfDown:
+    case CmdWholeWorld:
+        return id;
+    default:
+        return 0;
+    }
+}
+
+// The requests that end a paint between layers: those a user repeats quickly. The half-pane
+// scrolls, the 1.2 zooms and the whole-world command never do.
+bool abortsPaint(bool isKey, int code)
+{
+    if (isKey)
+        return code == 33 || code == 34 || (code >= 37 && code <= 40) || code == 107 || code == 109;
+    return code == CmdScrollLeft || code == CmdScrollRight || code == CmdScrollUp || code == CmdScrollDown
+           || code == CmdZoomIn2 || code == CmdZoomOut2;
+}
+
+// The image of a map menu item.
+int menuImageOf(int id)
+{
+    switch (id) {
+    case CmdScrollLeft:
+        return 205;
+    case CmdScrollRight:
+        return 206;
+    case CmdScrollUp:
+        return 207;
+    case CmdScrollDown:
+        return 208;
+    case CmdZoomIn2:
+        return 209;
+    case CmdZoomOut2:
+        return 210;
+    case CmdWholeWorld:
+        return 211;
+    default:
+        return 0;
+    }
+}
+
+// The dotted focus frame drawn by inverting: a second drawing would remove it again.
+void drawFocusFrame(QPainter &painter, const QRect &frame)
+{
+    if (frame.width() < 1 || frame.height() < 1)
+        return;
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(QColor(255, 255, 255), 1, Qt::DotLine, Qt::FlatCap);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+} // namespace
+
+// One paint in progress, with everything it reads copied in, so that a change made while it
+// runs cannot mix two views in one picture.
+struct WorldMapView::PaintJob {
+    PaintJob(const MapViewport &v, const WorldMapData &d, const QByteArray &regionBytes, const OverlayState &o)
+        : viewport(v)
+        , data(d)
+        , regions(regionBytes)
+        , overlay(o)
+    {
+    }
+
+    MapViewport viewport;
+    WorldMapData data;
+    RegionTable regions;
+    OverlayState overlay;
+    MapDrawing drawing{viewport, data};
+    MapOverlays overlays{viewport, regions, overlay};
+    QImage image;
+    int layer = -1; // the next layer to draw, -1 when the layers are done
+};
+
+WorldMapView::WorldMapView(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers every pixel: nothing to erase
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &WorldMapView::paintStep);
+}
+
+WorldMapView::~WorldMapView()
+{
+    if (g_worldMap == static_cast<WorldMapPane *>(this))
+        g_worldMap = nullptr; // nothing may invalidate a pane that is gone
+}
+
+void WorldMapView::setMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin)
+{
+    m_hdr = hdr;
+    m_win = win;
+    m_lin = lin;
+    repaintMap();
+}
+
+void WorldMapView::OnInitialUpdate()
+{
+    g_worldMap = this;
+    m_tipText = QStringLiteral("OrvaneMap - not activ");
+    m_tipHidden = false;
+    m_dragState = 0;
+    m_viewport.InitialUpdate(width(), height());
+    buildMenu();
+    repaintMap();
+}
+
+void WorldMapView::buildMenu()
+{
+    if (m_menu)
+        return;
+    m_menu = new QMenu(QStringLiteral("Maping"), this);
+    const struct {
+        const char *text; // nullptr: separator
+        int id;
+    } items[] = {
+        {"Scroll left\t(Cursor left)", CmdScrollLeft},
+        {"Scrol right\t(Cursor right)", CmdScrollRight},
+        {"Scroll up\t(Cursor up)", CmdScrollUp},
+        {"Scroll down\t(Cursor down)", CmdScrollDown},
+        {nullptr, 0},
+        {"Zoom in x 2 \t(+) ", CmdZoomIn2},
+        {"Zoom out /2 \t(-)", CmdZoomOut2},
+        {nullptr, 0},
+        {"Show the whole world \t(CTRL+HOME)", CmdWholeWorld},
+    };
+    for (const auto &item : items) {
+        if (!item.text) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(QLatin1String(item.text));
+        const QImage image = MapMenuImage(menuImageOf(item.id));
+        if (!image.isNull())
+            action->setIcon(QIcon(QPixmap::fromImage(image)));
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { emit commandRequested(id); });
+    }
+}
+
+void WorldMapView::invalidateMap()
+{
+    repaintMap();
+}
+
+bool WorldMapView::handlesCommand(int id) const
+{
+    return commandCode(id) != 0;
+}
+
+void WorldMapView::runCommand(int id)
+{
+    if (commandCode(id) != 0)
+        request({Request::Kind::Command, id, {}});
+}
+
+// --- requests and the stepped paint ---
+
+void WorldMapView::request(const Request &r)
+{
+    if (m_job)
+        m_pending.append(r); // looked at between layers; applied once the paint has ended
+    else
+        apply(r);
+}
+
+void WorldMapView::apply(const Request &r)
+{
+    switch (r.kind) {
+    case Request::Kind::Resize:
+        publishMapArea(m_viewport.Resize(r.rect.right, r.rect.bottom));
+        break;
+    case Request::Kind::Key:
+    case Request::Kind::Command:
+    case Request::Kind::Rectangle: {
+        const int code = r.kind == Request::Kind::Command ? commandCode(r.code)
+                         : r.kind == Request::Kind::Key   ? r.code
+                                                          : int(MapViewport::ZoomRectangle);
+        if (!m_viewport.ChangeView(code, r.rect))
+            return; // an unknown code changes nothing and draws nothing
+        publishMapArea(m_viewport.area());
+        break;
+    }
+    }
+    repaintMap();
+}
+
+bool WorldMapView::InputPending() const
+{
+    if (m_pending.isEmpty())
+        return false;
+    const Request &oldest = m_pending.first();
+    if (oldest.kind != Request::Kind::Key && oldest.kind != Request::Kind::Command)
+        return false;
+    return abortsPaint(oldest.kind == Request::Kind::Key, oldest.code);
+}
+
+void WorldMapView::repaintMap()
+{
+    m_dirty = true;
+    if (!m_stepTimer.isActive())
+        m_stepTimer.start();
+}
+
+bool WorldMapView::paintInProgress() const
+{
+    return m_job || m_dirty;
+}
+
+OverlayState WorldMapView::currentOverlay() const
+{
+    OverlayState overlay;
+    overlay.stationRegion = g_currentStation.region();
+    overlay.stationLon = g_currentStation.longitude();
+    overlay.stationLat = g_currentStation.latitude();
+    overlay.chartSelected = g_entryRow != -1;
+    overlay.chart = g_currentEntry;
+    return overlay;
+}
+
+void WorldMapView::paintStep()
+{
+    if (!m_job) {
+        if (!m_dirty)
+            return;
+        m_dirty = false;
+        m_drawDirect = false;
+        const QImage image = newMapImage(m_viewport.width(), m_viewport.height());
+        if (image.isNull()) {
+            // An empty pane has nothing to draw; otherwise paint straight onto the pane.
+            m_drawDirect = m_viewport.width() > 0 && m_viewport.height() > 0;
+            m_shown = QImage();
+            update();
+            return;
+        }
+        m_job = std::make_unique<PaintJob>(m_viewport, WorldMapData(m_hdr, m_win, m_lin), g_regionTable, currentOverlay());
+        m_job->image = image;
+        QPainter painter(&m_job->image);
+        m_job->drawing.FillSea(painter, m_job->image.rect());
+        m_job->drawing.DrawBaseLayer(painter);
+        m_job->layer = m_job->drawing.nextLayer(-1);
+        m_stepTimer.start();
+        return;
+    }
+    if (m_job->layer >= 0) {
+        if (InputPending()) {
+            finishPaint(true);
+            return;
+        }
+        QPainter painter(&m_job->image);
+        m_job->drawing.DrawLayer(painter, m_job->layer);
+        m_job->layer = m_job->drawing.nextLayer(m_job->layer);
+        m_stepTimer.start();
+        return;
+    }
+    finishPaint(false);
+}
+
+void WorldMapView::finishPaint(bool aborted)
+{
+    {
+        // The overlays also after a stop; the picture is then not shown.
+        QPainter painter(&m_job->image);
+        m_job->overlays.DrawOverlays(painter);
+    }
+    if (aborted) {
+        ++m_aborted;
+    } else {
+        ++m_completed;
+        m_shown = m_job->image;
+        update();
+    }
+    m_job.reset();
+    const QList<Request> held = std::exchange(m_pending, {});
+    for (const Request &r : held)
+        apply(r);
+    if (m_dirty && !m_stepTimer.isActive())
+        m_stepTimer.start();
+}
+
+// --- window events ---
+
+bool WorldMapView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (m_dragState == 0 && !m_tipHidden && !m_tipText.isEmpty())
+            QToolTip::showText(help->globalPos(), m_tipText, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WorldMapView::paintEvent(QPaintEvent *)
+{
+    // No picture yet (the pane's first showing): there is none to keep, so the first one is
+    // drawn here in one go and the pane never shows an empty sea first.
+    while (m_shown.isNull() && !m_drawDirect && paintInProgress())
+        paintStep();
+    QPainter painter(this);
+    if (m_drawDirect) {
+        const WorldMapData data(m_hdr, m_win, m_lin);
+        const RegionTable regions(g_regionTable);
+        const OverlayState overlay = currentOverlay();
+        MapDrawing drawing(m_viewport, data);
+        const MapOverlays overlays(m_viewport, regions, overlay);
+        drawing.FillSea(painter, rect());
+        DrawMap(painter, drawing, overlays, {});
+    } else {
+        painter.drawImage(0, 0, m_shown);
+        // Until a picture of the new size is ready, the rest of a grown pane is sea.
+        const QColor sea = MapPalette(mapcolour::Sea);
+        if (m_shown.width() < width())
+            painter.fillRect(QRect(m_shown.width(), 0, width() - m_shown.width(), height()), sea);
+        if (m_shown.height() < height())
+            painter.fillRect(QRect(0, m_shown.height(), width(), height() - m_shown.height()), sea);
+    }
+    if (m_dragState == 1)
+        drawFocusFrame(painter, frameRect());
+}
+
+void WorldMapView::resizeEvent(QResizeEvent *)
+{
+    request({Request::Kind::Resize, 0, PixelRect{0, 0, width(), height()}});
+}
+
+QRect WorldMapView::frameRect() const
+{
+    return QRect(QPoint(std::min(m_anchor.x(), m_corner.x()), std::min(m_anchor.y(), m_corner.y())),
+                 QPoint(std::max(m_anchor.x(), m_corner.x()) - 1, std::max(m_anchor.y(), m_corner.y()) - 1));
+}
+
+void WorldMapView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_anchor = m_corner = event->position().toPoint();
+    if (m_dragState != 0) {
+        // A drag whose release never arrived: end it without zooming.
+        m_dragState = 0;
+        update();
+        return;
+    }
+    QToolTip::hideText();
+    m_dragState = 1; // the mouse stays with the pane until the release
+    update();
+}
+
+void WorldMapView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (m_dragState == 1) {
+        // The rectangle keeps the pane's proportions: its width follows the pointer, its
+        // height only the pointer's side of the anchor.
+        const int dx = m_anchor.x() - at.x();
+        const int dy = int(std::int64_t(m_viewport.height()) * dx / std::max(m_viewport.width(), 1));
+        const int y = at.y() > m_anchor.y() ? m_anchor.y() + std::abs(dy) : m_anchor.y() - std::abs(dy);
+        const QRect before = frameRect();
+        m_corner = QPoint(at.x(), y);
+        update(before.united(frameRect()).adjusted(-1, -1, 1, 1));
+        return;
+    }
+    const QString text = PositionReadout(m_viewport.Unproject(at.x(), at.y()));
+    if (text.isEmpty()) {
+        m_tipHidden = true;
+        QToolTip::hideText();
+        return;
+    }
+    m_tipHidden = false;
+    m_tipText = text;
+    if (QToolTip::isVisible())
+        QToolTip::showText(event->globalPosition().toPoint(), m_tipText, this);
+}
+
+void WorldMapView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    if (m_dragState != 1) {
+        m_dragState = 0;
+        return;
+    }
+    m_dragState = 0;
+    update();
+    // One pixel up and to the left of the frame drawn.
+    const PixelRect r{std::min(m_anchor.x(), m_corner.x()) - 1, std::min(m_anchor.y(), m_corner.y()) - 1,
+                      std::max(m_anchor.x(), m_corner.x()) - 1, std::max(m_anchor.y(), m_corner.y()) - 1};
+    if (r.right - r.left >= MinZoomRectangle && r.bottom - r.top >= MinZoomRectangle)
+        request({Request::Kind::Rectangle, 0, r});
+}
+
+void WorldMapView::mouseDoubleClickEvent(QMouseEvent *)
+{
+    // No action of its own (and no second press).
+}
+
+void WorldMapView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_dragState != 0 || !m_menu)
+        return;
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos();
+    m_menu->popup(at);
+}
+
+void WorldMapView::keyPressEvent(QKeyEvent *event)
+{
+    const int code = keyCode(event);
+    if (code == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    request({Request::Kind::Key, code, {}});
+}
+
+} // namespace orvane

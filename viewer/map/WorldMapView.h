@@ -1,0 +1,131 @@
+// The world map pane: shows the map drawn by the map renderer, zooms to a dragged rectangle,
+// zooms and scrolls by keys, commands and its own menu, reads out the position under the
+// pointer, and publishes the visible area to the station list.
+//
+// Painting runs in steps through the event loop, one layer per step, into an image that is
+// shown only when it is complete. A zoom or scroll request that arrives meanwhile (the keys
+// and commands that repeat quickly) ends the paint before its next layer; the pane keeps its
+// previous picture and starts again for the new view. Every other request waits until the
+// paint is complete.
+#pragma once
+
+#include "CommandTarget.h"
+#include "MapOverlays.h"
+#include "MapViewport.h"
+#include "ViewState.h"
+#include "WorldMapData.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+
+namespace orvane {
+
+class WorldMapView : public QWidget, public WorldMapPane, public CommandTarget {
+    Q_OBJECT
+
+public:
+    explicit WorldMapView(QWidget *parent = nullptr);
+    ~WorldMapView() override;
+
+    // The three map resources; shared, not copied. Empty arrays give the sea and overlays only.
+    void setMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin);
+
+    // First update: registers the pane, sets up the tooltip, the viewport and the map menu.
+    void OnInitialUpdate();
+
+    // WorldMapPane: the station or the schedule entry changed.
+    void invalidateMap() override;
+
+    // CommandTarget: the thirteen zoom and scroll commands.
+    bool handlesCommand(int id) const override;
+    void runCommand(int id) override;
+
+    const MapViewport &viewport() const { return m_viewport; }
+    QMenu *mapMenu() const { return m_menu; }
+
+    // The tooltip's text, and whether the pointer is beyond the world (tooltip hidden).
+    QString toolTipText() const { return m_tipText; }
+    bool toolTipHidden() const { return m_tipHidden; }
+
+    // The zoom rectangle drag: anchor and free corner in pixels while dragging.
+    bool dragging() const { return m_dragState != 0; }
+    QPoint dragAnchor() const { return m_anchor; }
+    QPoint dragCorner() const { return m_corner; }
+
+    // Painting: whether a paint is running or wanted, one step of it (what the event loop
+    // runs next), the picture on show, and how many paints ended each way.
+    bool paintInProgress() const;
+    void paintStep();
+    QImage shownImage() const { return m_shown; }
+    int paintsCompleted() const { return m_completed; }
+    int paintsAborted() const { return m_aborted; }
+
+Q_SIGNALS:
+    // A command chosen from the map menu; the main window routes it like its own menu's.
+    void commandRequested(int id);
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    struct Request {
+        enum class Kind {
+            Key,       // a key code
+            Command,   // a command number
+            Rectangle, // the zoom rectangle
+            Resize,    // the pane's new size: rect.right x rect.bottom
+        };
+        Kind kind;
+        int code = 0;
+        PixelRect rect;
+    };
+    struct PaintJob;
+
+    void request(const Request &r);
+    void apply(const Request &r);
+    // The oldest waiting request is one of the listed zoom and scroll requests.
+    bool InputPending() const;
+    void repaintMap();
+    void finishPaint(bool aborted);
+    void buildMenu();
+    QRect frameRect() const;
+    OverlayState currentOverlay() const;
+
+    MapViewport m_viewport;
+    QByteArray m_hdr;
+    QByteArray m_win;
+    QByteArray m_lin;
+
+    std::unique_ptr<PaintJob> m_job;
+    bool m_dirty = false;      // a new picture is wanted
+    bool m_drawDirect = false; // no off-screen image could be made: paint onto the pane
+    QList<Request> m_pending;  // requests that came during a paint, oldest first
+    QTimer m_stepTimer;
+    QImage m_shown;
+    int m_completed = 0;
+    int m_aborted = 0;
+
+    QMenu *m_menu = nullptr;
+    QString m_tipText;
+    bool m_tipHidden = false;
+    int m_dragState = 0; // 0: no drag, 1: dragging a zoom rectangle
+    QPoint m_anchor;
+    QPoint m_corner;
+};
+
+} // namespace orvane
