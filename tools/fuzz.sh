@@ -39,6 +39,8 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# Leaks inside the system libraries Qt loads (fontconfig) are not ours, as in the tests.
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 exec "$binary" -max_total_time="$seconds" -print_final_stats=1 -timeout=20 \
   -artifact_prefix="build-fuzz/artifacts/$target/" "${options[@]}" "$@" \
   "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target"
