@@ -118,7 +118,8 @@ void TestHostileUninstall::uninstall()
     std::unique_ptr<fixture::ObeyFilePermissions> obey;
     switch (hostile) {
     case Hostile::DamagedRegistry: {
-        QByteArray garbage("[\xff\xfe\x00 broken\n=\n[SOFTWARE\n\\=\x01\x02", 30);
+        static const char start[] = "[\xff\xfe\0 broken\n=\n[SOFTWARE\n\\=\x01\x02";
+        QByteArray garbage(start, sizeof start - 1);
         for (int i = 0; i < 2000; ++i)
             garbage += char((i * 7919) % 251);
         for (const char *file : {"/HKEY_LOCAL_MACHINE.ini", "/HKEY_CURRENT_USER.ini"})
