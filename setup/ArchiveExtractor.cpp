@@ -4,6 +4,7 @@
 #include "MakeFolders.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -152,6 +153,10 @@ int ExtractArchive(const QString &archivePath, const QString &targetFolder,
             continue;
         }
         const bool folder = name.endsWith(QLatin1Char('/'));
+        // "./" names the target folder itself: it is there already, and its permissions are
+        // not the archive's to change (it may be shared with the host product).
+        if (folder && QDir::cleanPath(name) == QLatin1String("."))
+            continue;
         const int cut = name.lastIndexOf(QLatin1Char('/'), folder ? -2 : -1);
         const QString parent = MakeFolders(targetFolder + QLatin1Char('/') + name.left(qMax(cut, 0)));
         if (folder) {

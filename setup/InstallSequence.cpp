@@ -77,7 +77,11 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
     // a file system that tells case apart finds it.
     const QString maker = QLatin1String(regkeys::Maker);
     const QString product = QLatin1String(regkeys::Product);
-    if (!RegValueReadable(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir)))
+    // "TarvikFilesDir" is shared by the maker's products: written only when it is missing. A
+    // value this program cannot use (too long, not a string) is still another product's.
+    QString makerFolder;
+    if (ReadRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir), makerFolder)
+        == RegResult::NotFound)
         WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir), installFolder);
     WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::ScheduleFilesDir), installFolder);
     WriteRegString(RegRoot::LocalMachine, product, QLatin1String(regkeys::UninstallString), uninstaller);

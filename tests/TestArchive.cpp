@@ -169,14 +169,17 @@ void TestArchive::permissionsWithoutSetId()
     QTemporaryDir dir;
     const QString zip = dir.path() + QStringLiteral("/a.zip");
     QVERIFY(makeArchive(zip, {{"D/", {}, 042775}, {"D/suid", "x", 0104755}, {"D/sgid", "x", 0102750},
-                              {"D/plain", "x", 0100600}}));
+                              {"D/plain", "x", 0100600}, {"./", {}, 040000}, {".//./", {}, 040000}}));
     const QString target = dir.path() + QStringLiteral("/t");
     QDir().mkpath(target);
+    ::chmod(QFile::encodeName(target).constData(), 0755);
     QVERIFY(extract(zip, target).problems.isEmpty());
     QCOMPARE(modeOf(target + QStringLiteral("/D/suid")), 0755u);
     QCOMPARE(modeOf(target + QStringLiteral("/D/sgid")), 0750u);
     QCOMPARE(modeOf(target + QStringLiteral("/D/plain")), 0600u);
     QCOMPARE(modeOf(target + QStringLiteral("/D")), 0775u);
+    // A folder entry that names the target folder itself leaves the folder as it was.
+    QCOMPARE(modeOf(target), 0755u);
 }
 
 void TestArchive::damagedArchive_data()

@@ -1,9 +1,15 @@
 // Fuzz target: WorldMapData over arbitrary header, index and point-list bytes. Walks the base
-// layer and every layer the header names, decodes every record, and traps on a broken promise.
+// layer and every layer the header names, decodes every record, and traps on a broken promise;
+// then draws the map as the pane does, layer by layer, into a small image, once showing the
+// whole world and once zoomed in.
 //
 // Input: byte 0 = header length h, bytes 1-2 = index length w (little-endian), then h bytes of
 // header, w bytes of index and the rest as point lists (each part cut short by the input's end).
+#include "MapDrawing.h"
+#include "MapRender.h"
 #include "WorldMapData.h"
+
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
@@ -74,6 +80,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
             // The same record decodes the same way twice: no state leaks between calls.
             std::int64_t again = -1;
             check(map.decode(r, buffer.data(), &again) == made && again == used);
+        }
+    }
+
+    // The drawing's own walk: record selection by the header's bounds, projection, areas and
+    // lines with every style and hatch the bytes ask for.
+    MapViewport viewport;
+    viewport.InitialUpdate(96, 64);
+    viewport.Resize(96, 64);
+    for (int zoomed = 0; zoomed < 2; ++zoomed) {
+        if (zoomed)
+            for (int i = 0; i < 6; ++i)
+                viewport.ChangeView(MapViewport::ZoomIn12);
+        QImage image = newMapImage(viewport.width(), viewport.height());
+        QPainter painter(&image);
+        MapDrawing drawing(viewport, map);
+        drawing.FillSea(painter, image.rect());
+        drawing.DrawBaseLayer(painter);
+        int layers = 0;
+        for (int layer = drawing.nextLayer(-1); layer >= 0; layer = drawing.nextLayer(layer)) {
+            check(layer < MapDrawing::Layers && header.layerOffset[layer] >= 0);
+            drawing.DrawLayer(painter, layer);
+            check(++layers <= MapDrawing::Layers);
         }
     }
     return 0;
