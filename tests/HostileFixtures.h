@@ -26,6 +26,20 @@ inline QString shellNastyName()
     return QStringLiteral("My \"Apps\" it's $(touch pwned) `touch pwned2` ; touch pwned3 $HOME %f \\x");
 }
 
+// The program folder, shortcut group folder and desktop folder below `root` with hostile names:
+// shell characters, or line feeds when `lineFeeds` is set.
+struct HostileFolders {
+    QString programDir, startMenuDir, desktopDir;
+};
+
+inline HostileFolders hostileFolders(const QString &root, bool lineFeeds)
+{
+    if (lineFeeds)
+        return {root + QStringLiteral("/two\nlines"), root + QStringLiteral("/menu\nfolder"), root + QStringLiteral("/desk\ntop")};
+    return {root + QLatin1Char('/') + shellNastyName(), root + QStringLiteral("/menu ") + shellNastyName(),
+            root + QStringLiteral("/desk ") + shellNastyName()};
+}
+
 // Names of the files the commands in shellNastyName() would make.
 inline bool injectedCommandRan(const QStringList &folders)
 {

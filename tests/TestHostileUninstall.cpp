@@ -79,15 +79,13 @@ void TestHostileUninstall::uninstall()
     QString D = home.desktop();
     switch (hostile) {
     case Hostile::ShellCharacters:
-        P = root + QLatin1Char('/') + fixture::shellNastyName();
-        S = root + QStringLiteral("/menu ") + fixture::shellNastyName();
-        D = root + QStringLiteral("/desk ") + fixture::shellNastyName();
+    case Hostile::LineFeeds: {
+        const fixture::HostileFolders f = fixture::hostileFolders(root, hostile == Hostile::LineFeeds);
+        P = f.programDir;
+        S = f.startMenuDir;
+        D = f.desktopDir;
         break;
-    case Hostile::LineFeeds:
-        P = root + QStringLiteral("/two\nlines");
-        S = root + QStringLiteral("/menu\nfolder");
-        D = root + QStringLiteral("/desk\ntop");
-        break;
+    }
     default:
         break;
     }

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "DrawnIcon.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,20 +135,12 @@ QImage UninstallBanner()
 
 QIcon ProgramIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
+    return drawnIcon([](QPainter &p, qreal size) {
         p.setPen(Qt::NoPen);
         p.setBrush(kNight);
         p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
         drawMast(p, QPointF(size * 0.35, size * 0.92), size * 0.8);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace orvane

@@ -3,6 +3,7 @@
 // folder keeps its own permissions, and below it there are only plain files and folders with
 // no setuid, setgid or sticky bit. Progress starts at 0 and ends at 100 whenever the archive
 // could be opened.
+#include "FuzzCheck.h"
 #include "ArchiveExtractor.h"
 
 #include <QDir>
@@ -17,15 +18,10 @@
 #include <vector>
 
 using namespace orvane;
+using fuzz::check;
 namespace fs = std::filesystem;
 
 namespace {
-
-void check(bool promise)
-{
-    if (!promise)
-        __builtin_trap();
-}
 
 struct Folders {
     QTemporaryDir base;

@@ -9,6 +9,8 @@
 // s bytes of station file, f bytes of frequency file and the rest as schedule file (each cut
 // short by the input's end). The files are written to a temporary data folder and loaded by
 // path, exactly as the viewer loads them.
+#include "FuzzCheck.h"
+#include "ByteFields.h"
 #include "ChartArea.h"
 #include "Cp1252.h"
 #include "DataFiles.h"
@@ -28,20 +30,9 @@
 #include <cstdint>
 
 using namespace orvane;
+using fuzz::check;
 
 namespace {
-
-void check(bool promise)
-{
-    if (!promise)
-        __builtin_trap();
-}
-
-std::int32_t readI32At(const std::uint8_t *p)
-{
-    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-                        | std::uint32_t(p[3]) << 24);
-}
 
 void writeFile(const QString &path, const std::uint8_t *data, size_t size)
 {
@@ -98,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     constexpr size_t Head = 10;
     if (size < Head)
         return 0;
-    const int mode = readI32At(data + 4);
+    const int mode = readI32(data + 4);
     const int columnWidth = std::int16_t(data[8] | data[9] << 8);
     size_t at = Head;
     const size_t stationBytes = std::min<size_t>(data[0] | data[1] << 8, size - at);

@@ -2,6 +2,7 @@
 // uninstaller. The input is the list's bytes. After the installer's rewrite the viewer's line
 // stands first and nowhere else, and every other line follows with its text and order kept;
 // a second run changes nothing; the uninstaller's rewrite leaves exactly the other lines.
+#include "FuzzCheck.h"
 #include "HostList.h"
 
 #include <QDir>
@@ -11,14 +12,9 @@
 #include <cstdint>
 
 using namespace orvane;
+using fuzz::check;
 
 namespace {
-
-void check(bool promise)
-{
-    if (!promise)
-        __builtin_trap();
-}
 
 // The list as the installer's text-mode reading sees it: lines ending with LF, where CR LF
 // counts as LF; a last line may have no line end. Written back, each line end is CR LF.

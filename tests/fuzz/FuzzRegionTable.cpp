@@ -7,6 +7,8 @@
 // region number (signed), byte 2 bit 0 a chart selected, bytes 3-10 the station's longitude and
 // latitude (int32 each), then 7,840 bytes of region table and a 264-byte schedule record for
 // the chart (each cut short by the input's end; a short table has empty regions).
+#include "FuzzCheck.h"
+#include "ByteFields.h"
 #include "MapOverlays.h"
 #include "MapRender.h"
 
@@ -19,20 +21,9 @@
 #include <memory>
 
 using namespace orvane;
+using fuzz::check;
 
 namespace {
-
-void check(bool promise)
-{
-    if (!promise)
-        __builtin_trap();
-}
-
-std::int32_t readI32At(const std::uint8_t *p)
-{
-    return std::int32_t(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
-                        | std::uint32_t(p[3]) << 24);
-}
 
 // Painting text needs the application's fonts; the offscreen platform needs no display. The
 // application lives until the process ends and is never destroyed: Qt's own statics may be
@@ -78,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     OverlayState state;
     state.stationRegion = std::int8_t(data[1]);
     state.chartSelected = data[2] & 1;
-    state.stationLon = readI32At(data + 3);
-    state.stationLat = readI32At(data + 7);
+    state.stationLon = readI32(data + 3);
+    state.stationLat = readI32(data + 7);
     const size_t chartAt = Head + tableSize;
     if (chartAt < size)
         std::memcpy(state.chart.bytes.data(), data + chartAt, std::min<size_t>(size - chartAt, ListRecord::Size));

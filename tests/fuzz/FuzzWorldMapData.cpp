@@ -5,6 +5,7 @@
 //
 // Input: byte 0 = header length h, bytes 1-2 = index length w (little-endian), then h bytes of
 // header, w bytes of index and the rest as point lists (each part cut short by the input's end).
+#include "FuzzCheck.h"
 #include "MapDrawing.h"
 #include "MapRender.h"
 #include "WorldMapData.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace orvane;
+using fuzz::check;
 
 namespace {
 
@@ -34,11 +36,6 @@ struct Part {
     }
 };
 
-void check(bool promise)
-{
-    if (!promise)
-        __builtin_trap();
-}
 
 } // namespace
 

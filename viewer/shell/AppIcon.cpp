@@ -1,19 +1,12 @@
 #include "AppIcon.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include "DrawnIcon.h"
 
 namespace orvane {
 
 QIcon appIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = size;
+    return drawnIcon([](QPainter &p, qreal s) {
         const QRectF globe(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
         p.setPen(QPen(QColor(8, 8, 88), qMax(1.0, s / 24)));
         p.setBrush(QColor(24, 24, 168));
@@ -26,9 +19,7 @@ QIcon appIcon()
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(globe.left(), s / 2), QPointF(globe.right(), s / 2));
         p.drawEllipse(QRectF(s * 0.30, globe.top(), s * 0.40, globe.height()));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    });
 }
 
 } // namespace orvane
