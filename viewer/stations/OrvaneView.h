@@ -27,7 +27,6 @@ public:
     void ChooseStation(int row) override;
 
     const FrameSet &stations() const { return m_stations; }
-    StationListModel *stationModel() const { return m_model; }
 
     // StationListPane
     void mapAreaChanged() override;

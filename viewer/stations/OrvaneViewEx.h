@@ -18,7 +18,6 @@ public:
 
     // Repaints the focused and the selected rows (after a focus change).
     void RepaintSelection();
-    int clientWidth() const { return m_clientWidth; }
     // The row last selected; it outlives a reset of the rows, as the list's own mark does.
     int selectionMark() const { return m_selectionMark; }
 
