@@ -1,22 +1,53 @@
 # Debian packages the two README commands need, and the step that installs what is missing.
-# Sourced by run.sh and test.sh.
+# Sourced by run.sh and test.sh. Every library the build finds and every program the scripts
+# and tests start comes from a package named here:
+#   cmake ninja g++ pkg-config   build tools (pkg-config finds libzip and libical)
+#   qt6-base-dev(-tools)         Qt Core, Gui, Widgets, Test, moc and rcc
+#   libzip-dev libical-dev       the installer's archive, the planner's calendar files
+#   libbenchmark-dev             bench/
+#   fonts-liberation             the dialog fonts' stand-ins
+#   desktop-file-utils           desktop-file-validate in the install tests
+#   xvfb xauth x11-utils         Xvfb, xdpyinfo, xwininfo, xprop for a headless run.sh
+#   imagemagick openbox          import for the screenshot, a window manager
 
 ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev fonts-liberation desktop-file-utils libical-dev"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
-# ensure_packages PKG...: installs the missing ones when root, else prints the line to run and exits.
-ensure_packages() {
+# missing_packages PKG...: prints the ones not installed, one line.
+missing_packages() {
   local missing=() p
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-  else
+  echo "${missing[*]}"
+}
+
+# ensure_packages PKG...: installs the missing ones when root, else prints the line to run and
+# exits. With everything installed it does no apt work at all.
+ensure_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
     echo "Missing Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "  sudo apt-get install -y --no-install-recommends $missing" >&2
+    exit 1
+  fi
+  local log
+  log=$(mktemp)
+  # shellcheck disable=SC2086
+  if ! { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing; } >"$log" 2>&1; then
+    tail -n 5 "$log" >&2
+    rm -f "$log"
+    echo "Could not install the Debian packages: $(missing_packages $missing)" >&2
+    echo "Check the network and the apt sources, then run:  apt-get install -y --no-install-recommends $missing" >&2
+    exit 1
+  fi
+  rm -f "$log"
+  missing=$(missing_packages $missing)
+  if [ -n "$missing" ]; then
+    echo "Could not install the Debian packages: $missing" >&2
+    echo "Run:  apt-get install -y --no-install-recommends $missing" >&2
     exit 1
   fi
 }
