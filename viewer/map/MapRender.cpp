@@ -4,7 +4,8 @@
 
 namespace orvane {
 
-bool DrawMap(QPainter &painter, MapDrawing &drawing, const MapOverlays &overlays, const InputPendingFn &InputPending)
+bool DrawMap(QPainter &painter, MapDrawing &drawing, const MapOverlays &overlays, const InputPendingFn &InputPending,
+             const MapLayerHook &beforeOverlays, const MapViewport *viewport)
 {
     bool aborted = false;
     drawing.DrawBaseLayer(painter);
@@ -15,6 +16,8 @@ bool DrawMap(QPainter &painter, MapDrawing &drawing, const MapOverlays &overlays
         }
         drawing.DrawLayer(painter, layer);
     }
+    if (!aborted && beforeOverlays && viewport)
+        beforeOverlays(painter, *viewport);
     overlays.DrawOverlays(painter);
     return aborted;
 }
@@ -27,7 +30,8 @@ QImage newMapImage(int width, int height)
 }
 
 MapPicture Draw(const MapViewport &viewport, const WorldMapData &data, const RegionTable &regions,
-                const OverlayState &overlay, const InputPendingFn &InputPending, MapDrawStats *stats)
+                const OverlayState &overlay, const InputPendingFn &InputPending, MapDrawStats *stats,
+                const MapLayerHook &beforeOverlays)
 {
     MapPicture picture;
     picture.image = newMapImage(viewport.width(), viewport.height());
@@ -38,7 +42,7 @@ MapPicture Draw(const MapViewport &viewport, const WorldMapData &data, const Reg
     const MapOverlays overlays(viewport, regions, overlay);
     QPainter painter(&picture.image);
     drawing.FillSea(painter, picture.image.rect());
-    picture.aborted = DrawMap(painter, drawing, overlays, InputPending);
+    picture.aborted = DrawMap(painter, drawing, overlays, InputPending, beforeOverlays, &viewport);
     return picture;
 }
 

@@ -16,9 +16,15 @@ namespace orvane {
 // waiting, which ends the paint there.
 using InputPendingFn = std::function<bool()>;
 
+// A layer drawn after the map data's layers and before the overlays (received charts placed on
+// the map), with the viewport of the paint it belongs to.
+using MapLayerHook = std::function<void(QPainter &painter, const MapViewport &viewport)>;
+
 // Base layer, the listed layers with the check before each, then the overlays (also after a
-// stop). Returns true when the paint stopped before its last layer.
-bool DrawMap(QPainter &painter, MapDrawing &drawing, const MapOverlays &overlays, const InputPendingFn &InputPending);
+// stop). Returns true when the paint stopped before its last layer. `beforeOverlays` is drawn
+// only when the layers were all drawn.
+bool DrawMap(QPainter &painter, MapDrawing &drawing, const MapOverlays &overlays, const InputPendingFn &InputPending,
+             const MapLayerHook &beforeOverlays = {}, const MapViewport *viewport = nullptr);
 
 struct MapPicture {
     QImage image;         // the viewport's size; null for an empty pane
@@ -27,7 +33,8 @@ struct MapPicture {
 
 // The whole pane into a new image of the viewport's client size.
 MapPicture Draw(const MapViewport &viewport, const WorldMapData &data, const RegionTable &regions,
-                const OverlayState &overlay, const InputPendingFn &InputPending = {}, MapDrawStats *stats = nullptr);
+                const OverlayState &overlay, const InputPendingFn &InputPending = {}, MapDrawStats *stats = nullptr,
+                const MapLayerHook &beforeOverlays = {});
 
 // The image a pane paints into: opaque, so that it is shown in one plain copy.
 QImage newMapImage(int width, int height);

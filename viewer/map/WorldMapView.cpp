@@ -175,6 +175,12 @@ void WorldMapView::setMapData(const QByteArray &hdr, const QByteArray &win, cons
     repaintMap();
 }
 
+void WorldMapView::setChartLayer(MapLayerHook layer)
+{
+    m_chartLayer = std::move(layer);
+    repaintMap();
+}
+
 void WorldMapView::OnInitialUpdate()
 {
     g_worldMap = this;
@@ -342,6 +348,8 @@ void WorldMapView::finishPaint(bool aborted)
     {
         // The overlays also after a stop; the picture is then not shown.
         QPainter painter(&m_job->image);
+        if (!aborted && m_chartLayer)
+            m_chartLayer(painter, m_job->viewport);
         m_job->overlays.DrawOverlays(painter);
     }
     if (aborted) {
@@ -388,7 +396,7 @@ void WorldMapView::paintEvent(QPaintEvent *)
         MapDrawing drawing(m_viewport, data);
         const MapOverlays overlays(m_viewport, regions, overlay);
         drawing.FillSea(painter, rect());
-        DrawMap(painter, drawing, overlays, {});
+        DrawMap(painter, drawing, overlays, {}, m_chartLayer, &m_viewport);
     } else {
         painter.drawImage(0, 0, m_shown);
         // Until a picture of the new size is ready, the rest of a grown pane is sea.

@@ -11,6 +11,7 @@
 
 #include "CommandTarget.h"
 #include "MapOverlays.h"
+#include "MapRender.h"
 #include "MapViewport.h"
 #include "ViewState.h"
 #include "WorldMapData.h"
@@ -37,6 +38,9 @@ public:
 
     // The three map resources; shared, not copied. Empty arrays give the sea and overlays only.
     void setMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin);
+
+    // A layer drawn after the land layers and before the overlays (received charts); empty for none.
+    void setChartLayer(MapLayerHook layer);
 
     // First update: registers the pane, sets up the tooltip, the viewport and the map menu.
     void OnInitialUpdate();
@@ -112,6 +116,7 @@ private:
     QByteArray m_hdr;
     QByteArray m_win;
     QByteArray m_lin;
+    MapLayerHook m_chartLayer;
 
     std::unique_ptr<PaintJob> m_job;
     bool m_dirty = false;      // a new picture is wanted

@@ -1,0 +1,54 @@
+// The text tags of a saved chart picture (PNG text chunks) that place it on the earth, and a
+// reader and writer for them that leave the picture's other chunks as they are.
+//
+// Keys and values (values are plain text, degrees east and NORTH positive, '.' decimals):
+//   "Corners"      eight numbers: lon lat of NW, NE, SE, SW, for example "-15 55 60 55 60 5 -15 5"
+//   "Projection"   the schedule's letter: M, P or L; empty or absent when not given
+//   "Grid points"  the manual fix: "x y lon lat" per point, points separated by ';', picture pixels
+#pragma once
+
+#include "ChartGeoref.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orvane::geo {
+
+namespace tag {
+inline const QString Corners = QStringLiteral("Corners");
+inline const QString Projection = QStringLiteral("Projection");
+inline const QString GridPoints = QStringLiteral("Grid points");
+} // namespace tag
+
+using TagMap = QMap<QString, QString>;
+
+// Every tEXt, zTXt and iTXt chunk of a PNG file, keyed by keyword. False with `error` set when
+// the file cannot be read or is not a PNG; damaged text chunks are skipped.
+bool readPngText(const QString &path, TagMap *out, QString *error = nullptr);
+// Sets the given keys (an empty value removes the key), keeping every other chunk in its
+// order. The file is replaced in one step: it is either the old or the new one, never half.
+bool writePngText(const QString &path, const TagMap &changes, QString *error = nullptr);
+
+QString formatCorners(const ChartCorners &corners);
+std::optional<ChartCorners> parseCorners(const QString &text);
+QString formatGridPoints(const std::vector<GridPoint> &points);
+// Empty on any malformed point: a half-read fix would place the chart wrongly.
+std::optional<std::vector<GridPoint>> parseGridPoints(const QString &text);
+
+// How a picture is placed according to its tags.
+struct Placement {
+    ChartGeoref georef;        // invalid when it cannot be placed
+    bool projectionAssumed = false; // no projection letter: Mercator was taken
+    bool hasCorners = false;
+    bool manual = false;       // placed from the grid points
+    QString note;              // a line for the gallery and the map: why not placed, or how
+};
+
+// The grid points when there are two or more, else the corners. A picture without corners
+// and without a fix cannot be placed.
+Placement placeFromTags(const TagMap &tags, int width, int height);
+
+} // namespace orvane::geo

@@ -1,0 +1,48 @@
+// A placed chart warped into the map's picture: every map pixel is taken back to its latitude
+// and longitude and forward into the chart's own projection. The exact mapping is worked out on
+// a coarse grid of map pixels only; the pixels between take it by interpolation, which for
+// these smooth projections stays well under a pixel from the exact one.
+#pragma once
+
+#include "ChartGeoref.h"
+#include "MapViewport.h"
+
+#include <QImage>
+#include <QPoint>
+
+class QPainter;
+
+namespace orvane::geo {
+
+class ChartWarp {
+public:
+    static constexpr int DefaultGridStep = 8; // map pixels between exact points
+
+    // `picture` is the received picture in any format; it is read as grey.
+    ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture);
+
+    void setGridStep(int pixels) { m_step = pixels < 1 ? 1 : pixels; }
+
+    // The chart over the part of the pane it covers, premultiplied with `opacity` (0..1), and
+    // that part's top-left corner in pane pixels. Null when the chart is out of view.
+    QImage render(double opacity, QPoint *topLeft) const;
+    // The same, drawn onto the painter (which paints the map's picture).
+    void draw(QPainter &painter, double opacity) const;
+
+    // The chart's picture position of a pane pixel's centre, exactly; false where the chart's
+    // projection has no answer.
+    bool pictureAt(int x, int y, double *px, double *py) const;
+    // Position of a pane pixel's centre, degrees east and north positive.
+    LonLat lonLatAt(int x, int y) const;
+
+private:
+    double lonAt(int x) const;
+    double latAt(int y) const;
+
+    const MapViewport &m_viewport;
+    const ChartGeoref &m_georef;
+    QImage m_grey;
+    int m_step = DefaultGridStep;
+};
+
+} // namespace orvane::geo

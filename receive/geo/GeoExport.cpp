@@ -1,0 +1,218 @@
+#include "GeoExport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <geotiff/geo_normalize.h>
+#include <geotiff/geotiff.h>
+#include <geotiff/geovalues.h>
+#include <geotiff/xtiffio.h>
+#include <proj.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace orvane::geo {
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+void setProjectionKeys(GTIF *gt, const ChartGeoref &g)
+{
+    GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
+    GTIFKeySet(gt, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
+    GTIFKeySet(gt, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
+    GTIFKeySet(gt, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gt, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
+    GTIFKeySet(gt, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
+    const double hemi = g.southern() ? -1.0 : 1.0;
+    switch (g.projection()) {
+    case ChartProjection::Mercator:
+        GTIFKeySet(gt, ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_Mercator);
+        GTIFKeySet(gt, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 0.0);
+        GTIFKeySet(gt, ProjNatOriginLongGeoKey, TYPE_DOUBLE, 1, g.centralMeridian());
+        GTIFKeySet(gt, ProjScaleAtNatOriginGeoKey, TYPE_DOUBLE, 1, 1.0);
+        break;
+    case ChartProjection::PolarStereographic:
+        // The latitude of true scale and the meridian that runs straight down the picture.
+        GTIFKeySet(gt, ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_PolarStereographic);
+        GTIFKeySet(gt, ProjNatOriginLatGeoKey, TYPE_DOUBLE, 1, 60.0 * hemi);
+        GTIFKeySet(gt, ProjStraightVertPoleLongGeoKey, TYPE_DOUBLE, 1, g.centralMeridian());
+        break;
+    case ChartProjection::Lambert:
+        GTIFKeySet(gt, ProjCoordTransGeoKey, TYPE_SHORT, 1, CT_LambertConfConic_2SP);
+        GTIFKeySet(gt, ProjStdParallel1GeoKey, TYPE_DOUBLE, 1, 30.0 * hemi);
+        GTIFKeySet(gt, ProjStdParallel2GeoKey, TYPE_DOUBLE, 1, 60.0 * hemi);
+        GTIFKeySet(gt, ProjFalseOriginLatGeoKey, TYPE_DOUBLE, 1, 45.0 * hemi);
+        GTIFKeySet(gt, ProjFalseOriginLongGeoKey, TYPE_DOUBLE, 1, g.centralMeridian());
+        GTIFKeySet(gt, ProjFalseOriginEastingGeoKey, TYPE_DOUBLE, 1, 0.0);
+        GTIFKeySet(gt, ProjFalseOriginNorthingGeoKey, TYPE_DOUBLE, 1, 0.0);
+        break;
+    }
+    GTIFKeySet(gt, ProjFalseEastingGeoKey, TYPE_DOUBLE, 1, 0.0);
+    GTIFKeySet(gt, ProjFalseNorthingGeoKey, TYPE_DOUBLE, 1, 0.0);
+    const std::string citation = std::string("Received radiofax chart, ") + projectionName(g.projection());
+    GTIFKeySet(gt, PCSCitationGeoKey, TYPE_ASCII, 0, citation.c_str());
+}
+
+} // namespace
+
+bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGeoref &g, QString *error)
+{
+    if (!g.isValid()) {
+        setError(error, QStringLiteral("the chart is not placed"));
+        return false;
+    }
+    if (!picture.pixels || picture.width != g.width() || picture.height != g.height() || picture.stride < picture.width) {
+        setError(error, QStringLiteral("the picture does not match its placement"));
+        return false;
+    }
+    // Written beside the target and renamed over it, so that a failed export leaves no half file.
+    const QString part = path + QStringLiteral(".part");
+    TIFF *tif = XTIFFOpen(QFile::encodeName(part).constData(), "w");
+    if (!tif) {
+        setError(error, QStringLiteral("cannot write %1").arg(part));
+        return false;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(picture.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    TIFFSetField(tif, TIFFTAG_SOFTWARE, "Orvane");
+    // Picture pixel (x, y) = (sx * E + tx, ty - sy * N): the top-left corner is (-tx/sx, ty/sy).
+    const double scale[3] = {1.0 / g.scaleX(), 1.0 / g.scaleY(), 0.0};
+    const double tie[6] = {0, 0, 0, -g.offsetX() / g.scaleX(), g.offsetY() / g.scaleY(), 0};
+    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    GTIF *gt = GTIFNew(tif);
+    bool ok = gt != nullptr;
+    if (gt) {
+        setProjectionKeys(gt, g);
+        ok = GTIFWriteKeys(gt) != 0;
+        GTIFFree(gt);
+    }
+    std::vector<std::uint8_t> row(picture.width);
+    for (int y = 0; ok && y < picture.height; ++y) {
+        const std::uint8_t *src = picture.pixels + std::size_t(y) * picture.stride;
+        row.assign(src, src + picture.width);
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+    }
+    XTIFFClose(tif);
+    if (ok)
+        ok = std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) {
+        QFile::remove(part);
+        setError(error, QStringLiteral("cannot write %1").arg(path));
+    }
+    return ok;
+}
+
+QString worldFilePath(const QString &picturePath)
+{
+    const QFileInfo info(picturePath);
+    const QString ext = info.suffix();
+    const QString worldExt = ext.size() >= 2 ? QString(ext.front()) + ext.back() + QLatin1Char('w') : QStringLiteral("wld");
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + worldExt;
+}
+
+namespace {
+
+bool saveText(const QString &path, const QByteArray &text, QString *error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeWorldFile(const QString &picturePath, const ChartGeoref &g, QString *error)
+{
+    if (!g.isValid() || g.projection() != ChartProjection::Mercator) {
+        setError(error, QStringLiteral("a world file can only place a Mercator chart"));
+        return false;
+    }
+    // Six lines: pixel width, two turns, minus the pixel height, then the centre of the top-left pixel.
+    char lines[512];
+    std::snprintf(lines, sizeof lines, "%.12g\n0\n0\n%.12g\n%.12g\n%.12g\n", 1.0 / g.scaleX(), -1.0 / g.scaleY(),
+                  (0.5 - g.offsetX()) / g.scaleX(), (g.offsetY() - 0.5) / g.scaleY());
+    QByteArray wkt;
+    if (PJ_CONTEXT *ctx = proj_context_create()) {
+        proj_log_level(ctx, PJ_LOG_NONE);
+        if (PJ *crs = proj_create(ctx, (g.projString() + " +type=crs").c_str())) {
+            if (const char *text = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr))
+                wkt = text;
+            proj_destroy(crs);
+        }
+        proj_context_destroy(ctx);
+    }
+    if (wkt.isEmpty()) {
+        setError(error, QStringLiteral("PROJ cannot describe the projection"));
+        return false;
+    }
+    const QFileInfo info(picturePath);
+    return saveText(worldFilePath(picturePath), lines, error)
+           && saveText(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".prj"), wkt, error);
+}
+
+bool readGeoTiff(const QString &path, GeoTiffPlacement *out, QString *error)
+{
+    TIFF *tif = XTIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif) {
+        setError(error, QStringLiteral("cannot open %1").arg(path));
+        return false;
+    }
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    out->width = int(w);
+    out->height = int(h);
+    GTIF *gt = GTIFNew(tif);
+    bool ok = false;
+    if (gt) {
+        GTIFDefn defn;
+        if (GTIFGetDefn(gt, &defn)) {
+            if (char *p4 = GTIFGetProj4Defn(&defn)) {
+                out->proj4 = p4;
+                GTIFFreeMemory(p4);
+            }
+        }
+        PJ_CONTEXT *ctx = proj_context_create();
+        proj_log_level(ctx, PJ_LOG_NONE);
+        PJ *pj = out->proj4.empty() ? nullptr : proj_create(ctx, out->proj4.c_str());
+        ok = pj != nullptr;
+        const double px[4] = {0, double(w), double(w), 0};
+        const double py[4] = {0, 0, double(h), double(h)};
+        for (int k = 0; ok && k < 4; ++k) {
+            double x = px[k], y = py[k];
+            ok = GTIFImageToPCS(gt, &x, &y) != 0;
+            const PJ_COORD ll = proj_trans(pj, PJ_INV, proj_coord(x, y, 0, 0));
+            ok = ok && std::isfinite(ll.lp.lam) && std::isfinite(ll.lp.phi);
+            out->corners.corner[k] = {proj_todeg(ll.lp.lam), proj_todeg(ll.lp.phi)};
+        }
+        if (pj)
+            proj_destroy(pj);
+        proj_context_destroy(ctx);
+        GTIFFree(gt);
+    }
+    XTIFFClose(tif);
+    if (!ok)
+        setError(error, QStringLiteral("%1 carries no georeference libgeotiff can read").arg(path));
+    return ok;
+}
+
+} // namespace orvane::geo
