@@ -58,6 +58,25 @@ public:
         return true;
     }
 
+    // In place: lon/lat degrees in, metres out; NaN where there is no answer.
+    void forwardMany(double *lonE, double *latN, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            if (!std::isfinite(lonE[i]) || !std::isfinite(latN[i]) || std::fabs(latN[i]) > 90.0) {
+                lonE[i] = latN[i] = HUGE_VAL;
+                continue;
+            }
+            lonE[i] = proj_torad(lonE[i]);
+            latN[i] = proj_torad(latN[i]);
+        }
+        proj_errno_reset(m_pj);
+        proj_trans_generic(m_pj, PJ_FWD, lonE, sizeof(double), size_t(count), latN, sizeof(double), size_t(count), nullptr, 0, 0,
+                           nullptr, 0, 0);
+        for (int i = 0; i < count; ++i)
+            if (!std::isfinite(lonE[i]) || !std::isfinite(latN[i]) || std::fabs(lonE[i]) > 1e15 || std::fabs(latN[i]) > 1e15)
+                lonE[i] = latN[i] = std::numeric_limits<double>::quiet_NaN();
+    }
+
 private:
     PJ_CONTEXT *m_ctx = nullptr;
     PJ *m_pj = nullptr;
@@ -251,7 +270,11 @@ Search searchMeridian(ChartProjection projection, bool south, double centre, con
 {
     auto eval = [&](double lon0) {
         const ChartGeoref::Projector proj(projDefinition(projection, south, wrap180(lon0)));
-        return proj.ok() ? fitWith(proj, s, uniform) : Fit();
+        Fit f = proj.ok() ? fitWith(proj, s, uniform) : Fit();
+        // The meridian half a turn away fits as well with the picture upside down: never prefer it.
+        if (f.ok && (f.sx <= 0 || f.sy <= 0))
+            f.sse = 1e30 + f.sse;
+        return f;
     };
     Search best;
     best.lon0 = centre;
@@ -389,6 +412,31 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
     return g;
 }
 
+ChartGeoref ChartGeoref::fromProjection(int width, int height, ChartProjection projection, bool southern, double lon0,
+                                        double scaleX, double scaleY, double offsetX, double offsetY)
+{
+    ChartGeoref g;
+    g.m_projection = projection;
+    g.m_width = width;
+    g.m_height = height;
+    g.m_south = southern;
+    g.m_lon0 = wrap180(lon0);
+    g.m_sx = scaleX;
+    g.m_sy = scaleY;
+    g.m_tx = offsetX;
+    g.m_ty = offsetY;
+    if (width <= 0 || height <= 0 || !(scaleX > 0) || !(scaleY > 0)) {
+        g.m_error = "the picture or its scale is empty";
+        return g;
+    }
+    auto proj = std::make_shared<Projector>(g.projString());
+    if (proj->ok())
+        g.m_proj = std::move(proj);
+    else
+        g.m_error = "PROJ does not accept the projection";
+    return g;
+}
+
 bool ChartGeoref::project(const LonLat &pos, double *e, double *n) const
 {
     return m_proj && m_proj->forward(pos, e, n);
@@ -407,6 +455,25 @@ bool ChartGeoref::toPicture(const LonLat &pos, double *x, double *y) const
     *x = m_sx * e + m_tx;
     *y = m_ty - m_sy * n;
     return true;
+}
+
+void ChartGeoref::toPicture(const LonLat *pos, int count, double *x, double *y) const
+{
+    for (int i = 0; i < count; ++i) {
+        x[i] = pos[i].lon;
+        y[i] = pos[i].lat;
+    }
+    if (!m_proj) {
+        std::fill(x, x + count, std::numeric_limits<double>::quiet_NaN());
+        std::fill(y, y + count, std::numeric_limits<double>::quiet_NaN());
+        return;
+    }
+    m_proj->forwardMany(x, y, count);
+    for (int i = 0; i < count; ++i) {
+        const double e = x[i], n = y[i];
+        x[i] = m_sx * e + m_tx;
+        y[i] = m_ty - m_sy * n;
+    }
 }
 
 bool ChartGeoref::toLonLat(double x, double y, LonLat *pos) const

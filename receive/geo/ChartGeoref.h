@@ -67,6 +67,11 @@ public:
     static ChartGeoref fromGridPoints(int width, int height, const std::vector<GridPoint> &points,
                                       ChartProjection projection, const ChartCorners *hint = nullptr);
 
+    // A placement given outright: projection, hemisphere, central meridian and the picture's
+    // scale and offsets (pixels per metre, pixels), for a chart whose making is known.
+    static ChartGeoref fromProjection(int width, int height, ChartProjection projection, bool southern, double lon0,
+                                      double scaleX, double scaleY, double offsetX, double offsetY);
+
     bool isValid() const { return m_proj != nullptr; }
     // Why the fit failed (empty when valid).
     const std::string &error() const { return m_error; }
@@ -94,6 +99,8 @@ public:
 
     // Position to picture pixel; false where the projection has no answer (the far pole).
     bool toPicture(const LonLat &pos, double *x, double *y) const;
+    // Many positions at once (far cheaper per point): x and y get NaN where there is no answer.
+    void toPicture(const LonLat *pos, int count, double *x, double *y) const;
     // Picture pixel to position; false outside the projection's domain.
     bool toLonLat(double x, double y, LonLat *pos) const;
     // Projected metres of a position and back, in the fitted projection.

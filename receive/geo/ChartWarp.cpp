@@ -25,11 +25,23 @@ struct Interval {
 
 } // namespace
 
-ChartWarp::ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture)
+ChartWarp::ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture, const QList<QImage> *halves)
     : m_viewport(viewport)
     , m_georef(georef)
     , m_grey(picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8))
+    , m_halves(halves)
 {
+}
+
+QList<QImage> ChartWarp::makeHalves(const QImage &picture)
+{
+    QList<QImage> out;
+    QImage level = picture.convertToFormat(QImage::Format_Grayscale8);
+    while (level.width() >= 128 && level.height() >= 128) {
+        level = level.scaled(level.width() / 2, level.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out.append(level);
+    }
+    return out;
 }
 
 double ChartWarp::lonAt(int x) const
@@ -60,15 +72,20 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
     const int pw = m_grey.width(), ph = m_grey.height();
 
     // The chart's extent in longitude and latitude, from its picture sampled on a grid.
+    // The extremes lie on the picture's border, unless a pole is inside (below).
     constexpr int n = 32;
     LonLat centre;
     if (!m_georef.toLonLat(pw / 2.0, ph / 2.0, &centre))
         return QImage();
     double lonLo = centre.lon, lonHi = centre.lon, latLo = centre.lat, latHi = centre.lat;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i < 4 * n; ++i) {
+        const int side = i / n;
+        const double t = double(i % n) / n;
+        const double bx = side == 0 ? t * pw : side == 1 ? pw : side == 2 ? (1 - t) * pw : 0;
+        const double by = side == 0 ? 0 : side == 1 ? t * ph : side == 2 ? ph : (1 - t) * ph;
+        {
             LonLat p;
-            if (!m_georef.toLonLat(pw * double(i) / n, ph * double(j) / n, &p))
+            if (!m_georef.toLonLat(bx, by, &p))
                 continue;
             double lon = p.lon;
             while (lon < centre.lon - 180)
@@ -78,6 +95,7 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
             lonLo = std::min(lonLo, lon), lonHi = std::max(lonHi, lon);
             latLo = std::min(latLo, p.lat), latHi = std::max(latHi, p.lat);
         }
+    }
     for (double pole : {90.0, -90.0}) {
         double x, y;
         if (m_georef.toPicture({centre.lon, pole}, &x, &y) && x >= 0 && x <= pw && y >= 0 && y <= ph) {
@@ -135,13 +153,11 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
         nodeLon[i] = lonAt(nodeX[i]);
     for (int j = 0; j < ny; ++j)
         nodeLat[j] = latAt(nodeY[j]);
+    std::vector<LonLat> nodes(size_t(nx) * ny);
     for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            double px, py;
-            const bool ok = m_georef.toPicture({nodeLon[i], nodeLat[j]}, &px, &py);
-            gx[size_t(j) * nx + i] = ok ? px : kNaN;
-            gy[size_t(j) * nx + i] = ok ? py : kNaN;
-        }
+        for (int i = 0; i < nx; ++i)
+            nodes[size_t(j) * nx + i] = {nodeLon[i], nodeLat[j]};
+    m_georef.toPicture(nodes.data(), int(nodes.size()), gx.data(), gy.data());
 
     // Per column and per row: the grid cell and the fraction across it, measured in longitude
     // and latitude so that the map's uneven centre pixel is followed exactly.
@@ -179,33 +195,69 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
         const int v = (g * alpha + 127) / 255;
         lut[g] = (quint32(alpha) << 24) | (quint32(v) << 16) | (quint32(v) << 8) | quint32(v);
     }
-    const uchar *pic = m_grey.constBits();
-    const qsizetype picStride = m_grey.bytesPerLine();
+    // Where the map shows the chart at half its size or less, read a halved picture: how many
+    // picture pixels one map pixel spans, at the grid cell nearest the middle.
+    const QImage *source = &m_grey;
+    double shrink = 1.0;
+    if (m_halves && nx > 1 && ny > 1) {
+        const size_t k = size_t(ny / 2 - (ny / 2 == ny - 1)) * nx + size_t(nx / 2 - (nx / 2 == nx - 1));
+        const double across = std::hypot(gx[k + 1] - gx[k], gy[k + 1] - gy[k]) / std::max(1, nodeX[nx / 2 - (nx / 2 == nx - 1) + 1] - nodeX[nx / 2 - (nx / 2 == nx - 1)]);
+        for (const QImage &half : *m_halves) {
+            if (!(across >= 2 * shrink) || half.isNull())
+                break;
+            source = &half;
+            shrink *= 2;
+        }
+    }
+    const double toSource = 1.0 / shrink;
+    const uchar *pic = source->constBits();
+    const qsizetype picStride = source->bytesPerLine();
+    const int sw = source->width(), sh = source->height();
+    // Per row, the two grid rows are blended once per cell; per pixel only the step across the
+    // cell is left.
+    std::vector<double> rowX(nx), rowY(nx);
     for (int y = y0; y <= y1; ++y) {
         auto *line = reinterpret_cast<quint32 *>(out.scanLine(y - y0));
         const int r = cellY[y - y0];
         const double fy = fracY[y - y0];
-        for (int x = x0; x <= x1; ++x) {
+        if (r >= 0)
+            for (int i = 0; i < nx; ++i) {
+                const size_t k = size_t(r) * nx + i;
+                rowX[i] = gx[k] + (gx[k + nx] - gx[k]) * fy;
+                rowY[i] = gy[k] + (gy[k + nx] - gy[k]) * fy;
+            }
+        auto exact = [&](int x) {
+            double px, py;
+            if (pictureAt(x, y, &px, &py) && px >= 0 && py >= 0 && px < pw && py < ph)
+                line[x - x0] = lut[pic[std::min(sh - 1, int(py * toSource)) * picStride + std::min(sw - 1, int(px * toSource))]];
+        };
+        int x = x0;
+        while (x <= x1) {
             const int c = cellX[x - x0];
-            if (c == -1)
+            if (c == -1) {
+                ++x;
                 continue;
-            double px = kNaN, py = kNaN;
-            if (c >= 0 && r >= 0) {
-                const size_t k = size_t(r) * nx + c;
-                const double a = gx[k], b = gx[k + 1], d = gx[k + nx], e = gx[k + nx + 1];
-                const double fx = fracX[x - x0];
-                px = (a + (b - a) * fx) + ((d + (e - d) * fx) - (a + (b - a) * fx)) * fy;
-                const double a2 = gy[k], b2 = gy[k + 1], d2 = gy[k + nx], e2 = gy[k + nx + 1];
-                py = (a2 + (b2 - a2) * fx) + ((d2 + (e2 - d2) * fx) - (a2 + (b2 - a2) * fx)) * fy;
             }
-            if (std::isnan(px) || std::isnan(py)) {
+            // The run of pixels in this cell.
+            int end = x;
+            while (end < x1 && cellX[end + 1 - x0] == c)
+                ++end;
+            if (c < 0 || r < 0 || std::isnan(rowX[c]) || std::isnan(rowX[c + 1]) || std::isnan(rowY[c]) || std::isnan(rowY[c + 1])) {
                 // A cell that touches the projection's edge (or no cell): exactly, pixel by pixel.
-                if (!pictureAt(x, y, &px, &py))
-                    continue;
-            }
-            if (!(px >= 0 && py >= 0 && px < pw && py < ph))
+                for (; x <= end; ++x)
+                    exact(x);
                 continue;
-            line[x - x0] = lut[pic[qsizetype(py) * picStride + int(px)]];
+            }
+            // In the source picture's pixels from here on.
+            const float lx = float(rowX[c] * toSource), dx = float((rowX[c + 1] - rowX[c]) * toSource);
+            const float ly = float(rowY[c] * toSource), dy = float((rowY[c + 1] - rowY[c]) * toSource);
+            const float w = float(sw), h = float(sh);
+            for (; x <= end; ++x) {
+                const float fx = float(fracX[x - x0]);
+                const float px = lx + dx * fx, py = ly + dy * fx;
+                if (px >= 0 && py >= 0 && px < w && py < h)
+                    line[x - x0] = lut[pic[qsizetype(py) * picStride + int(px)]];
+            }
         }
     }
     if (topLeft)

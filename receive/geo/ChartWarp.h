@@ -8,6 +8,7 @@
 #include "MapViewport.h"
 
 #include <QImage>
+#include <QList>
 #include <QPoint>
 
 class QPainter;
@@ -16,10 +17,16 @@ namespace orvane::geo {
 
 class ChartWarp {
 public:
-    static constexpr int DefaultGridStep = 8; // map pixels between exact points
+    static constexpr int DefaultGridStep = 32; // map pixels between exact points
 
-    // `picture` is the received picture in any format; it is read as grey.
-    ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture);
+    // `picture` is the received picture in any format; it is read as grey. `halves`, when given,
+    // are the picture at half, quarter... size (makeHalves), used where the map shows the chart
+    // smaller than the picture: a better picture and far less memory to read.
+    ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture,
+              const QList<QImage> *halves = nullptr);
+
+    // The grey picture halved again and again down to about 64 pixels across.
+    static QList<QImage> makeHalves(const QImage &picture);
 
     void setGridStep(int pixels) { m_step = pixels < 1 ? 1 : pixels; }
 
@@ -42,6 +49,7 @@ private:
     const MapViewport &m_viewport;
     const ChartGeoref &m_georef;
     QImage m_grey;
+    const QList<QImage> *m_halves = nullptr;
     int m_step = DefaultGridStep;
 };
 

@@ -43,6 +43,7 @@ Placement MapChartLayer::addPicture(const QString &path)
     c.path = path;
     c.placement = placePicture(path, &c.picture);
     if (c.placement.georef.isValid()) {
+        c.halves = ChartWarp::makeHalves(c.picture);
         remove(path);
         m_charts.append(c);
     }
@@ -55,6 +56,7 @@ void MapChartLayer::addChart(const QString &path, const QImage &picture, const C
     Chart c;
     c.path = path;
     c.picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    c.halves = ChartWarp::makeHalves(c.picture);
     c.placement.georef = georef;
     c.placement.hasCorners = true;
     m_charts.append(c);
@@ -65,6 +67,7 @@ bool MapChartLayer::reload(const QString &path)
     for (Chart &c : m_charts)
         if (c.path == path) {
             const Placement p = placePicture(path, &c.picture);
+            c.halves = ChartWarp::makeHalves(c.picture);
             if (p.georef.isValid())
                 c.placement = p;
             return true;
@@ -101,7 +104,7 @@ void MapChartLayer::draw(QPainter &painter, const MapViewport &viewport) const
         return;
     for (const Chart &c : m_charts)
         if (c.shown && c.placement.georef.isValid())
-            ChartWarp(viewport, c.placement.georef, c.picture).draw(painter, m_opacity);
+            ChartWarp(viewport, c.placement.georef, c.picture, &c.halves).draw(painter, m_opacity);
 }
 
 bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, QString *error)

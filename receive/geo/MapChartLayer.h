@@ -23,6 +23,7 @@ public:
     struct Chart {
         QString path;     // the picture file, or any name for a picture added in memory
         QImage picture;   // grey
+        QList<QImage> halves; // the picture halved, for the map zoomed out
         Placement placement;
         bool shown = true;
     };

@@ -1,0 +1,237 @@
+// Charts drawn by our own map code in a chosen projection (the shipped land areas, black on
+// white), the map view in which such a chart fills the pane, and the distance between the
+// chart's coastlines warped onto the map and the map's own coastlines.
+#pragma once
+
+#include "ChartGeoref.h"
+#include "ChartWarp.h"
+#include "MapDrawing.h"
+#include "MapPalette.h"
+#include "MapRender.h"
+#include "MapViewport.h"
+#include "WorldMapData.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace geofixture {
+
+using orvane::geo::ChartGeoref;
+using orvane::geo::ChartProjection;
+using orvane::geo::LonLat;
+
+struct ShippedMap {
+    QByteArray hdr, win, lin;
+    bool ok() const { return !hdr.isEmpty() && !win.isEmpty() && !lin.isEmpty(); }
+    orvane::WorldMapData data() const { return orvane::WorldMapData(hdr, win, lin); }
+};
+
+inline QByteArray readResource(const char *name)
+{
+    QFile file(QStringLiteral(ORVANE_SOURCE_DIR "/viewer/res/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline ShippedMap shippedMap()
+{
+    return {readResource("WORLD_HDR.bin"), readResource("WORLD_WIN.bin"), readResource("WORLD_LIN.bin")};
+}
+
+// A chart of width x height pixels in `projection` centred on `centre`, `metresPerPixel` on
+// both axes, the central meridian through the centre.
+inline ChartGeoref chartAround(ChartProjection projection, LonLat centre, double metresPerPixel, int width = 1810,
+                               int height = 1200)
+{
+    const bool south = centre.lat < 0;
+    const ChartGeoref unit = ChartGeoref::fromProjection(width, height, projection, south, centre.lon, 1, 1, 0, 0);
+    double e = 0, n = 0;
+    unit.project(centre, &e, &n);
+    const double s = 1.0 / metresPerPixel;
+    return ChartGeoref::fromProjection(width, height, projection, south, centre.lon, s, s, width / 2.0 - s * e,
+                                       height / 2.0 + s * n);
+}
+
+// The chart's extent in degrees: west, east, south, north (east may pass 180).
+struct Extent {
+    double west, east, south, north;
+};
+
+inline Extent extentOf(const ChartGeoref &g)
+{
+    LonLat c;
+    g.toLonLat(g.width() / 2.0, g.height() / 2.0, &c);
+    Extent e{c.lon, c.lon, c.lat, c.lat};
+    for (int i = 0; i <= 40; ++i)
+        for (int side = 0; side < 4; ++side) {
+            const double t = i / 40.0;
+            const double x = side == 0 ? t * g.width() : side == 1 ? g.width() : side == 2 ? (1 - t) * g.width() : 0;
+            const double y = side == 0 ? 0 : side == 1 ? t * g.height() : side == 2 ? g.height() : (1 - t) * g.height();
+            LonLat p;
+            if (!g.toLonLat(x, y, &p))
+                continue;
+            while (p.lon < c.lon - 180)
+                p.lon += 360;
+            while (p.lon > c.lon + 180)
+                p.lon -= 360;
+            e.west = std::min(e.west, p.lon), e.east = std::max(e.east, p.lon);
+            e.south = std::min(e.south, p.lat), e.north = std::max(e.north, p.lat);
+        }
+    return e;
+}
+
+// Land areas of the shipped map (layer 4) filled black on white in the chart's projection.
+inline QImage drawChart(const ShippedMap &map, const ChartGeoref &g)
+{
+    QImage image(g.width(), g.height(), QImage::Format_Grayscale8);
+    image.fill(255);
+    const orvane::WorldMapData data = map.data();
+    const Extent ext = extentOf(g);
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    auto walk = data.walk(data.header().layerOffset[4]);
+    orvane::WorldMapRecord r;
+    static orvane::MapPoint points[orvane::WorldMapData::MaxPoints];
+    const double u = 60000.0; // map units per degree
+    while (walk.next(r)) {
+        // Records far off the chart are left out: the far side of a pole has no picture position.
+        const double north = -r.north / u, south = -r.south / u;
+        if (south > ext.north + 5 || north < ext.south - 5)
+            continue;
+        const int count = data.decode(r, points);
+        QPolygonF poly;
+        bool ok = count > 2;
+        // A Mercator chart repeats every 360 degrees: an area that runs past the chart's far
+        // meridian continues beyond the picture instead of jumping back across it.
+        const double period = g.scaleX() * 6378137.0 * 2 * M_PI;
+        double lastLon = 0;
+        int turns = 0;
+        for (int i = 0; ok && i < count; ++i) {
+            double x, y;
+            const double lon = points[i].lon / u;
+            if (i > 0 && lon - lastLon > 180)
+                --turns;
+            else if (i > 0 && lon - lastLon < -180)
+                ++turns;
+            lastLon = lon;
+            ok = g.toPicture({lon, -points[i].lat / u}, &x, &y) && std::fabs(x) < 1e6 && std::fabs(y) < 1e6;
+            if (g.projection() == ChartProjection::Mercator) {
+                double rel = std::fmod(lon - g.centralMeridian() + 540.0, 360.0) - 180.0; // as PROJ wraps it
+                const double unwrapped = lon + 360.0 * turns - g.centralMeridian();
+                x += period * std::round((unwrapped - rel) / 360.0);
+            }
+            poly << QPointF(x, y);
+        }
+        if (ok && poly.boundingRect().intersects(QRectF(0, 0, g.width(), g.height())))
+            painter.drawPolygon(poly, Qt::OddEvenFill);
+    }
+    return image;
+}
+
+// A pane of width x height in which the chart's extent fills the pane.
+inline orvane::MapViewport viewportFilledBy(const ChartGeoref &g, int width = 960, int height = 640)
+{
+    const Extent e = extentOf(g);
+    orvane::MapViewport v;
+    v.InitialUpdate(width, height);
+    v.Resize(width, height);
+    const double scale = std::max((e.east - e.west) * 60.0 / width, (e.north - e.south) * 60.0 / (height * orvane::MapViewport::Aspect));
+    double lonC = (e.east + e.west) / 2;
+    if (lonC > 180)
+        lonC -= 360;
+    v.setView(scale, -lonC * 60.0, (e.north + e.south) / 2 * 60.0);
+    return v;
+}
+
+// The map's land layer alone, as the map paints it.
+inline QImage landOnly(const ShippedMap &map, const orvane::MapViewport &v)
+{
+    QImage image = orvane::newMapImage(v.width(), v.height());
+    const orvane::WorldMapData data = map.data();
+    orvane::MapDrawing drawing(v, data);
+    QPainter painter(&image);
+    drawing.FillSea(painter, image.rect());
+    drawing.DrawBaseLayer(painter);
+    drawing.DrawLayer(painter, 4);
+    return image;
+}
+
+struct Alignment {
+    double median = 1e9;
+    double p95 = 1e9;
+    int coastPixels = 0; // chart coastline pixels measured
+};
+
+// For each coastline pixel of the chart warped onto the map (the edge between its dark and light
+// pixels, inside the chart), the distance to the nearest coastline pixel of the map's own land.
+inline Alignment measureAlignment(const QImage &land, const QImage &withChart, int searchRadius = 24)
+{
+    const int W = land.width(), H = land.height();
+    const QRgb landColour = orvane::MapPalette(14).rgb();
+    auto isLand = [&](int x, int y) { return land.pixel(x, y) == landColour; };
+    std::vector<char> mapCoast(size_t(W) * H, 0);
+    for (int y = 1; y + 1 < H; ++y)
+        for (int x = 1; x + 1 < W; ++x)
+            if (isLand(x, y) && (!isLand(x - 1, y) || !isLand(x + 1, y) || !isLand(x, y - 1) || !isLand(x, y + 1)))
+                mapCoast[size_t(y) * W + x] = 1;
+    // Chart pixels are grey; the map's own colours never are.
+    auto chartValue = [&](int x, int y) {
+        const QRgb p = withChart.pixel(x, y);
+        return (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) ? qRed(p) : -1;
+    };
+    std::vector<double> dist;
+    for (int y = 1; y + 1 < H; ++y)
+        for (int x = 1; x + 1 < W; ++x) {
+            const int v = chartValue(x, y);
+            if (v < 0 || v >= 128)
+                continue;
+            bool edge = false, inside = true;
+            for (const auto &d : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}}) {
+                const int n = chartValue(x + d.first, y + d.second);
+                inside = inside && n >= 0;
+                edge = edge || n >= 128;
+            }
+            if (!edge || !inside)
+                continue;
+            double best = searchRadius + 1;
+            for (int dy = -searchRadius; dy <= searchRadius; ++dy)
+                for (int dx = -searchRadius; dx <= searchRadius; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= W || yy >= H || !mapCoast[size_t(yy) * W + xx])
+                        continue;
+                    best = std::min(best, std::hypot(dx, dy));
+                }
+            dist.push_back(best);
+        }
+    Alignment a;
+    a.coastPixels = int(dist.size());
+    if (dist.empty())
+        return a;
+    std::sort(dist.begin(), dist.end());
+    a.median = dist[dist.size() / 2];
+    a.p95 = dist[std::min(dist.size() - 1, size_t(dist.size() * 0.95))];
+    return a;
+}
+
+// The chart warped onto the land layer at full opacity, and its alignment.
+inline Alignment alignmentOnMap(const ShippedMap &map, const QImage &picture, const ChartGeoref &placed,
+                                const orvane::MapViewport &v, QImage *shown = nullptr)
+{
+    const QImage land = landOnly(map, v);
+    QImage with = land;
+    {
+        QPainter painter(&with);
+        orvane::geo::ChartWarp(v, placed, picture).draw(painter, 1.0);
+    }
+    if (shown)
+        *shown = with;
+    return measureAlignment(land, with);
+}
+
+} // namespace geofixture

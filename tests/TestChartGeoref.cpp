@@ -1,0 +1,293 @@
+// Placing a received chart: the fit to its corners in each projection, the residual when the
+// corners do not fit, the manual fix from clicked grid points, and the place tags in the PNG.
+#include "ChartGeoref.h"
+#include "ChartTags.h"
+#include "GeoChartFixtures.h"
+#include "MapChartLayer.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace orvane::geo;
+using geofixture::chartAround;
+
+Q_DECLARE_METATYPE(orvane::geo::ChartProjection)
+
+namespace {
+
+// Largest distance in pixels between where two placements put the same positions, over a
+// 9 x 9 grid of the first one's picture.
+double largestDisagreement(const ChartGeoref &a, const ChartGeoref &b)
+{
+    double worst = 0;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+            LonLat p;
+            double x, y;
+            if (!a.toLonLat(a.width() * i / 8.0, a.height() * j / 8.0, &p) || !b.toPicture(p, &x, &y))
+                return 1e9;
+            worst = std::max(worst, std::hypot(x - a.width() * i / 8.0, y - a.height() * j / 8.0));
+        }
+    return worst;
+}
+
+ChartCorners cornersOf(const ChartGeoref &g)
+{
+    ChartCorners c;
+    g.pictureCorners(&c);
+    return c;
+}
+
+} // namespace
+
+class TestChartGeoref : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fitsExactCorners_data();
+    void fitsExactCorners();
+    void reportsCornersThatDoNotFit_data();
+    void reportsCornersThatDoNotFit();
+    void manualFix_data();
+    void manualFix();
+    void manualFixReportsAMisclick();
+    void tagsSurviveARestart();
+    void placementNotes_data();
+    void placementNotes();
+    void damagedPicturesAreLeftAlone();
+};
+
+void TestChartGeoref::fitsExactCorners_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("metresPerPixel");
+    QTest::addRow("Mercator, North Atlantic") << ChartProjection::Mercator << -30.0 << 45.0 << 4600.0;
+    QTest::addRow("Mercator, across the date line") << ChartProjection::Mercator << 178.0 << 10.0 << 3000.0;
+    QTest::addRow("polar, north") << ChartProjection::PolarStereographic << -40.0 << 60.0 << 4000.0;
+    QTest::addRow("polar, south") << ChartProjection::PolarStereographic << 140.0 << -55.0 << 4000.0;
+    QTest::addRow("Lambert, north") << ChartProjection::Lambert << 135.0 << 35.0 << 5000.0;
+    QTest::addRow("Lambert, south, across the date line") << ChartProjection::Lambert << -175.0 << -35.0 << 3500.0;
+}
+
+void TestChartGeoref::fitsExactCorners()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, metresPerPixel);
+    const ChartGeoref truth = chartAround(projection, {lon, lat}, metresPerPixel);
+    QVERIFY(truth.isValid());
+    const ChartGeoref fit = ChartGeoref::fromCorners(truth.width(), truth.height(), cornersOf(truth), projection);
+    QVERIFY2(fit.isValid(), fit.error().c_str());
+    QVERIFY2(fit.residual() < 0.05, qPrintable(QString::number(fit.residual())));
+    QVERIFY(fit.fits());
+    // The central meridian is found (it turns the picture for the conic and polar charts).
+    if (projection != ChartProjection::Mercator) {
+        double d = std::fmod(std::fabs(fit.centralMeridian() - lon), 360.0);
+        QVERIFY2(std::min(d, 360 - d) < 0.01, qPrintable(QString::number(fit.centralMeridian())));
+        QCOMPARE(fit.southern(), lat < 0);
+    }
+    QVERIFY(largestDisagreement(truth, fit) < 0.1);
+}
+
+void TestChartGeoref::reportsCornersThatDoNotFit_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<QString>("corners");
+    // A latitude-longitude rectangle cannot be a Lambert chart: its parallels are arcs.
+    QTest::addRow("Lambert with straight parallels") << ChartProjection::Lambert << "90 -10 170 -10 170 -50 90 -50";
+    // A Mercator chart is a rectangle in latitude and longitude; this one leans.
+    QTest::addRow("Mercator, leaning") << ChartProjection::Mercator << "-60 60 0 64 0 20 -60 20";
+    // North-west and north-east swapped.
+    QTest::addRow("polar, corners swapped") << ChartProjection::PolarStereographic << "20 55 -60 55 -20 30 -40 30";
+}
+
+void TestChartGeoref::reportsCornersThatDoNotFit()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(QString, corners);
+    const auto c = parseCorners(corners);
+    QVERIFY(c);
+    const ChartGeoref fit = ChartGeoref::fromCorners(1810, 1200, *c, projection);
+    QVERIFY(!fit.fits());
+    if (fit.isValid())
+        QVERIFY2(fit.residual() > ChartGeoref::FitTolerance, qPrintable(QString::number(fit.residual())));
+    TagMap tags{{tag::Corners, corners}, {tag::Projection, QString(QChar::fromLatin1(projectionLetter(projection)))}};
+    const Placement p = placeFromTags(tags, 1810, 1200);
+    QVERIFY2(p.note.contains(QLatin1String("do not fit")) || p.note.contains(QLatin1String("Cannot be placed")),
+             qPrintable(p.note));
+}
+
+void TestChartGeoref::manualFix_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<int>("points");
+    QTest::addRow("Mercator, two points") << ChartProjection::Mercator << -30.0 << 45.0 << 2;
+    QTest::addRow("Mercator, four points") << ChartProjection::Mercator << -30.0 << 45.0 << 4;
+    QTest::addRow("Lambert, four points") << ChartProjection::Lambert << 135.0 << 35.0 << 4;
+    QTest::addRow("polar, four points") << ChartProjection::PolarStereographic << -40.0 << 60.0 << 4;
+}
+
+// The entry's corners are wrong by a few degrees; the user clicks grid intersections (to the
+// nearest pixel) and types their positions, and the fix places the chart where it belongs.
+void TestChartGeoref::manualFix()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(int, points);
+    const ChartGeoref truth = chartAround(projection, {lon, lat}, 4000);
+    ChartCorners wrong = cornersOf(truth);
+    for (LonLat &p : wrong.corner)
+        p = {p.lon + 3, p.lat - 2};
+    const ChartGeoref fromWrong = ChartGeoref::fromCorners(truth.width(), truth.height(), wrong, projection);
+    QVERIFY(largestDisagreement(truth, fromWrong) > 20);
+
+    const LonLat grid[4] = {{lon - 10, lat + 5}, {lon + 10, lat - 5}, {lon + 10, lat + 5}, {lon - 10, lat - 5}};
+    std::vector<GridPoint> clicked;
+    for (int k = 0; k < points; ++k) {
+        double x, y;
+        QVERIFY(truth.toPicture(grid[k], &x, &y));
+        clicked.push_back({std::round(x), std::round(y), grid[k]});
+    }
+    const ChartGeoref fixed = ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, projection, &wrong);
+    QVERIFY2(fixed.isValid(), fixed.error().c_str());
+    QVERIFY(fixed.fromGrid());
+    QVERIFY2(fixed.fits(), qPrintable(QString::number(fixed.residual())));
+    const double off = largestDisagreement(truth, fixed);
+    QVERIFY2(off < 3, qPrintable(QString::number(off)));
+}
+
+void TestChartGeoref::manualFixReportsAMisclick()
+{
+    const ChartGeoref truth = chartAround(ChartProjection::Mercator, {-30, 45}, 4000);
+    std::vector<GridPoint> clicked;
+    for (const LonLat p : {LonLat{-40, 50}, LonLat{-20, 40}, LonLat{-20, 50}, LonLat{-40, 40}}) {
+        double x, y;
+        truth.toPicture(p, &x, &y);
+        clicked.push_back({x, y, p});
+    }
+    clicked[2].x += 30; // the wrong intersection
+    const ChartGeoref fixed = ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::Mercator);
+    QVERIFY(fixed.isValid());
+    QVERIFY(!fixed.fits());
+    QVERIFY(fixed.residual() > 10);
+    // One point alone is no fix.
+    QVERIFY(!ChartGeoref::fromGridPoints(1810, 1200, {clicked[0]}, ChartProjection::Mercator).isValid());
+}
+
+void TestChartGeoref::tagsSurviveARestart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("20261215T1030Z_BOSTON_SURFACE.png"));
+    const ChartGeoref truth = chartAround(ChartProjection::Lambert, {135, 35}, 4000);
+    QImage picture(truth.width(), truth.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        std::memset(picture.scanLine(y), y % 256, picture.width());
+    ChartCorners wrong = cornersOf(truth);
+    wrong.corner[1].lat += 4;
+    picture.setText(tag::Corners, formatCorners(wrong));
+    picture.setText(tag::Projection, QStringLiteral("L"));
+    const QString contents = QStringLiteral("SURFACE ANALYSIS, A LONG CONTENTS LINE THAT IS STORED COMPRESSED");
+    picture.setText(QStringLiteral("Contents"), contents);
+    QVERIFY(picture.save(path));
+
+    QVERIFY(!placePicture(path).georef.fits());
+    std::vector<GridPoint> clicked;
+    for (const LonLat p : {LonLat{125, 30}, LonLat{145, 40}, LonLat{145, 30}, LonLat{125, 40}}) {
+        double x, y;
+        truth.toPicture(p, &x, &y);
+        clicked.push_back({x, y, p});
+    }
+    QString error;
+    QVERIFY2(saveGridPoints(path, clicked, &error), qPrintable(error));
+
+    // As after a restart: everything read afresh from the file.
+    TagMap tags;
+    QVERIFY(readPngText(path, &tags));
+    QCOMPARE(tags.value(QStringLiteral("Contents")), contents);
+    QCOMPARE(tags.value(tag::Projection), QStringLiteral("L"));
+    QImage again;
+    const Placement placed = placePicture(path, &again);
+    QVERIFY(placed.manual);
+    QVERIFY2(placed.georef.fits(), qPrintable(placed.note));
+    QVERIFY(largestDisagreement(truth, placed.georef) < 1);
+    QCOMPARE(again, picture.convertToFormat(QImage::Format_Grayscale8)); // the pixels untouched
+
+    // Clearing the fix goes back to the corners.
+    QVERIFY(saveGridPoints(path, {}, &error));
+    tags.clear();
+    QVERIFY(readPngText(path, &tags));
+    QVERIFY(!tags.contains(tag::GridPoints));
+    QVERIFY(!placePicture(path).manual);
+}
+
+void TestChartGeoref::placementNotes_data()
+{
+    QTest::addColumn<QString>("corners");
+    QTest::addColumn<QString>("projection");
+    QTest::addColumn<QString>("grid");
+    QTest::addColumn<bool>("placed");
+    QTest::addColumn<QString>("says");
+    QTest::addRow("no corners") << "" << "M" << "" << false << "cannot be placed";
+    QTest::addRow("no projection letter") << "-60 60 0 60 0 20 -60 20" << "" << "" << true << "taken as Mercator";
+    QTest::addRow("Mercator corners") << "-60 60 0 60 0 20 -60 20" << "M" << "" << true << "from its corners, Mercator.";
+    QTest::addRow("a malformed fix is not half used") << "-60 60 0 60 0 20 -60 20" << "M" << "10 10 -60 60; 20 x 0 20" << true
+                                                    << "from its corners";
+    QTest::addRow("corners out of range") << "-60 95 0 60 0 20 -60 20" << "M" << "" << false << "cannot be placed";
+}
+
+void TestChartGeoref::placementNotes()
+{
+    QFETCH(QString, corners);
+    QFETCH(QString, projection);
+    QFETCH(QString, grid);
+    QFETCH(bool, placed);
+    QFETCH(QString, says);
+    TagMap tags;
+    if (!corners.isEmpty())
+        tags.insert(tag::Corners, corners);
+    tags.insert(tag::Projection, projection);
+    if (!grid.isEmpty())
+        tags.insert(tag::GridPoints, grid);
+    const Placement p = placeFromTags(tags, 1810, 1200);
+    QCOMPARE(p.georef.isValid(), placed);
+    QVERIFY2(p.note.contains(says), qPrintable(p.note));
+}
+
+void TestChartGeoref::damagedPicturesAreLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.png"));
+    QImage picture(64, 64, QImage::Format_Grayscale8);
+    picture.fill(200);
+    QVERIFY(picture.save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    f.resize(whole.size() - 20); // IEND and part of the data gone
+    f.close();
+    QVERIFY(!saveGridPoints(path, {{1, 1, {0, 0}}, {9, 9, {1, 1}}}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), whole.left(whole.size() - 20));
+    f.close();
+
+    const QString text = dir.filePath(QStringLiteral("notes.png"));
+    QFile t(text);
+    QVERIFY(t.open(QIODevice::WriteOnly));
+    t.write("not a picture");
+    t.close();
+    TagMap tags;
+    QVERIFY(!readPngText(text, &tags));
+    QVERIFY(!placePicture(text).georef.isValid());
+}
+
+QTEST_GUILESS_MAIN(TestChartGeoref)
+#include "TestChartGeoref.moc"

@@ -1,0 +1,126 @@
+// A chart drawn by our own map code in its projection, placed from its corners and warped onto
+// the map, lies on the map's own coastlines; a wrong projection or a flipped axis does not.
+#include "GeoChartFixtures.h"
+#include "MapChartLayer.h"
+#include "MapRender.h"
+
+#include <QTest>
+
+using namespace orvane::geo;
+using namespace geofixture;
+
+Q_DECLARE_METATYPE(orvane::geo::ChartProjection)
+
+class TestChartOverlay : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void coastlinesMeet_data();
+    void coastlinesMeet();
+    void drawnBetweenLandAndOverlays();
+
+private:
+    ShippedMap m_map;
+};
+
+void TestChartOverlay::initTestCase()
+{
+    m_map = shippedMap();
+    QVERIFY(m_map.ok());
+}
+
+void TestChartOverlay::coastlinesMeet_data()
+{
+    QTest::addColumn<ChartProjection>("drawn");
+    QTest::addColumn<ChartProjection>("placedAs");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("metresPerPixel");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<bool>("aligned");
+    QTest::addRow("Mercator, North Atlantic") << ChartProjection::Mercator << ChartProjection::Mercator << -35.0 << 42.0 << 3800.0
+                                              << false << true;
+    QTest::addRow("polar stereographic, North Atlantic")
+        << ChartProjection::PolarStereographic << ChartProjection::PolarStereographic << -30.0 << 55.0 << 3200.0 << false << true;
+    QTest::addRow("Lambert, Far East") << ChartProjection::Lambert << ChartProjection::Lambert << 130.0 << 35.0 << 3000.0 << false
+                                       << true;
+    QTest::addRow("polar chart placed as Mercator")
+        << ChartProjection::PolarStereographic << ChartProjection::Mercator << -30.0 << 55.0 << 3200.0 << false << false;
+    QTest::addRow("Mercator chart upside down") << ChartProjection::Mercator << ChartProjection::Mercator << -35.0 << 42.0
+                                                << 3800.0 << true << false;
+}
+
+void TestChartOverlay::coastlinesMeet()
+{
+    QFETCH(ChartProjection, drawn);
+    QFETCH(ChartProjection, placedAs);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, metresPerPixel);
+    QFETCH(bool, flipped);
+    QFETCH(bool, aligned);
+    const ChartGeoref truth = chartAround(drawn, {lon, lat}, metresPerPixel);
+    QImage picture = drawChart(m_map, truth);
+    if (flipped)
+        picture = picture.mirrored(false, true);
+    ChartCorners corners;
+    QVERIFY(truth.pictureCorners(&corners));
+    const ChartGeoref placed = ChartGeoref::fromCorners(truth.width(), truth.height(), corners, placedAs);
+    QVERIFY(placed.isValid());
+    const orvane::MapViewport v = viewportFilledBy(truth);
+    QImage shown;
+    const Alignment a = alignmentOnMap(m_map, picture, placed, v, &shown);
+    QVERIFY2(a.coastPixels > 300, qPrintable(QString::number(a.coastPixels)));
+    const QString figures = QStringLiteral("median %1 px, 95th percentile %2 px over %3 coastline pixels")
+                                .arg(a.median)
+                                .arg(a.p95)
+                                .arg(a.coastPixels);
+    qInfo("%s", qPrintable(figures));
+    if (aligned)
+        QVERIFY2(a.median <= 2.5 && a.p95 <= 5, qPrintable(figures));
+    else
+        QVERIFY2(a.median > 4 || a.p95 > 10, qPrintable(figures));
+}
+
+// The chart covers the land but not the overlays: the selected chart's outline stays on top.
+void TestChartOverlay::drawnBetweenLandAndOverlays()
+{
+    const ChartGeoref g = chartAround(ChartProjection::Mercator, {-35, 42}, 3800);
+    QImage black(g.width(), g.height(), QImage::Format_Grayscale8);
+    black.fill(0);
+    MapChartLayer layer;
+    layer.addChart(QStringLiteral("test"), black, g);
+    layer.setOpacity(1.0);
+    const orvane::MapViewport v = viewportFilledBy(g);
+    const orvane::WorldMapData data = m_map.data();
+    const orvane::RegionTable regions(QByteArray(7840, '\0'));
+    orvane::OverlayState overlay;
+    overlay.chartSelected = true;
+    overlay.chart.setAreaClass('Z');
+    ChartCorners c;
+    g.pictureCorners(&c);
+    for (int k = 0; k < 4; ++k)
+        overlay.chart.setCorner(k + 1, int(std::lround(c.corner[k].lon * 60)), int(std::lround(-c.corner[k].lat * 60)));
+    const auto hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, vp); };
+    const QImage with = orvane::Draw(v, data, regions, overlay, {}, nullptr, hook).image;
+    // The pane's centre is inside the chart: black. The outline's colour is somewhere on screen.
+    QCOMPARE(QColor(with.pixel(v.width() / 2, v.height() / 2)), QColor(Qt::black));
+    int outline = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            outline += with.pixel(x, y) == qRgb(128, 255, 255);
+    QVERIFY(outline > 100);
+    // Switched off, or at opacity 0, the map shows its land again.
+    layer.setEnabled(false);
+    const QImage without = orvane::Draw(v, data, regions, overlay, {}, nullptr, hook).image;
+    QVERIFY(QColor(without.pixel(v.width() / 2, v.height() / 2)) != QColor(Qt::black));
+    layer.setEnabled(true);
+    layer.setOpacity(0.5);
+    const QImage half = orvane::Draw(v, data, regions, overlay, {}, nullptr, hook).image;
+    const QRgb mid = half.pixel(v.width() / 2, v.height() / 2), plain = without.pixel(v.width() / 2, v.height() / 2);
+    QVERIFY(std::abs(qBlue(mid) - qBlue(plain) / 2) <= 2);
+}
+
+QTEST_MAIN(TestChartOverlay)
+#include "TestChartOverlay.moc"
