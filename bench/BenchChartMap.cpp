@@ -3,6 +3,7 @@
 // pane), and the paint time of the map with one chart shown against the same map without it.
 // Run build/bench/bench_chartmap [--save DIR] (DIR gets the pictures for a look).
 #include "GeoChartFixtures.h"
+#include "ChartTags.h"
 #include "MapChartLayer.h"
 #include "MapRender.h"
 #include "RegionTable.h"
@@ -88,7 +89,11 @@ int main(int argc, char **argv)
             if (run == 0 && !saveDir.isEmpty()) {
                 QDir().mkpath(saveDir);
                 const QString base = saveDir + QLatin1Char('/') + QString::fromLatin1(c.name).section(QLatin1Char(','), 0, 0).replace(QLatin1Char(' '), QLatin1Char('_'));
-                picture.save(base + QStringLiteral("_chart.png"));
+                // Tagged as a received picture, so that orvane-geo can place and show it.
+                QImage tagged = picture;
+                tagged.setText(tag::Corners, formatCorners(corners));
+                tagged.setText(tag::Projection, QString(QLatin1Char(projectionLetter(c.projection))));
+                tagged.save(base + QStringLiteral("_chart.png"));
                 shown.save(base + QStringLiteral("_aligned.png"));
                 a2.save(base + QStringLiteral("_map.png"));
             }

@@ -57,31 +57,10 @@ inline ChartGeoref chartAround(ChartProjection projection, LonLat centre, double
                                        height / 2.0 + s * n);
 }
 
-// The chart's extent in degrees: west, east, south, north (east may pass 180).
-struct Extent {
-    double west, east, south, north;
-};
-
-inline Extent extentOf(const ChartGeoref &g)
+inline orvane::geo::GeoExtent extentOf(const ChartGeoref &g)
 {
-    LonLat c;
-    g.toLonLat(g.width() / 2.0, g.height() / 2.0, &c);
-    Extent e{c.lon, c.lon, c.lat, c.lat};
-    for (int i = 0; i <= 40; ++i)
-        for (int side = 0; side < 4; ++side) {
-            const double t = i / 40.0;
-            const double x = side == 0 ? t * g.width() : side == 1 ? g.width() : side == 2 ? (1 - t) * g.width() : 0;
-            const double y = side == 0 ? 0 : side == 1 ? t * g.height() : side == 2 ? g.height() : (1 - t) * g.height();
-            LonLat p;
-            if (!g.toLonLat(x, y, &p))
-                continue;
-            while (p.lon < c.lon - 180)
-                p.lon += 360;
-            while (p.lon > c.lon + 180)
-                p.lon -= 360;
-            e.west = std::min(e.west, p.lon), e.east = std::max(e.east, p.lon);
-            e.south = std::min(e.south, p.lat), e.north = std::max(e.north, p.lat);
-        }
+    orvane::geo::GeoExtent e;
+    orvane::geo::chartExtent(g, &e);
     return e;
 }
 
@@ -91,7 +70,7 @@ inline QImage drawChart(const ShippedMap &map, const ChartGeoref &g)
     QImage image(g.width(), g.height(), QImage::Format_Grayscale8);
     image.fill(255);
     const orvane::WorldMapData data = map.data();
-    const Extent ext = extentOf(g);
+    const orvane::geo::GeoExtent ext = extentOf(g);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
@@ -137,7 +116,7 @@ inline QImage drawChart(const ShippedMap &map, const ChartGeoref &g)
 // A pane of width x height in which the chart's extent fills the pane.
 inline orvane::MapViewport viewportFilledBy(const ChartGeoref &g, int width = 960, int height = 640)
 {
-    const Extent e = extentOf(g);
+    const orvane::geo::GeoExtent e = extentOf(g);
     orvane::MapViewport v;
     v.InitialUpdate(width, height);
     v.Resize(width, height);

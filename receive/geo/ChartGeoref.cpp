@@ -493,4 +493,42 @@ bool ChartGeoref::pictureCorners(ChartCorners *out) const
     return true;
 }
 
+bool chartExtent(const ChartGeoref &g, GeoExtent *out)
+{
+    const double w = g.width(), h = g.height();
+    LonLat c;
+    if (!g.toLonLat(w / 2, h / 2, &c))
+        return false;
+    GeoExtent e{c.lon, c.lon, c.lat, c.lat};
+    constexpr int n = 32;
+    for (int i = 0; i < 4 * n; ++i) {
+        const int side = i / n;
+        const double t = double(i % n) / n;
+        const double x = side == 0 ? t * w : side == 1 ? w : side == 2 ? (1 - t) * w : 0;
+        const double y = side == 0 ? 0 : side == 1 ? t * h : side == 2 ? h : (1 - t) * h;
+        LonLat p;
+        if (!g.toLonLat(x, y, &p))
+            continue;
+        while (p.lon < c.lon - 180)
+            p.lon += 360;
+        while (p.lon > c.lon + 180)
+            p.lon -= 360;
+        e.west = std::min(e.west, p.lon), e.east = std::max(e.east, p.lon);
+        e.south = std::min(e.south, p.lat), e.north = std::max(e.north, p.lat);
+    }
+    for (double pole : {90.0, -90.0}) {
+        double x, y;
+        if (g.toPicture({c.lon, pole}, &x, &y) && x >= 0 && x <= w && y >= 0 && y <= h) {
+            e.south = std::min(e.south, pole), e.north = std::max(e.north, pole);
+            e.west = c.lon - 180, e.east = c.lon + 180;
+        }
+    }
+    if (e.west < -180) {
+        e.west += 360;
+        e.east += 360;
+    }
+    *out = e;
+    return true;
+}
+
 } // namespace orvane::geo

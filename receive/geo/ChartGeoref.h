@@ -126,6 +126,13 @@ private:
     double m_rms = 0.0;
 };
 
+// The area a placed picture covers: west and east longitude (east may pass 180 when the chart
+// crosses the date line), south and north latitude, degrees; from its border and the poles.
+struct GeoExtent {
+    double west = 0, east = 0, south = 0, north = 0;
+};
+bool chartExtent(const ChartGeoref &georef, GeoExtent *out);
+
 // The PROJ definition for a projection, hemisphere and central meridian.
 std::string projDefinition(ChartProjection projection, bool southern, double lon0);
 

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -173,6 +175,23 @@ void WorldMapView::setMapData(const QByteArray &hdr, const QByteArray &win, cons
     m_win = win;
     m_lin = lin;
     repaintMap();
+}
+
+void WorldMapView::zoomToArea(double west, double north, double east, double south)
+{
+    const MapViewport &v = m_viewport;
+    if (v.width() <= 0 || v.height() <= 0)
+        return;
+    double left = (west + v.offsetX()) / v.scale() + v.centerX(), right = (east + v.offsetX()) / v.scale() + v.centerX();
+    double top = (north + v.offsetY()) / v.scaleY() + v.centerY(), bottom = (south + v.offsetY()) / v.scaleY() + v.centerY();
+    // The zoom takes its scale from the width alone: widen the rectangle for a tall area.
+    const double needWidth = std::max(right - left, (bottom - top) * v.width() / v.height());
+    const double mid = (left + right) / 2;
+    left = mid - needWidth / 2, right = mid + needWidth / 2;
+    const PixelRect r{int(std::floor(left)), int(std::floor(top)), int(std::ceil(right)), int(std::ceil(bottom))};
+    if (r.right - r.left < 1)
+        return;
+    request({Request::Kind::Rectangle, 0, r, {}});
 }
 
 void WorldMapView::setChartLayer(MapLayerHook layer)

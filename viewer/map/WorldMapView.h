@@ -39,6 +39,10 @@ public:
     // The three map resources; shared, not copied. Empty arrays give the sea and overlays only.
     void setMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin);
 
+    // Zooms so that the area (whole minutes, east and SOUTH positive; east may pass 10800 for
+    // an area across the date line) fills the pane, as a dragged zoom rectangle would.
+    void zoomToArea(double westMinutes, double northMinutes, double eastMinutes, double southMinutes);
+
     // A layer drawn after the land layers and before the overlays (received charts); empty for none.
     void setChartLayer(MapLayerHook layer);
 

@@ -53,6 +53,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_worldMap = new WorldMapView;
     m_worldMap->setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
                            readResource(":/WORLD_LIN.bin"));
+    m_worldMap->setChartLayer([this](QPainter &painter, const MapViewport &viewport) { m_chartsOnMap.draw(painter, viewport); });
     m_stationList = new OrvaneView;
     m_schedulePane = new SchedulForm;
     m_inner->addWidget(m_stationList);
@@ -83,6 +84,19 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
 CMainFrame::~CMainFrame()
 {
     qApp->removeEventFilter(this);
+}
+
+void CMainFrame::chartsOnMapChanged()
+{
+    m_worldMap->invalidateMap();
+}
+
+QString CMainFrame::showChartOnMap(const QString &picturePath)
+{
+    const geo::Placement placed = m_chartsOnMap.addPicture(picturePath);
+    if (placed.georef.isValid())
+        chartsOnMapChanged();
+    return placed.note;
 }
 
 QWidget *CMainFrame::mapPane() const

@@ -4,6 +4,7 @@
 
 #include "COrvaneDoc.h"
 #include "CommandTarget.h"
+#include "MapChartLayer.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -39,6 +40,13 @@ public:
     QWidget *mapPane() const;
     WorldMapView *worldMap() const { return m_worldMap; }
     SchedulForm *schedulePane() const { return m_schedulePane; }
+
+    // Received charts placed on the map, drawn between its land and its overlays. After a change
+    // (a chart added, shown, hidden, fixed; the switch or the opacity) call chartsOnMapChanged().
+    geo::MapChartLayer &chartsOnMap() { return m_chartsOnMap; }
+    void chartsOnMapChanged();
+    // Places a saved picture on the map from its tags and shows it; the note says how, or why not.
+    QString showChartOnMap(const QString &picturePath);
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
@@ -65,6 +73,7 @@ private:
     OrvaneView *m_stationList = nullptr;
     WorldMapView *m_worldMap = nullptr;
     SchedulForm *m_schedulePane = nullptr;
+    geo::MapChartLayer m_chartsOnMap;
     QWidget *m_activePane = nullptr;
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;
