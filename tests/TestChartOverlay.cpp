@@ -18,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void coastlinesMeet_data();
     void coastlinesMeet();
+    void gridFollowsTheExactMapping_data();
+    void gridFollowsTheExactMapping();
     void drawnBetweenLandAndOverlays();
 
 private:
@@ -81,6 +83,48 @@ void TestChartOverlay::coastlinesMeet()
         QVERIFY2(a.median <= 2.5 && a.p95 <= 5, qPrintable(figures));
     else
         QVERIFY2(a.median > 4 || a.p95 > 10, qPrintable(figures));
+}
+
+void TestChartOverlay::gridFollowsTheExactMapping_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("zoom"); // pane width in chart widths
+    QTest::addRow("polar, chart fills the pane") << ChartProjection::PolarStereographic << -30.0 << 55.0 << 1.0;
+    QTest::addRow("polar around the pole, zoomed out") << ChartProjection::PolarStereographic << 0.0 << 80.0 << 3.0;
+    QTest::addRow("Lambert across the date line") << ChartProjection::Lambert << 175.0 << 40.0 << 1.0;
+}
+
+// The coarse grid with interpolation draws the same picture as the exact mapping of every pixel,
+// but for pixels on the edges between picture pixels. Near a pole the mapping bends most; there
+// about 1 % of the pixels take the neighbouring picture pixel.
+void TestChartOverlay::gridFollowsTheExactMapping()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, zoom);
+    const ChartGeoref g = chartAround(projection, {lon, lat}, 3200);
+    const QImage picture = drawChart(m_map, g);
+    orvane::MapViewport v = viewportFilledBy(g);
+    v.setView(std::min(v.homeScale(), v.scale() * zoom), v.offsetX(), v.offsetY());
+    QPoint atGrid, atExact;
+    const QImage grid = ChartWarp(v, g, picture).render(1.0, &atGrid);
+    ChartWarp exact(v, g, picture);
+    exact.setGridStep(1);
+    const QImage every = exact.render(1.0, &atExact);
+    QVERIFY(!grid.isNull());
+    QCOMPARE(atGrid, atExact);
+    QCOMPARE(grid.size(), every.size());
+    int differ = 0, drawn = 0;
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x) {
+            drawn += qAlpha(every.pixel(x, y)) != 0;
+            differ += grid.pixel(x, y) != every.pixel(x, y);
+        }
+    QVERIFY(drawn > 10000);
+    QVERIFY2(differ < drawn / 50, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(drawn)));
 }
 
 // The chart covers the land but not the overlays: the selected chart's outline stays on top.
