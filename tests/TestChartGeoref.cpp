@@ -100,11 +100,11 @@ void TestChartGeoref::reportsCornersThatDoNotFit_data()
     QTest::addColumn<ChartProjection>("projection");
     QTest::addColumn<QString>("corners");
     // A latitude-longitude rectangle cannot be a Lambert chart: its parallels are arcs.
-    QTest::addRow("Lambert with straight parallels") << ChartProjection::Lambert << "90 -10 170 -10 170 -50 90 -50";
+    QTest::addRow("Lambert with straight parallels") << ChartProjection::Lambert << "NW -10,90 NE -10,170 SE -50,170 SW -50,90";
     // A Mercator chart is a rectangle in latitude and longitude; this one leans.
-    QTest::addRow("Mercator, leaning") << ChartProjection::Mercator << "-60 60 0 64 0 20 -60 20";
+    QTest::addRow("Mercator, leaning") << ChartProjection::Mercator << "NW 60,-60 NE 64,0 SE 20,0 SW 20,-60";
     // North-west and north-east swapped.
-    QTest::addRow("polar, corners swapped") << ChartProjection::PolarStereographic << "20 55 -60 55 -20 30 -40 30";
+    QTest::addRow("polar, corners swapped") << ChartProjection::PolarStereographic << "NW 55,20 NE 55,-60 SE 30,-20 SW 30,-40";
 }
 
 void TestChartGeoref::reportsCornersThatDoNotFit()
@@ -237,11 +237,11 @@ void TestChartGeoref::placementNotes_data()
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QString>("says");
     QTest::addRow("no corners") << "" << "M" << "" << false << "cannot be placed";
-    QTest::addRow("no projection letter") << "-60 60 0 60 0 20 -60 20" << "" << "" << true << "taken as Mercator";
-    QTest::addRow("Mercator corners") << "-60 60 0 60 0 20 -60 20" << "M" << "" << true << "from its corners, Mercator.";
-    QTest::addRow("a malformed fix is not half used") << "-60 60 0 60 0 20 -60 20" << "M" << "10 10 -60 60; 20 x 0 20" << true
+    QTest::addRow("no projection letter") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "" << "" << true << "taken as Mercator";
+    QTest::addRow("Mercator corners") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << true << "from its corners, Mercator.";
+    QTest::addRow("a malformed fix is not half used") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "10 10 -60 60; 20 x 0 20" << true
                                                     << "from its corners";
-    QTest::addRow("corners out of range") << "-60 95 0 60 0 20 -60 20" << "M" << "" << false << "cannot be placed";
+    QTest::addRow("corners out of range") << "NW 95,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << false << "cannot be placed";
 }
 
 void TestChartGeoref::placementNotes()

@@ -110,7 +110,7 @@ void TestGeoExport::exportFromATaggedPicture()
     const QString path = dir.filePath(QStringLiteral("received.png"));
     QImage picture(905, 600, QImage::Format_Grayscale8);
     picture.fill(128);
-    picture.setText(QStringLiteral("Corners"), QStringLiteral("-60 60 0 60 0 20 -60 20"));
+    picture.setText(QStringLiteral("Corners"), QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"));
     picture.setText(QStringLiteral("Projection"), QStringLiteral("M"));
     QVERIFY(picture.save(path));
     QString error;

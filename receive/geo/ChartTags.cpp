@@ -208,9 +208,10 @@ bool writePngText(const QString &path, const TagMap &changes, QString *error)
 
 QString formatCorners(const ChartCorners &corners)
 {
+    static const char *const names[4] = {"NW", "NE", "SE", "SW"};
     QStringList parts;
-    for (const LonLat &p : corners.corner)
-        parts << number(p.lon) << number(p.lat);
+    for (int k = 0; k < 4; ++k)
+        parts << QStringLiteral("%1 %2,%3").arg(QLatin1String(names[k]), number(corners.corner[k].lat), number(corners.corner[k].lon));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -235,14 +236,22 @@ bool parseNumbers(const QString &text, int count, std::vector<double> *out)
 
 std::optional<ChartCorners> parseCorners(const QString &text)
 {
-    std::vector<double> v;
-    if (!parseNumbers(text, 8, &v))
+    // Four named corners, each "lat,lon"; the names must be NW NE SE SW in that order.
+    const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    static const char *const names[4] = {"NW", "NE", "SE", "SW"};
+    if (parts.size() != 8)
         return std::nullopt;
     ChartCorners c;
     for (int k = 0; k < 4; ++k) {
-        c.corner[k] = {v[2 * k], v[2 * k + 1]};
-        if (std::fabs(c.corner[k].lat) > 90 || std::fabs(c.corner[k].lon) > 360)
+        if (parts[2 * k].compare(QLatin1String(names[k]), Qt::CaseInsensitive) != 0)
             return std::nullopt;
+        const QStringList latLon = parts[2 * k + 1].split(QLatin1Char(','));
+        bool okLat = false, okLon = false;
+        const double lat = latLon.value(0).toDouble(&okLat), lon = latLon.value(1).toDouble(&okLon);
+        if (latLon.size() != 2 || !okLat || !okLon || !std::isfinite(lat) || !std::isfinite(lon) || std::fabs(lat) > 90
+            || std::fabs(lon) > 360)
+            return std::nullopt;
+        c.corner[k] = {lon, lat};
     }
     return c;
 }

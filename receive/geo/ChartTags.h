@@ -2,7 +2,8 @@
 // reader and writer for them that leave the picture's other chunks as they are.
 //
 // Keys and values (values are plain text, degrees east and NORTH positive, '.' decimals):
-//   "Corners"      eight numbers: lon lat of NW, NE, SE, SW, for example "-15 55 60 55 60 5 -15 5"
+//   "Corners"      as the decoder writes them: "NW lat,lon NE lat,lon SE lat,lon SW lat,lon", for
+//                  example "NW 55,-15 NE 55,60 SE 5,60 SW 5,-15"
 //   "Projection"   the schedule's letter: M, P or L; empty or absent when not given
 //   "Grid points"  the manual fix: "x y lon lat" per point, points separated by ';', picture pixels
 #pragma once

@@ -18,7 +18,7 @@ namespace {
 
 const char *const kUsage =
     "usage: orvane-geo info PICTURE...\n"
-    "       orvane-geo tag PICTURE CORNERS [M|P|L]     CORNERS: \"lon lat\" of NW NE SE SW, 8 numbers\n"
+    "       orvane-geo tag PICTURE CORNERS [M|P|L]     CORNERS: \"NW lat,lon NE lat,lon SE lat,lon SW lat,lon\"\n"
     "       orvane-geo fix PICTURE \"x y lon lat\"...    two or more grid points; none clears the fix\n"
     "       orvane-geo export PICTURE OUT.tif [OUT.png] GeoTIFF; PNG with world file for Mercator\n"
     "       orvane-geo show PICTURE... [--opacity PERCENT]\n"
