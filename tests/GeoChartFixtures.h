@@ -5,6 +5,10 @@
 
 #include "ChartGeoref.h"
 #include "ChartWarp.h"
+#include "FaxChannel.h"
+#include "FaxEncoder.h"
+#include "FaxImage.h"
+#include "FaxMeasure.h"
 #include "MapDrawing.h"
 #include "MapPalette.h"
 #include "MapRender.h"
@@ -159,10 +163,37 @@ inline Alignment measureAlignment(const QImage &land, const QImage &withChart, i
         for (int x = 1; x + 1 < W; ++x)
             if (isLand(x, y) && (!isLand(x - 1, y) || !isLand(x + 1, y) || !isLand(x, y - 1) || !isLand(x, y + 1)))
                 mapCoast[size_t(y) * W + x] = 1;
-    // Chart pixels are grey; the map's own colours never are.
+    // Chart pixels are grey; the map's own colours never are. A received chart carries noise
+    // (dark specks, and streaks a few lines high where the signal faded): the chart's land is what
+    // the majority of a neighbourhood 5 wide and 9 high says, so that only real coastlines count.
+    std::vector<int> grey(size_t(W) * H, -1);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = withChart.pixel(x, y);
+            if (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p))
+                grey[size_t(y) * W + x] = qRed(p);
+        }
+    std::vector<int> landVotes(size_t(W) * H, -1); // -1 outside the chart, else 0 sea, 1 land
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (grey[size_t(y) * W + x] < 0)
+                continue;
+            int dark = 0, all = 0;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= W || yy >= H || grey[size_t(yy) * W + xx] < 0)
+                        continue;
+                    ++all;
+                    dark += grey[size_t(yy) * W + xx] < 128;
+                }
+            // Near the chart's edge the neighbourhood is cut short: such pixels are not judged.
+            if (all == 45)
+                landVotes[size_t(y) * W + x] = 2 * dark > all ? 1 : 0;
+        }
     auto chartValue = [&](int x, int y) {
-        const QRgb p = withChart.pixel(x, y);
-        return (qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) ? qRed(p) : -1;
+        const int v = landVotes[size_t(y) * W + x];
+        return v < 0 ? -1 : v == 1 ? 0 : 255;
     };
     std::vector<double> dist;
     for (int y = 1; y + 1 < H; ++y)
@@ -211,6 +242,22 @@ inline Alignment alignmentOnMap(const ShippedMap &map, const QImage &picture, co
     if (shown)
         *shown = with;
     return measureAlignment(land, with);
+}
+
+// The chart sent as radiofax (120 RPM, IOC 576, 11,025 Hz), passed through `channel` and
+// decoded: the first picture received, or a null image.
+inline QImage throughTheAir(const QImage &chart, const faxtest::Channel &channel)
+{
+    const QImage grey = chart.convertToFormat(QImage::Format_Grayscale8);
+    orvane::FaxEncoderSettings es;
+    const std::vector<float> signal =
+        orvane::FaxEncoder::encode(es, grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()));
+    orvane::FaxDecoderSettings ds;
+    ds.sampleRate = es.sampleRate;
+    const auto got = faxtest::decodeSignal(faxtest::applyChannel(signal, es.sampleRate, channel), ds);
+    if (got.empty() || got.front().picture.height == 0)
+        return QImage();
+    return orvane::faxPictureImage(got.front().picture);
 }
 
 } // namespace geofixture

@@ -40,17 +40,16 @@ void TestChartOverlay::coastlinesMeet_data()
     QTest::addColumn<double>("lat");
     QTest::addColumn<double>("metresPerPixel");
     QTest::addColumn<bool>("flipped");
+    QTest::addColumn<bool>("overTheAir"); // encoded, moderate HF channel, decoded
     QTest::addColumn<bool>("aligned");
-    QTest::addRow("Mercator, North Atlantic") << ChartProjection::Mercator << ChartProjection::Mercator << -35.0 << 42.0 << 3800.0
-                                              << false << true;
-    QTest::addRow("polar stereographic, North Atlantic")
-        << ChartProjection::PolarStereographic << ChartProjection::PolarStereographic << -30.0 << 55.0 << 3200.0 << false << true;
-    QTest::addRow("Lambert, Far East") << ChartProjection::Lambert << ChartProjection::Lambert << 130.0 << 35.0 << 3000.0 << false
-                                       << true;
-    QTest::addRow("polar chart placed as Mercator")
-        << ChartProjection::PolarStereographic << ChartProjection::Mercator << -30.0 << 55.0 << 3200.0 << false << false;
-    QTest::addRow("Mercator chart upside down") << ChartProjection::Mercator << ChartProjection::Mercator << -35.0 << 42.0
-                                                << 3800.0 << true << false;
+    const auto M = ChartProjection::Mercator, P = ChartProjection::PolarStereographic, L = ChartProjection::Lambert;
+    QTest::addRow("Mercator, North Atlantic") << M << M << -35.0 << 42.0 << 3800.0 << false << false << true;
+    QTest::addRow("polar stereographic, North Atlantic") << P << P << -30.0 << 55.0 << 3200.0 << false << false << true;
+    QTest::addRow("Lambert, Far East") << L << L << 130.0 << 35.0 << 3000.0 << false << false << true;
+    QTest::addRow("Mercator, received") << M << M << -35.0 << 42.0 << 3800.0 << false << true << true;
+    QTest::addRow("polar stereographic, received") << P << P << -30.0 << 55.0 << 3200.0 << false << true << true;
+    QTest::addRow("polar chart placed as Mercator") << P << M << -30.0 << 55.0 << 3200.0 << false << false << false;
+    QTest::addRow("Mercator chart upside down") << M << M << -35.0 << 42.0 << 3800.0 << true << false << false;
 }
 
 void TestChartOverlay::coastlinesMeet()
@@ -61,18 +60,30 @@ void TestChartOverlay::coastlinesMeet()
     QFETCH(double, lat);
     QFETCH(double, metresPerPixel);
     QFETCH(bool, flipped);
+    QFETCH(bool, overTheAir);
     QFETCH(bool, aligned);
-    const ChartGeoref truth = chartAround(drawn, {lon, lat}, metresPerPixel);
+    // Received charts are kept short here (5 minutes of signal); the bench sends whole ones.
+    const ChartGeoref truth = chartAround(drawn, {lon, lat}, metresPerPixel, 1810, overTheAir ? 600 : 1200);
     QImage picture = drawChart(m_map, truth);
     if (flipped)
         picture = picture.mirrored(false, true);
+    if (overTheAir) {
+        picture = throughTheAir(picture, faxtest::Channel::moderate().snr(20));
+        QVERIFY(!picture.isNull());
+        if (qEnvironmentVariableIsSet("ORVANE_KEEP_PICTURES"))
+            picture.save(QStringLiteral("%1/received-%2.png").arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES")).arg(int(drawn)));
+        QVERIFY2(std::abs(picture.height() - truth.height()) < 10, qPrintable(QString::number(picture.height())));
+    }
     ChartCorners corners;
     QVERIFY(truth.pictureCorners(&corners));
-    const ChartGeoref placed = ChartGeoref::fromCorners(truth.width(), truth.height(), corners, placedAs);
+    // Placed from the corners over the picture as received, whatever its height came out as.
+    const ChartGeoref placed = ChartGeoref::fromCorners(picture.width(), picture.height(), corners, placedAs);
     QVERIFY(placed.isValid());
     const orvane::MapViewport v = viewportFilledBy(truth);
     QImage shown;
     const Alignment a = alignmentOnMap(m_map, picture, placed, v, &shown);
+    if (qEnvironmentVariableIsSet("ORVANE_KEEP_PICTURES"))
+        shown.save(QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES"), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     QVERIFY2(a.coastPixels > 300, qPrintable(QString::number(a.coastPixels)));
     const QString figures = QStringLiteral("median %1 px, 95th percentile %2 px over %3 coastline pixels")
                                 .arg(a.median)
