@@ -153,7 +153,9 @@ struct Alignment {
 
 // For each coastline pixel of the chart warped onto the map (the edge between its dark and light
 // pixels, inside the chart), the distance to the nearest coastline pixel of the map's own land.
-inline Alignment measureAlignment(const QImage &land, const QImage &withChart, int searchRadius = 24)
+// `edgeMargin`: chart pixels closer than this to the chart's edge are not judged (a received
+// picture's first and last columns carry what the decoder makes of the line start).
+inline Alignment measureAlignment(const QImage &land, const QImage &withChart, int searchRadius = 24, int edgeMargin = 0)
 {
     const int W = land.width(), H = land.height();
     const QRgb landColour = orvane::MapPalette(14).rgb();
@@ -188,7 +190,11 @@ inline Alignment measureAlignment(const QImage &land, const QImage &withChart, i
                     dark += grey[size_t(yy) * W + xx] < 128;
                 }
             // Near the chart's edge the neighbourhood is cut short: such pixels are not judged.
-            if (all == 45)
+            bool far = all == 45;
+            for (int d = 3; far && d <= edgeMargin; ++d)
+                far = x - d >= 0 && y - d >= 0 && x + d < W && y + d < H && grey[size_t(y) * W + x - d] >= 0
+                      && grey[size_t(y) * W + x + d] >= 0 && grey[size_t(y - d) * W + x] >= 0 && grey[size_t(y + d) * W + x] >= 0;
+            if (far)
                 landVotes[size_t(y) * W + x] = 2 * dark > all ? 1 : 0;
         }
     auto chartValue = [&](int x, int y) {
@@ -231,7 +237,7 @@ inline Alignment measureAlignment(const QImage &land, const QImage &withChart, i
 
 // The chart warped onto the land layer at full opacity, and its alignment.
 inline Alignment alignmentOnMap(const ShippedMap &map, const QImage &picture, const ChartGeoref &placed,
-                                const orvane::MapViewport &v, QImage *shown = nullptr)
+                                const orvane::MapViewport &v, QImage *shown = nullptr, int edgeMargin = 0)
 {
     const QImage land = landOnly(map, v);
     QImage with = land;
@@ -241,7 +247,7 @@ inline Alignment alignmentOnMap(const ShippedMap &map, const QImage &picture, co
     }
     if (shown)
         *shown = with;
-    return measureAlignment(land, with);
+    return measureAlignment(land, with, 24, edgeMargin);
 }
 
 // The chart sent as radiofax (120 RPM, IOC 576, 11,025 Hz), passed through `channel` and

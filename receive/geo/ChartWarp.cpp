@@ -64,7 +64,26 @@ bool ChartWarp::pictureAt(int x, int y, double *px, double *py) const
     return m_georef.toPicture(lonLatAt(x, y), px, py);
 }
 
+namespace {
+
+// dst x (255 - alpha) / 255 plus the premultiplied grey, for an opaque destination pixel.
+inline quint32 blendOver(quint32 src, quint32 dst, quint32 inverseAlpha)
+{
+    quint32 rb = (dst & 0xff00ff) * inverseAlpha;
+    rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    quint32 g = ((dst >> 8) & 0xff) * inverseAlpha;
+    g = ((g + (g >> 8) + 0x80) >> 8) & 0xff;
+    return 0xff000000u | ((rb | (g << 8)) + (src & 0xffffff));
+}
+
+} // namespace
+
 QImage ChartWarp::render(double opacity, QPoint *topLeft) const
+{
+    return warp(opacity, topLeft, nullptr);
+}
+
+QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
 {
     const int W = m_viewport.width(), H = m_viewport.height();
     if (!m_georef.isValid() || m_grey.isNull() || W <= 0 || H <= 0 || m_viewport.scale() <= 0)
@@ -185,11 +204,16 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
         }
     }
 
-    QImage out(outW, outH, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
     const int alpha = std::clamp(int(std::lround(opacity * 255)), 0, 255);
     if (alpha == 0)
         return QImage();
+    // Into the map's own picture where the caller allows it: no second image to fill and blend.
+    QImage out;
+    if (!target) {
+        out = QImage(outW, outH, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+    }
+    const quint32 inverseAlpha = quint32(255 - alpha);
     quint32 lut[256];
     for (int g = 0; g < 256; ++g) {
         const int v = (g * alpha + 127) / 255;
@@ -217,7 +241,12 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
     // cell is left.
     std::vector<double> rowX(nx), rowY(nx);
     for (int y = y0; y <= y1; ++y) {
-        auto *line = reinterpret_cast<quint32 *>(out.scanLine(y - y0));
+        // Indexed by x - x0 in both cases.
+        quint32 *line = target ? reinterpret_cast<quint32 *>(target->scanLine(y)) + x0
+                               : reinterpret_cast<quint32 *>(out.scanLine(y - y0));
+        const auto put = [line, target, inverseAlpha](int i, quint32 src) {
+            line[i] = target ? blendOver(src, line[i], inverseAlpha) : src;
+        };
         const int r = cellY[y - y0];
         const double fy = fracY[y - y0];
         if (r >= 0)
@@ -229,7 +258,7 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
         auto exact = [&](int x) {
             double px, py;
             if (pictureAt(x, y, &px, &py) && px >= 0 && py >= 0 && px < pw && py < ph)
-                line[x - x0] = lut[pic[std::min(sh - 1, int(py * toSource)) * picStride + std::min(sw - 1, int(px * toSource))]];
+                put(x - x0, lut[pic[std::min(sh - 1, int(py * toSource)) * picStride + std::min(sw - 1, int(px * toSource))]]);
         };
         int x = x0;
         while (x <= x1) {
@@ -256,7 +285,7 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
                 const float fx = float(fracX[x - x0]);
                 const float px = lx + dx * fx, py = ly + dy * fx;
                 if (px >= 0 && py >= 0 && px < w && py < h)
-                    line[x - x0] = lut[pic[qsizetype(py) * picStride + int(px)]];
+                    put(x - x0, lut[pic[qsizetype(py) * picStride + int(px)]]);
             }
         }
     }
@@ -267,6 +296,19 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
 
 void ChartWarp::draw(QPainter &painter, double opacity) const
 {
+    // The map paints into an opaque image of the viewport's size that nobody else shares: the
+    // chart is then blended straight into it.
+    QPaintDevice *device = painter.device();
+    if (device && device->devType() == QInternal::Image) {
+        auto *image = static_cast<QImage *>(device);
+        if (image->format() == QImage::Format_RGB32
+            && image->isDetached() && image->width() == m_viewport.width() && image->height() == m_viewport.height()
+            && painter.transform().isIdentity() && painter.compositionMode() == QPainter::CompositionMode_SourceOver
+            && !painter.hasClipping() && image->devicePixelRatio() == 1.0) {
+            warp(opacity, nullptr, image);
+            return;
+        }
+    }
     QPoint at;
     const QImage image = render(opacity, &at);
     if (!image.isNull())

@@ -43,6 +43,8 @@ public:
     LonLat lonLatAt(int x, int y) const;
 
 private:
+    // Into a new image, or blended straight into `target` (opaque, the viewport's size).
+    QImage warp(double opacity, QPoint *topLeft, QImage *target) const;
     double lonAt(int x) const;
     double latAt(int y) const;
 
