@@ -5,6 +5,7 @@
 // does not count).
 // Run build/bench/bench_chartmap [--save DIR] (DIR gets the pictures for a look).
 #include "GeoChartFixtures.h"
+#include "GeoReceivedChart.h"
 #include "ChartTags.h"
 #include "MapChartLayer.h"
 #include "MapRender.h"

@@ -1,6 +1,7 @@
 // A chart drawn by our own map code in its projection, placed from its corners and warped onto
 // the map, lies on the map's own coastlines; a wrong projection or a flipped axis does not.
 #include "GeoChartFixtures.h"
+#include "GeoReceivedChart.h"
 #include "MapChartLayer.h"
 #include "MapRender.h"
 

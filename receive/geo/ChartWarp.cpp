@@ -224,8 +224,9 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
     const QImage *source = &m_grey;
     double shrink = 1.0;
     if (m_halves && nx > 1 && ny > 1) {
-        const size_t k = size_t(ny / 2 - (ny / 2 == ny - 1)) * nx + size_t(nx / 2 - (nx / 2 == nx - 1));
-        const double across = std::hypot(gx[k + 1] - gx[k], gy[k + 1] - gy[k]) / std::max(1, nodeX[nx / 2 - (nx / 2 == nx - 1) + 1] - nodeX[nx / 2 - (nx / 2 == nx - 1)]);
+        const int i = std::min(nx / 2, nx - 2), j = std::min(ny / 2, ny - 2);
+        const size_t k = size_t(j) * nx + i;
+        const double across = std::hypot(gx[k + 1] - gx[k], gy[k + 1] - gy[k]) / std::max(1, nodeX[i + 1] - nodeX[i]);
         for (const QImage &half : *m_halves) {
             if (!(across >= 2 * shrink) || half.isNull())
                 break;
