@@ -378,6 +378,51 @@ private Q_SLOTS:
         QCOMPARE(g_entryRow, -1);
         QVERIFY((map->shownImage().pixel(north.x, north.y) | 0xFF000000u) != cyan);
     }
+
+    // A received chart fills its area between the land and the overlays; the pane zooms to it.
+    void receivedChartOnTheMap()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        WorldMapView *map = frame->worldMap();
+        QTRY_VERIFY(!map->paintInProgress());
+        const PixelPoint centre = map->viewport().Project(0, 0);
+
+        // A black Mercator chart from 60 W to 60 E, 40 S to 40 N.
+        const geo::ChartGeoref unit = geo::ChartGeoref::fromProjection(905, 600, geo::ChartProjection::Mercator, false, 0, 1, 1, 0, 0);
+        double e = 0, n = 0;
+        QVERIFY(unit.project({60, 40}, &e, &n));
+        const geo::ChartGeoref g = geo::ChartGeoref::fromProjection(905, 600, geo::ChartProjection::Mercator, false, 0,
+                                                                    452.5 / e, 300 / n, 452.5, 300);
+        QImage black(905, 600, QImage::Format_Grayscale8);
+        black.fill(0);
+        frame->chartsOnMap().setOpacity(1.0);
+        frame->chartsOnMap().addChart(QStringLiteral("chart"), black, g);
+        frame->chartsOnMapChanged();
+        QTRY_VERIFY(!map->paintInProgress());
+        QCOMPARE(map->shownImage().pixel(centre.x, centre.y) | 0xFF000000u, qRgb(0, 0, 0));
+        // The station's marker (an overlay) stays on top of it.
+        const PixelPoint athens = map->viewport().Project(g_currentStation.longitude(), g_currentStation.latitude());
+        QCOMPARE(map->shownImage().pixel(athens.x, athens.y) | 0xFF000000u, qRgb(128, 255, 255));
+
+        // 30 by 15 degrees around 0/0: a twelfth of the world's width, wider for its height.
+        map->zoomToArea(-900, -450, 900, 450);
+        QTRY_VERIFY(!map->paintInProgress());
+        QVERIFY(map->viewport().scale() < map->viewport().homeScale() / 6);
+        QVERIFY(std::abs(map->viewport().offsetX()) < 60 && std::abs(map->viewport().offsetY()) < 60);
+
+        frame->chartsOnMap().setEnabled(false);
+        frame->chartsOnMapChanged();
+        QTRY_VERIFY(!map->paintInProgress());
+        const PixelPoint middle = map->viewport().Project(0, 0);
+        QVERIFY((map->shownImage().pixel(middle.x, middle.y) | 0xFF000000u) != qRgb(0, 0, 0));
+
+        // A picture without corners is not placed, and the note says so.
+        const QString bare = m_dir.filePath(QStringLiteral("bare.png"));
+        QVERIFY(black.save(bare));
+        QVERIFY(frame->showChartOnMap(bare).contains(QLatin1String("cannot be placed")));
+        QCOMPARE(frame->chartsOnMap().charts().size(), 1);
+    }
 };
 
 QTEST_MAIN(TestWorldMapView)
