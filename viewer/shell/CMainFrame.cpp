@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -91,11 +93,19 @@ void CMainFrame::chartsOnMapChanged()
     m_worldMap->invalidateMap();
 }
 
-QString CMainFrame::showChartOnMap(const QString &picturePath)
+QString CMainFrame::showChartOnMap(const QString &picturePath, bool zoomTo)
 {
     const geo::Placement placed = m_chartsOnMap.addPicture(picturePath);
-    if (placed.georef.isValid())
-        chartsOnMapChanged();
+    if (!placed.georef.isValid())
+        return placed.note;
+    chartsOnMapChanged();
+    geo::GeoExtent e;
+    if (zoomTo && geo::chartExtent(placed.georef, &e)) {
+        // A little sea around the chart; minutes, latitude south positive.
+        const double margin = 0.05 * std::max(e.east - e.west, e.north - e.south);
+        m_worldMap->zoomToArea((e.west - margin) * 60, -(e.north + margin) * 60, (e.east + margin) * 60,
+                               -(e.south - margin) * 60);
+    }
     return placed.note;
 }
 

@@ -45,8 +45,9 @@ public:
     // (a chart added, shown, hidden, fixed; the switch or the opacity) call chartsOnMapChanged().
     geo::MapChartLayer &chartsOnMap() { return m_chartsOnMap; }
     void chartsOnMapChanged();
-    // Places a saved picture on the map from its tags and shows it; the note says how, or why not.
-    QString showChartOnMap(const QString &picturePath);
+    // Places a saved picture on the map from its tags and shows it, zooming the map to it when
+    // `zoomTo`; the note says how it was placed, or why it cannot be.
+    QString showChartOnMap(const QString &picturePath, bool zoomTo = true);
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
