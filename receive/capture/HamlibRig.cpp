@@ -9,7 +9,9 @@ namespace {
 
 QString hamlibError(int code)
 {
-    return QString::fromLocal8Bit(rigerror(code)).trimmed();
+    // rigerror() puts Hamlib's recent debug lines before the message itself.
+    const QStringList lines = QString::fromLocal8Bit(rigerror(code)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QStringLiteral("error %1").arg(code) : lines.last().trimmed();
 }
 
 bool setConf(RIG *rig, const char *name, const QByteArray &value)
