@@ -23,6 +23,7 @@ QString eventKindName(CaptureEventKind kind)
     case CaptureEventKind::Armed: return QStringLiteral("armed");
     case CaptureEventKind::Tuned: return QStringLiteral("tuned");
     case CaptureEventKind::RigFailed: return QStringLiteral("rig-failed");
+    case CaptureEventKind::Receiving: return QStringLiteral("receiving");
     case CaptureEventKind::Saved: return QStringLiteral("saved");
     case CaptureEventKind::NothingReceived: return QStringLiteral("nothing-received");
     case CaptureEventKind::SaveFailed: return QStringLiteral("save-failed");
@@ -111,6 +112,7 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
             break;
         }
     m_decoder = m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc);
+    m_receiving = false;
 
     QString frequency = c.frequencyHz > 0
         ? QStringLiteral("%1 kHz (dial %2 USB%3)")
@@ -140,8 +142,13 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
 
 void CaptureScheduler::feed(const float *samples, std::size_t count)
 {
-    if (m_decoder)
-        m_decoder->feed(samples, count);
+    if (!m_decoder)
+        return;
+    m_decoder->feed(samples, count);
+    if (!m_receiving && m_decoder->lineCount() > 0) {
+        m_receiving = true;
+        emitEvent(CaptureEventKind::Receiving, *m_current, m_current->title());
+    }
 }
 
 void CaptureScheduler::shutdown()

@@ -18,6 +18,7 @@ enum class CaptureEventKind {
     Armed,           // radio set, decoder listening
     Tuned,           // the rig took the dial; text has the read-back
     RigFailed,       // the rig did not answer; the capture runs anyway
+    Receiving,       // the first picture lines have come
     Saved,           // file = the picture
     NothingReceived, // no start tone, no lines: nothing saved
     SaveFailed,
@@ -82,6 +83,7 @@ private:
     std::optional<PlannedCapture> m_current;
     std::unique_ptr<CaptureDecoder> m_decoder;
     QDateTime m_endBy;
+    bool m_receiving = false;
 };
 
 } // namespace orvane

@@ -10,8 +10,14 @@ namespace orvane {
 
 bool isPictureName(const QString &name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{8}T\\d{4}Z_[A-Za-z0-9_.,()+-]*\\.png$"));
-    return name.size() <= 255 && pattern.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+    static const QRegularExpression stamp(QStringLiteral("^\\d{8}T\\d{4}Z"));
+    if (name.size() > 255 || !stamp.match(name).hasMatch() || !name.endsWith(QLatin1String(".png")) || name.contains(QLatin1String("..")))
+        return false;
+    // Letters of any script, digits, '-', '_' and '.': what the picture writer makes of a title.
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_') && c != QLatin1Char('.'))
+            return false;
+    return true;
 }
 
 QList<PictureFile> listPictures(const QString &dir)
