@@ -115,7 +115,9 @@ std::size_t FaxEncoder::read(float *out, std::size_t maxCount)
     Impl &d = *m_impl;
     std::size_t n = 0;
     while (n < maxCount && d.pos < d.total) {
-        out[n++] = d.sample(static_cast<double>(d.pos) / d.s.sampleRate);
+        // A hair after the sample instant: boundaries that fall on a sample go the same way
+        // on every line instead of by rounding.
+        out[n++] = d.sample((static_cast<double>(d.pos) + 1e-6) / d.s.sampleRate);
         ++d.pos;
     }
     return n;

@@ -14,7 +14,7 @@ struct FaxEncoderSettings {
     int ioc = 576;
     double amplitude = 0.5;        // peak, full scale 1
     double startSeconds = 5;       // black/white alternation at 300 Hz (IOC 576) or 675 Hz (288)
-    int phasingLines = 20;         // lines of phasing (about 10 s at 120 RPM)
+    int phasingLines = 60;         // lines of phasing (30 s at 120 RPM)
     bool phasingPulseWhite = true; // black lines with a white pulse, or the reverse
     double stopSeconds = 5;        // alternation at 450 Hz
     double blackSeconds = 10;      // black after the stop tone
