@@ -8,11 +8,16 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace orvane {
 namespace {
 
 constexpr int kGalleryPictures = 12;
 constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
+// Requests here are short GETs without a body: a client sending more than this over one
+// connection gets an error and is cut off, whatever the HTTP parser would put up with.
+constexpr qint64 kMaxRequestBytes = 32 * 1024;
 
 QString esc(const QString &s)
 {
@@ -113,6 +118,7 @@ void LimitedTcpServer::incomingConnection(qintptr descriptor)
     }
     if (m_open >= m_limit) {
         socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\nRetry-After: 5\r\n\r\n");
+        socket->flush(); // a short answer on a fresh socket: out at once
         socket->disconnectFromHost();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(2000, socket, &QObject::deleteLater);
@@ -120,6 +126,20 @@ void LimitedTcpServer::incomingConnection(qintptr descriptor)
     }
     ++m_open;
     connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    // Connected before the HTTP server's own handler, so this one sees the bytes first.
+    auto received = std::make_shared<qint64>(0);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, received] {
+        if (*received > kMaxRequestBytes) {
+            socket->readAll(); // already refused: the server never sees the rest
+            return;
+        }
+        *received += socket->bytesAvailable();
+        if (*received > kMaxRequestBytes) {
+            socket->readAll();
+            socket->write("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        }
+    });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(m_maxSeconds * 1000, socket, [socket] { socket->abort(); socket->deleteLater(); });
     addPendingConnection(socket);
@@ -148,6 +168,8 @@ WatchWebServer::WatchWebServer(WatchPageSource source) : m_source(std::move(sour
 quint16 WatchWebServer::listen(const QHostAddress &address, quint16 port, QString *error)
 {
     m_tcp = new LimitedTcpServer(32, 30, &m_server);
+    // A crowd beyond the kernel's default queue would be dropped unanswered; queued, it is told "busy".
+    m_tcp->setListenBacklogSize(256);
     if (!m_tcp->listen(address, port)) {
         *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address.toString()).arg(port).arg(m_tcp->errorString());
         return 0;
