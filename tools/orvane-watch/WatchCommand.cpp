@@ -1,5 +1,6 @@
 #include "WatchCommand.h"
 
+#include "PathNoCase.h"
 #include "WatchService.h"
 
 #include <QCommandLineParser>
@@ -49,8 +50,9 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
 
     WatchOptions o;
     o.settingsPath = QFileInfo(parser.value(QStringLiteral("settings"))).absoluteFilePath();
+    // The viewer's layout: data/ beside the settings file, in any case ("DATA" as installed).
     o.dataDir = parser.isSet(QStringLiteral("data")) ? parser.value(QStringLiteral("data"))
-                                                     : QFileInfo(o.settingsPath).absolutePath() + QStringLiteral("/data");
+                                                     : resolveNoCase(QFileInfo(o.settingsPath).absolutePath(), QStringLiteral("data"));
     o.outDir = parser.value(QStringLiteral("out"));
     o.device = parser.value(QStringLiteral("device"));
     o.listen = parser.value(QStringLiteral("listen"));
