@@ -40,7 +40,7 @@ QString eventLine(const CaptureEvent &event); // "2026-12-15T02:31:00Z saved BOS
 class CaptureScheduler {
 public:
     struct Parts {
-        Clock *clock = nullptr;
+        const Clock *clock = nullptr;
         DecoderFactory decoders;
         PictureSink *sink = nullptr;
         RigControl *rig = nullptr; // null: no radio control

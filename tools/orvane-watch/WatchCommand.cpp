@@ -49,16 +49,16 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     }
 
     WatchOptions o;
-    o.settingsPath = QFileInfo(parser.value(QStringLiteral("settings"))).absoluteFilePath();
+    o.runner.settingsPath = QFileInfo(parser.value(QStringLiteral("settings"))).absoluteFilePath();
     // The viewer's layout: data/ beside the settings file, in any case ("DATA" as installed).
     o.dataDir = parser.isSet(QStringLiteral("data")) ? parser.value(QStringLiteral("data"))
-                                                     : resolveNoCase(QFileInfo(o.settingsPath).absolutePath(), QStringLiteral("data"));
-    o.outDir = parser.value(QStringLiteral("out"));
-    o.device = parser.value(QStringLiteral("device"));
+                                                     : resolveNoCase(QFileInfo(o.runner.settingsPath).absolutePath(), QStringLiteral("data"));
+    o.runner.outDir = parser.value(QStringLiteral("out"));
+    o.runner.device = parser.value(QStringLiteral("device"));
     o.listen = parser.value(QStringLiteral("listen"));
     bool ok = false;
-    o.rate = parser.value(QStringLiteral("raw")).toInt(&ok);
-    if (!ok || o.rate < 8000 || o.rate > 96000) {
+    o.runner.rate = parser.value(QStringLiteral("raw")).toInt(&ok);
+    if (!ok || o.runner.rate < 8000 || o.runner.rate > 96000) {
         err << "--raw takes a sample rate from 8000 to 96000 Hz" << Qt::endl;
         return 2;
     }
@@ -68,7 +68,7 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
             err << "--rig takes MODEL:PORT, e.g. 1035:/dev/ttyUSB0 (rigctl -l lists the models)" << Qt::endl;
             return 2;
         }
-        o.rig = rig;
+        o.runner.rig = rig;
     }
     if (parser.isSet(QStringLiteral("port"))) {
         const int port = parser.value(QStringLiteral("port")).toInt(&ok);
@@ -87,8 +87,8 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
         if (o.clockStart.timeSpec() == Qt::LocalTime)
             o.clockStart.setTimeSpec(Qt::UTC);
     }
-    if (!QFileInfo::exists(o.settingsPath))
-        err << "no settings file at " << o.settingsPath << ": nothing is watched until it is written" << Qt::endl;
+    if (!QFileInfo::exists(o.runner.settingsPath))
+        err << "no settings file at " << o.runner.settingsPath << ": nothing is watched until it is written" << Qt::endl;
 
     WatchService service(o, out);
     QString error;
