@@ -72,6 +72,9 @@ void TestWatchListDialog::addWatchAndSave()
     dialog.itemsTable()->item(1, 0)->setCheckState(Qt::Unchecked);
     QCOMPARE(dialog.nextTable()->rowCount(), 1);
 
+    dialog.itemsTable()->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(dialog.grab().save(QStringLiteral(ORVANE_BINARY_DIR "/tests/watch-dialog.png"))); // to look at
+    dialog.itemsTable()->item(1, 0)->setCheckState(Qt::Unchecked);
     for (QSpinBox *s : dialog.findChildren<QSpinBox *>())
         if (s->specialValueText() == QLatin1String("no radio control"))
             s->setValue(1);

@@ -55,6 +55,10 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const PlanData &da
 
     layout->addWidget(new QLabel(tr("Captured by themselves:"), this));
     m_items = makeTable({tr("On"), tr("What"), tr("Frequency")}, this);
+    m_items->horizontalHeader()->setStretchLastSection(false);
+    m_items->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_items->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_items->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     layout->addWidget(m_items, 2);
     connect(m_items, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
         if (cell->column() == 0 && cell->row() < m_list.items.size()) {
@@ -257,7 +261,6 @@ void WatchListDialog::fillItems()
         m_items->setItem(i, 1, new QTableWidgetItem(w.describe()));
         m_items->setItem(i, 2, new QTableWidgetItem(w.frequencyHz > 0 ? kilohertz(w.frequencyHz) + QStringLiteral(" kHz") : tr("best on the air")));
     }
-    m_items->resizeColumnToContents(0);
 }
 
 void WatchListDialog::refreshNext()
