@@ -154,7 +154,7 @@ void TestUnattendedDay::simulatedDay()
     const QImage first(saved[0]);
     QCOMPARE(first.text(QLatin1String(FaxTag::StartTime)), QStringLiteral("2026-12-15T02:30:00Z"));
     QCOMPARE(first.text(QLatin1String(FaxTag::Frequency)), QStringLiteral("4235.0 kHz"));
-    QCOMPARE(first.text(QLatin1String(FaxTag::Corners)), QStringLiteral("NW 60.00,-60.00 NE 60.00,10.00 SE 30.00,10.00 SW 30.00,-60.00"));
+    QCOMPARE(first.text(QLatin1String(FaxTag::Corners)), QStringLiteral("NW 60.000,-60.000 NE 60.000,10.000 SE 30.000,10.000 SW 30.000,-60.000"));
 }
 
 QTEST_MAIN(TestUnattendedDay) // the test charts draw text

@@ -90,8 +90,8 @@ QString cornersText(const int c[8])
     for (int k = 0; k < 4; ++k)
         parts << QStringLiteral("%1 %2,%3")
                      .arg(QLatin1String(names[k]))
-                     .arg(-c[2 * k + 1] / 60.0, 0, 'f', 2)
-                     .arg(c[2 * k] / 60.0, 0, 'f', 2);
+                     .arg(-c[2 * k + 1] / 60.0, 0, 'f', 3)
+                     .arg(c[2 * k] / 60.0, 0, 'f', 3);
     return parts.join(QLatin1Char(' '));
 }
 

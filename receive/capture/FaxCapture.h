@@ -12,7 +12,7 @@ namespace orvane {
 // stop tone or when the signal is lost.
 DecoderFactory faxDecoderFactory();
 
-// "NW 52.00,-85.00 NE ... SE ... SW ..." in degrees (north, east positive) from corners in
+// "NW 52.000,-85.000 NE ... SE ... SW ..." in degrees (north, east positive) from corners in
 // minutes (south positive), in the data's order NW, NE, SE, SW; empty when none is given.
 QString cornersText(const int corners[8]);
 
