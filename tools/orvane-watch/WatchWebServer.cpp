@@ -151,8 +151,9 @@ WatchWebServer::WatchWebServer(WatchPageSource source) : m_source(std::move(sour
                    [this] { return withHeaders(QHttpServerResponse("text/html; charset=utf-8", watchPageHtml(m_source))); });
     m_server.route(QStringLiteral("/countdown.js"), QHttpServerRequest::Method::Get,
                    [] { return withHeaders(QHttpServerResponse("text/javascript", QByteArray(kScript))); });
-    m_server.route(QStringLiteral("/pictures/<arg>"), QHttpServerRequest::Method::Get, [this](const QString &name) {
+    m_server.route(QStringLiteral("/pictures/<arg>"), QHttpServerRequest::Method::Get, [this](const QString &arg) {
         // Only a name the folder's own listing gives; never a path built from the request.
+        const QString name = QUrl::fromPercentEncoding(arg.toUtf8());
         for (const PictureFile &p : listPictures(m_source.pictureDir)) {
             if (p.name != name)
                 continue;
