@@ -63,6 +63,10 @@ void CaptureScheduler::refreshPlan(const QDateTime &now)
             emitEvent(CaptureEventKind::Problem, PlannedCapture{}, p);
     m_planMade = now;
     m_listChanged = false;
+    // Forget what lies well behind the plan's window, so that a service running for months
+    // does not collect keys.
+    for (auto it = m_handled.begin(); it != m_handled.end();)
+        it = it.value() < now.addDays(-1) ? m_handled.erase(it) : std::next(it);
 }
 
 void CaptureScheduler::tick()
@@ -79,7 +83,7 @@ void CaptureScheduler::tick()
             continue;
         if (c.missed) {
             if (now >= c.when) {
-                m_handled.insert(c.key());
+                m_handled.insert(c.key(), c.when);
                 emitEvent(CaptureEventKind::Missed, c, c.title() + QStringLiteral(": ") + c.missedReason);
             }
             continue;
@@ -87,7 +91,7 @@ void CaptureScheduler::tick()
         if (now < c.when.addSecs(-margin))
             break; // the plan is by time: nothing later is due either
         if (now > c.when.addSecs(kLateArmSeconds)) {
-            m_handled.insert(c.key());
+            m_handled.insert(c.key(), c.when);
             emitEvent(CaptureEventKind::Missed, c,
                       c.title() + (m_current ? QStringLiteral(": the capture before it ran on")
                                              : QStringLiteral(": the service was not running at the start")));
@@ -95,7 +99,7 @@ void CaptureScheduler::tick()
         }
         if (m_current)
             continue; // armed when the running capture ends, at the latest at this one's start
-        m_handled.insert(c.key());
+        m_handled.insert(c.key(), c.when);
         arm(c, now);
     }
 }

@@ -7,7 +7,7 @@
 #include "CaptureParts.h"
 #include "CapturePlan.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <functional>
 #include <optional>
@@ -79,7 +79,7 @@ private:
     QList<PlannedCapture> m_plan;
     QDateTime m_planMade;
     bool m_listChanged = true;
-    QSet<QString> m_handled; // keys of captures armed or reported missed
+    QHash<QString, QDateTime> m_handled; // captures armed or reported missed, by key, with their time
     std::optional<PlannedCapture> m_current;
     std::unique_ptr<CaptureDecoder> m_decoder;
     QDateTime m_endBy;
