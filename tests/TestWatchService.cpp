@@ -34,6 +34,7 @@ private slots:
     void hugeHeaderAndCrowd();
     void pageInBrowser();
     void sigtermMidCapture();
+    void inputEndStopsTheService();
     void cleanupTestCase();
 
 private:
@@ -284,6 +285,22 @@ void TestWatchService::sigtermMidCapture()
     QVERIFY2(picture.height() > 20 && picture.height() < 80, qPrintable(QString::number(picture.height())));
     // No temporary file left beside it: B, C, D, the user's own and the new one.
     QCOMPARE(QDir(m_pictures).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden).size(), 5);
+}
+
+void TestWatchService::inputEndStopsTheService()
+{
+    // Nothing can be captured without sound: the service says so and ends with status 1, for
+    // systemd to start it again.
+    QProcess service;
+    service.start(QString::fromLatin1(kService),
+                  {QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
+                   QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), m_pictures, QStringLiteral("--device"),
+                   QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(service.waitForStarted());
+    service.closeWriteChannel();
+    QVERIFY(service.waitForFinished(15000));
+    QCOMPARE(service.exitCode(), 1);
+    QVERIFY(service.readAllStandardOutput().contains("stopped without sound input"));
 }
 
 void TestWatchService::cleanupTestCase()

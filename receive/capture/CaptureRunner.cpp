@@ -48,7 +48,11 @@ bool CaptureRunner::start(QString *error)
             prune();
     };
     m_input->onSamples = [this](const float *s, std::size_t n) { m_scheduler->feed(s, n); };
-    m_input->onEnded = [this](const QString &why) { log(QStringLiteral("input-ended"), why); };
+    m_input->onEnded = [this](const QString &why) {
+        log(QStringLiteral("input-ended"), why);
+        if (onInputEnded)
+            onInputEnded();
+    };
     connect(&m_timer, &QTimer::timeout, this, &CaptureRunner::tick);
     m_timer.start(500);
     return true;

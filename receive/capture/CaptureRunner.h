@@ -42,6 +42,8 @@ public:
 
     // One call per event: kind ("armed", "saved", "removed", ...) and text.
     std::function<void(const QString &kind, const QString &text)> onLog;
+    // The sound input has gone (end of the piped input, the recorder ended).
+    std::function<void()> onInputEnded;
 
 private:
     void tick();

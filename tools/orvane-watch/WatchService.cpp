@@ -35,6 +35,8 @@ bool WatchService::start(QString *error)
         return false;
     m_runner = std::make_unique<CaptureRunner>(m_data, m_options.runner, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) { log(kind, text); };
+    // Nothing more can be captured: end (status 1, so that systemd starts it again).
+    m_runner->onInputEnded = [this] { stop(QStringLiteral("without sound input"), 1); };
     if (!m_runner->start(error))
         return false;
     log(QStringLiteral("started"), m_runner->description() + QStringLiteral(", data ") + m_options.dataDir);
@@ -85,7 +87,7 @@ void WatchService::log(const QString &kind, const QString &text)
         m_logTail.pop_front();
 }
 
-void WatchService::stop(const QString &why)
+void WatchService::stop(const QString &why, int exitCode)
 {
     if (m_stopped)
         return;
@@ -93,7 +95,7 @@ void WatchService::stop(const QString &why)
     if (m_runner)
         m_runner->stop();
     log(QStringLiteral("stopped"), why);
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitCode);
 }
 
 bool WatchService::catchSignals(WatchService *service)

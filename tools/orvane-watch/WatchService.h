@@ -41,7 +41,7 @@ public:
     // Loads the data, starts the runner and the page; false with a message.
     bool start(QString *error);
     // Ends a capture in progress (saved, marked incomplete) and quits the event loop.
-    void stop(const QString &why);
+    void stop(const QString &why, int exitCode = 0);
 
     // SIGTERM and SIGINT end the service through stop().
     static bool catchSignals(WatchService *service);
