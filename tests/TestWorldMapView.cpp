@@ -224,14 +224,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("aborts");
+        QTest::addColumn<bool>("changesView");
 
-        QTest::addRow("scroll right command") << int(CmdScrollRight) << 0 << 0 << true;
-        QTest::addRow("zoom out x 2 command") << int(CmdZoomOut2) << 0 << 0 << true;
-        QTest::addRow("keypad minus key") << 0 << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << true;
-        QTest::addRow("half-pane scroll waits") << int(CmdScrollHalfRight) << 0 << 0 << false;
-        QTest::addRow("1.2 zoom waits") << int(CmdZoomOut12) << 0 << 0 << false;
-        QTest::addRow("whole world waits") << int(CmdWholeWorld) << 0 << 0 << false;
-        QTest::addRow("main keyboard minus waits") << 0 << int(Qt::Key_Minus) << 0 << false;
+        QTest::addRow("scroll right command") << int(CmdScrollRight) << 0 << 0 << true << true;
+        QTest::addRow("zoom out x 2 command") << int(CmdZoomOut2) << 0 << 0 << true << true;
+        QTest::addRow("keypad minus key") << 0 << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << true << true;
+        // Stops the paint but moves no view: the stopped paint must still be done again.
+        QTest::addRow("page down key") << 0 << int(Qt::Key_PageDown) << 0 << true << false;
+        QTest::addRow("half-pane scroll waits") << int(CmdScrollHalfRight) << 0 << 0 << false << true;
+        QTest::addRow("1.2 zoom waits") << int(CmdZoomOut12) << 0 << 0 << false << true;
+        QTest::addRow("whole world waits") << int(CmdWholeWorld) << 0 << 0 << false << true;
+        QTest::addRow("main keyboard minus waits") << 0 << int(Qt::Key_Minus) << 0 << false << true;
     }
 
     void requestsDuringAPaint()
@@ -240,6 +243,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, aborts);
+        QFETCH(bool, changesView);
 
         Pane pane;
         WorldMapView &view = pane.view;
@@ -274,8 +278,8 @@ private Q_SLOTS:
             QCOMPARE(view.shownImage(), zoomedPicture); // the paint went to its end
         }
         // Either way the request has now been applied, and the next paint shows it.
-        QVERIFY(!sameViewport(view.viewport(), zoomed));
-        QVERIFY(view.paintInProgress());
+        QCOMPARE(!sameViewport(view.viewport(), zoomed), changesView);
+        QCOMPARE(view.paintInProgress(), aborts || changesView);
         QVERIFY(pane.waitIdle());
         QCOMPARE(view.shownImage(), pane.expected());
     }
