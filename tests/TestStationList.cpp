@@ -2,13 +2,17 @@
 #include "AboutBox.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "EntryListCtrl.h"
 #include "OrvaneView.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
+#include "WorldMapView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -41,6 +45,16 @@ int rowOf(OrvaneView *list, const QString &name)
         if (nameAtRow(list, row) == name)
             return row;
     return -1;
+}
+
+// The pane of the main window that holds the keyboard focus, or nullptr.
+QWidget *focusedPane(CMainFrame *frame)
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *pane : {static_cast<QWidget *>(frame->stationList()), frame->mapPane(), static_cast<QWidget *>(frame->schedulePane())})
+        if (focus && (focus == pane || pane->isAncestorOf(focus)))
+            return pane;
+    return nullptr;
 }
 
 void clickRow(OrvaneView *list, int row)
@@ -106,6 +120,50 @@ private Q_SLOTS:
         QVERIFY(enabled(CmdScrollLeft) && enabled(CmdZoomOut2) && enabled(CmdWholeWorld));
         QVERIFY(frame->acceleratorAction(CmdZoomIn12)->isEnabled());
         QVERIFY(enabled(CmdAbout));
+    }
+
+    // The active pane (whose commands the menus and accelerators offer) is the pane holding the
+    // focus, however the focus got there; so the arrows act on the pane the menus name.
+    void activePaneFollowsTheFocus()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        OrvaneView *list = frame->stationList();
+        WorldMapView *map = frame->worldMap();
+
+        // At start the form has the focus as well as the activity: Down leaves the station.
+        QCOMPARE(focusedPane(frame), static_cast<QWidget *>(frame->schedulePane()));
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(g_stationRow, 0);
+
+        // A click into the map, then Tab until the list has the focus: each step agrees.
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(frame->activePane(), frame->mapPane());
+        QCOMPARE(focusedPane(frame), frame->mapPane());
+        for (int tabs = 0; tabs < 20 && focusedPane(frame) != list; ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(focusedPane(frame));
+            QCOMPARE(frame->activePane(), focusedPane(frame));
+        }
+        QCOMPARE(focusedPane(frame), static_cast<QWidget *>(list));
+        frame->updateCommandStates();
+        QVERIFY(frame->menuAction(CmdSortByRegionItem)->isEnabled());
+        QVERIFY(!frame->acceleratorAction(CmdScrollDown)->isEnabled());
+        const double mapOffsetY = map->viewport().offsetY();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(g_stationRow, 1);
+        QCOMPARE(map->viewport().offsetY(), mapOffsetY);
+
+        // Shift+Tab back out of the list, and focus set by code.
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focusedPane(frame) != list);
+        QCOMPARE(frame->activePane(), focusedPane(frame));
+        list->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(list));
+        frame->schedulePane()->entryList()->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
     }
 
     void arrowKeysMoveTheSelectionWhileTheListIsActive()
@@ -266,6 +324,80 @@ private Q_SLOTS:
         QCOMPARE(g_stationSort, expectedSort);
         QCOMPARE(g_stationRow, expectedRow);
         QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), 0);
+    }
+
+    // The right-click menu: the three sort items with their commands, the check mark at the
+    // current sort, opened 5 pixels into the pane from the keyboard, the choice routed through
+    // the main window like the menu bar's.
+    void sortMenuOfTheList_data()
+    {
+        QTest::addColumn<int>("startMode");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("expectedMode");
+        QTest::addRow("region item sorts by name") << 2 << 0 << 0;
+        QTest::addRow("country item") << 0 << 1 << 1;
+        QTest::addRow("stations item sorts by region") << 1 << 2 << 2;
+    }
+    void sortMenuOfTheList()
+    {
+        QFETCH(int, startMode);
+        QFETCH(int, item);
+        QFETCH(int, expectedMode);
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        OrvaneView *list = frame->stationList();
+        list->setFocus();
+        list->ApplySort(startMode, g_stationRow);
+
+        QStringList texts;
+        QList<int> ids;
+        QList<bool> checked;
+        QPoint shownAt;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shownAt = menu->pos();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                ids << action->data().toInt();
+                checked << action->isChecked();
+            }
+            menu->setActiveAction(menu->actions().value(item));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint(200, 200)));
+        QApplication::sendEvent(list, &request);
+
+        QCOMPARE(texts, (QStringList{QStringLiteral("SORT for Region"), QStringLiteral("SORT for Country"), QStringLiteral("SORT for Stations")}));
+        QCOMPARE(ids, (QList<int>{CmdSortByRegionItem, CmdSortByCountryItem, CmdSortByStationsItem}));
+        QList<bool> expectedChecks{false, false, false};
+        expectedChecks[startMode == 2 ? 2 : startMode] = true;
+        QCOMPARE(checked, expectedChecks);
+        QCOMPARE(shownAt, list->mapToGlobal(QPoint(5, 5)));
+        QCOMPARE(g_stationSort, expectedMode);
+        // Routed through the main window: its menu shows the new check mark.
+        frame->updateCommandStates();
+        QVERIFY(frame->menuAction(ids.value(item))->isChecked());
+    }
+
+    // Stored column widths: negative gives 0, beyond the header's limit the default.
+    void storedColumnWidths_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("width");
+        QTest::addRow("negative") << "-40" << 0;
+        QTest::addRow("at the header's limit") << "1048575" << 1048575;
+        QTest::addRow("one beyond the limit") << "1048576" << 140;
+        QTest::addRow("beyond the int range") << "99999999999" << 140;
+    }
+    void storedColumnWidths()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, width);
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")), ("[SCHFRAMECOL]\nC01=" + stored + "\n").toLatin1()));
+        fixture::Viewer viewer(m_dir.path());
+        QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), width);
     }
 
     void aboutOpensTheAddressOnlyFromButton101_data()
