@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -398,6 +400,140 @@ private Q_SLOTS:
         QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")), ("[SCHFRAMECOL]\nC01=" + stored + "\n").toLatin1()));
         fixture::Viewer viewer(m_dir.path());
         QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), width);
+    }
+
+    // A sort that moves the chosen station chooses it again (the form refills, the entry is
+    // cleared); choosing the sort already in force touches nothing.
+    void sortTellsTheFormOnlyWhenTheStationMoves_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("entryRow");
+        QTest::addRow("country sort moves it") << int(CmdSortByCountryItem) << 1 << -1;
+        QTest::addRow("the sort in force") << int(CmdSortByRegionItem) << 0 << 5;
+    }
+    void sortTellsTheFormOnlyWhenTheStationMoves()
+    {
+        QFETCH(int, command);
+        QFETCH(int, refreshes);
+        QFETCH(int, entryRow);
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        OrvaneView *list = frame->stationList();
+        clickRow(list, rowOf(list, QStringLiteral("METEO TOKYO")));
+        FakeForm form;
+        g_scheduleForm = &form;
+        g_entryRow = 5;
+        frame->routeCommand(command); // mode 0 (names) is in force
+        g_scheduleForm = nullptr;
+        QCOMPARE(form.refreshes, refreshes);
+        QCOMPARE(g_entryRow, entryRow);
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("METEO TOKYO"));
+    }
+
+    // With more stations than the page shows, a sort keeps the chosen station at the distance
+    // from the top of the page it had.
+    void sortKeepsTheDistanceFromTheTopOfThePage()
+    {
+        QList<fixture::StationSpec> specs;
+        QList<QByteArray> texts; // the specs point into these
+        for (int i = 0; i < 60; ++i)
+            texts << "S" + QByteArray::number(i).rightJustified(2, '0') << "C" + QByteArray::number(59 - i).rightJustified(2, '0');
+        for (int i = 0; i < 60; ++i)
+            specs.append({texts[2 * i].constData(), texts[2 * i + 1].constData(), 1, 0, 0});
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), fixture::stationFile(specs)));
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        const int rowHeight = list->sizeHintForRow(0);
+        QVERIFY2(list->viewport()->height() / rowHeight < 40, "the page must show fewer rows than the list has");
+        list->scrollTo(list->model()->index(25, 0), QAbstractItemView::PositionAtTop);
+        clickRow(list, 30); // S30, five rows below the top of the page
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("S30"));
+
+        viewer.frame()->routeCommand(CmdSortByCountryItem); // reverses the order: S30 to row 29
+        QCOMPARE(g_stationRow, 29);
+        QCOMPARE(nameAtRow(list, 29), QStringLiteral("S30"));
+        QCOMPARE(list->visualRect(list->currentIndex()).top(), 5 * rowHeight);
+    }
+
+    // The shared fonts and header height by the width of a maximised window.
+    void sharedFonts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("pixels"); // title, notes, header font heights; header height
+        QTest::addRow("999 pixels: small screen") << 999 << QList<int>{28, 10, 12, 45};
+        QTest::addRow("1000 pixels") << 1000 << QList<int>{38, 12, 14, 60};
+    }
+    void sharedFonts()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, pixels);
+        createSharedFonts(width);
+        QCOMPARE(g_titleFont.pixelSize(), pixels[0]);
+        QCOMPARE(g_notesFont.pixelSize(), pixels[1]);
+        QCOMPARE(g_headerFont.pixelSize(), pixels[2]);
+        QCOMPARE(g_headerHeight, pixels[3]);
+        QCOMPARE(g_titleFont.family(), QStringLiteral("Arial"));
+        QCOMPARE(g_notesFont.family(), QStringLiteral("Courier"));
+        QCOMPARE(g_headerFont.family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(g_titleFont.weight(), QFont::Black);
+        QCOMPARE(g_notesFont.weight(), QFont::Normal);
+        QCOMPARE(g_headerFont.weight(), QFont::Bold);
+    }
+
+    // Menu titles and items in order (empty text: a separator), with their commands.
+    void menusAsWritten()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        const QList<QPair<QString, QList<QPair<QString, int>>>> expected{
+            {QStringLiteral("Schedule"),
+             {{QStringLiteral("SORT for Region"), CmdSortByRegionItem},
+              {QStringLiteral("SORT for Country"), CmdSortByCountryItem},
+              {QStringLiteral("SORT for Stations"), CmdSortByStationsItem}}},
+            {QStringLiteral("MapArea"),
+             {{QStringLiteral("Scroll left\t(Cursor left)"), CmdScrollLeft},
+              {QStringLiteral("Scrol right\t(Cursor right)"), CmdScrollRight},
+              {QStringLiteral("Scroll up\t(Cursor up)"), CmdScrollUp},
+              {QStringLiteral("Scroll down\t(Cursor down)"), CmdScrollDown},
+              {QString(), 0},
+              {QStringLiteral("Zoom in x 2 \t(+) "), CmdZoomIn2},
+              {QStringLiteral("Zoom out /2 \t(-)"), CmdZoomOut2},
+              {QString(), 0},
+              {QStringLiteral("Show the whole world \t(CTRL+HOME)"), CmdWholeWorld}}},
+            {QStringLiteral("&? More Info"), {{QStringLiteral("About This Orvane..."), CmdAbout}}},
+        };
+        const QList<QAction *> menus = frame->menuBar()->actions();
+        QCOMPARE(menus.size(), expected.size());
+        for (int m = 0; m < menus.size(); ++m) {
+            QCOMPARE(menus[m]->text(), expected[m].first);
+            const QList<QAction *> items = menus[m]->menu()->actions();
+            QCOMPARE(items.size(), expected[m].second.size());
+            for (int i = 0; i < items.size(); ++i) {
+                const auto &[text, id] = expected[m].second[i];
+                QCOMPARE(items[i]->isSeparator(), text.isEmpty());
+                if (!text.isEmpty()) {
+                    QCOMPARE(items[i]->text(), text);
+                    QCOMPARE(frame->menuAction(id), items[i]);
+                }
+            }
+        }
+    }
+
+    void aboutBoxTexts()
+    {
+        AboutBox box;
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Tarvik Orvane"));
+        QStringList labels;
+        for (const QLabel *label : box.findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                labels << label->text();
+        QVERIFY(labels.contains(QStringLiteral("Utility for Marivox '98")));
+        QVERIFY(labels.contains(QStringLiteral("the Schedule Data LastUpdate: 3.2001")));
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("button1"))->text(), QStringLiteral("OK"));
+        QVERIFY(box.findChild<QPushButton *>(QStringLiteral("button1"))->isDefault());
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("button101"))->text(),
+                 QStringLiteral("for more Info and UpdateService :     www.tarvik.example"));
     }
 
     void aboutOpensTheAddressOnlyFromButton101_data()
