@@ -79,7 +79,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     qApp->installEventFilter(this);
     // The active pane follows the keyboard focus, however it moves (Tab, click, code), so that
     // the keys act on the pane whose commands the menus offer.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         if (QWidget *pane = now ? paneOf(now) : nullptr)
             setActivePane(pane);
     });
@@ -89,6 +89,9 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The panes go before the QObject part of the window: focus moving while they are deleted
+    // must not reach them any more.
+    disconnect(m_focusFollower);
     qApp->removeEventFilter(this);
 }
 
