@@ -132,19 +132,20 @@ void drawFocusFrame(QPainter &painter, const QRect &frame)
 // One paint in progress, with everything it reads copied in, so that a change made while it
 // runs cannot mix two views in one picture.
 struct WorldMapView::PaintJob {
-    PaintJob(const MapViewport &v, const WorldMapData &d, const QByteArray &regionBytes, const OverlayState &o)
+    PaintJob(const MapViewport &v, std::shared_ptr<const MapGeometry> g, const QByteArray &regionBytes,
+             const OverlayState &o)
         : viewport(v)
-        , data(d)
+        , geometry(std::move(g))
         , regions(regionBytes)
         , overlay(o)
     {
     }
 
     MapViewport viewport;
-    WorldMapData data;
+    std::shared_ptr<const MapGeometry> geometry; // shared: a new setMapData cannot change it
     RegionTable regions;
     OverlayState overlay;
-    MapDrawing drawing{viewport, data};
+    MapDrawing drawing{viewport, geometry};
     MapOverlays overlays{viewport, regions, overlay};
     QImage image;
     int layer = -1; // the next layer to draw, -1 when the layers are done
@@ -172,7 +173,15 @@ void WorldMapView::setMapData(const QByteArray &hdr, const QByteArray &win, cons
     m_hdr = hdr;
     m_win = win;
     m_lin = lin;
+    m_geometry.reset();
     repaintMap();
+}
+
+std::shared_ptr<const MapGeometry> WorldMapView::geometry()
+{
+    if (!m_geometry)
+        m_geometry = std::make_shared<const MapGeometry>(WorldMapData(m_hdr, m_win, m_lin));
+    return m_geometry;
 }
 
 void WorldMapView::OnInitialUpdate()
@@ -314,7 +323,7 @@ void WorldMapView::paintStep()
             update();
             return;
         }
-        m_job = std::make_unique<PaintJob>(m_viewport, WorldMapData(m_hdr, m_win, m_lin), g_regionTable, currentOverlay());
+        m_job = std::make_unique<PaintJob>(m_viewport, geometry(), g_regionTable, currentOverlay());
         m_job->image = image;
         QPainter painter(&m_job->image);
         m_job->drawing.FillSea(painter, m_job->image.rect());
@@ -382,10 +391,9 @@ void WorldMapView::paintEvent(QPaintEvent *)
         paintStep();
     QPainter painter(this);
     if (m_drawDirect) {
-        const WorldMapData data(m_hdr, m_win, m_lin);
         const RegionTable regions(g_regionTable);
         const OverlayState overlay = currentOverlay();
-        MapDrawing drawing(m_viewport, data);
+        MapDrawing drawing(m_viewport, geometry());
         const MapOverlays overlays(m_viewport, regions, overlay);
         drawing.FillSea(painter, rect());
         DrawMap(painter, drawing, overlays, {});
