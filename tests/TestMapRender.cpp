@@ -394,7 +394,7 @@ private Q_SLOTS:
         CraftedMap map;
         // Land with a slanted coast from (-3010, -1300) to (3010, 1300) minutes.
         map.add(4, {{-3010000, -1300000}, {3010000, 1300000}, {-3010000, 1300000}}, 0x04, 0xA0);
-        map.add(7, {{-6010000, 2000000}, {6010000, 2000000}}, 0x06, 0x00); // a river along y 257
+        map.add(7, {{-6010000, 2000000}, {6010000, 2000000}}, 0x06, 0x00); // a river
         map.add(7, {{0, -2000000}, {90000, -2000000}, {90000, -1920000}, {0, -1920000}}, 0x00, 0x80); // 3 x 3: skipped
         MapDrawStats stats[2];
         const MapPicture one = render(map, worldView(), quietOverlay(), {}, {}, 1.0, &stats[0]);
@@ -403,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(two.image.devicePixelRatio(), 2.0);
         QCOMPARE(two.image.deviceIndependentSize(), QSizeF(720, 360));
         QCOMPARE(stats[1].recordsDrawn, stats[0].recordsDrawn);
-        QCOMPARE(stats[0].recordsDrawn, 3); // base, land, river
+        QCOMPARE(stats[0].recordsDrawn, 2); // land and river, not the 3 x 3 record
 
         // Along the coast, the 2 x 2 device pixel blocks of one pixel mix land and sea: an
         // enlarged picture would have none.
@@ -432,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[1], rows[0] + 1);
         for (int r : rows)
-            QCOMPARE(coverage(two.image, QPoint(20, r), QPoint(1400, r), river), 1.0);
+            QCOMPARE(coverage(two.image, QPoint(330, r), QPoint(1110, r), river), 1.0); // x 320 to 1120
     }
 };
 

@@ -5,6 +5,9 @@ namespace orvane {
 MapGeometry::MapGeometry(const WorldMapData &data)
     : m_header(data.header())
 {
+    // A step takes 4 bytes of the point lists: room for every point without regrowing.
+    m_lon.reserve(std::size_t(data.pointListBytes() / worldmap::StepBytes) + 16);
+    m_lat.reserve(m_lon.capacity());
     readLayer(data, 0, m_records[0]);
     for (int layer = 0; layer < Layers; ++layer)
         if (m_header.layerOffset[layer] >= 0)

@@ -18,7 +18,7 @@ constexpr int LabelGap = 4; // the title's line starts this far above the anchor
 constexpr int MaxCapitals = 2 * LabelGap - 1; // capitals this tall leave a pixel between the lines
 const int MarkerRadii[] = {4, 12, 24};
 
-QFont fittedFont(int cellPixels, QFont::Weight weight)
+QFont labelFont(QFont::Weight weight)
 {
     QFont font;
     // "Small Fonts" where it exists; else the sans-serif face the build installs.
@@ -26,14 +26,23 @@ QFont fittedFont(int cellPixels, QFont::Weight weight)
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(weight);
-    for (int pixels = cellPixels; pixels > 4; --pixels) {
+    return font;
+}
+
+int fittedPixels(int cellPixels, QFont::Weight weight)
+{
+    QFont font = labelFont(weight);
+    int pixels = cellPixels;
+    for (; pixels > 4; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
         if (metrics.height() <= cellPixels && metrics.capHeight() <= MaxCapitals)
             break;
     }
-    return font;
+    return pixels;
 }
+
+
 
 QPoint toPoint(const PixelPoint &p)
 {
@@ -74,14 +83,21 @@ void MapOverlays::drawLabel(QPainter &painter, int x, int y, const QString &text
     painter.restore();
 }
 
+// The sizes are fitted once: every size tried loads a font of its own, on every paint otherwise.
 QFont MapOverlays::regionFont()
 {
-    return fittedFont(RegionCell, QFont::Normal);
+    static const int pixels = fittedPixels(RegionCell, QFont::Normal);
+    QFont font = labelFont(QFont::Normal);
+    font.setPixelSize(pixels);
+    return font;
 }
 
 QFont MapOverlays::highlightFont()
 {
-    return fittedFont(HighlightCell, QFont::Bold);
+    static const int pixels = fittedPixels(HighlightCell, QFont::Bold);
+    QFont font = labelFont(QFont::Bold);
+    font.setPixelSize(pixels);
+    return font;
 }
 
 void MapOverlays::DrawOverlays(QPainter &painter) const
