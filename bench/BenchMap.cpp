@@ -1,6 +1,6 @@
 // Map paint on the shipped map resources at 1920 x 1080: the whole world, and x16 and x1024
-// centred on Europe, and the whole world again at device pixel ratio 2 (3840 x 2160 device
-// pixels). For each view: the time of a whole paint (select, project, draw, overlays) from the
+// centred on Europe, x16 after a scroll step to the left, and the whole world again at device
+// pixel ratio 2 (3840 x 2160 device pixels). For each view: the time of a whole paint (select, project, draw, overlays) from the
 // map data decoded once, and the time of the same picture with selection and projection taken
 // out (the figures of that paint pre-projected and drawn straight: the raster floor), with the
 // ratio. Target: at most 1.3x at every view.
@@ -84,6 +84,13 @@ struct Figure {
     bool area;
     QPen pen;
     QBrush brush;
+    std::size_t first; // in Figures::points
+    int count;
+};
+
+// All points back to back, so that the floor reads them as tightly as the paint does.
+struct Figures {
+    std::vector<Figure> list;
     std::vector<QPoint> points;
 };
 
@@ -105,7 +112,7 @@ public:
 
     // The paint as the pane does it.
     QImage paint(MapDrawStats *stats = nullptr, bool allPoints = false,
-                 std::vector<Figure> *figures = nullptr) const
+                 Figures *figures = nullptr) const
     {
         const MapViewport &v = m_case.viewport;
         QImage image = newMapImage(v, m_case.ratio);
@@ -115,7 +122,8 @@ public:
         drawing.setDropRepeatedPoints(!allPoints);
         if (figures)
             drawing.setFigureSink([figures](const MapFigure &f) {
-                figures->push_back(Figure{f.area, f.pen, f.brush, std::vector<QPoint>(f.points, f.points + f.count)});
+                figures->list.push_back(Figure{f.area, f.pen, f.brush, figures->points.size(), f.count});
+                figures->points.insert(figures->points.end(), f.points, f.points + f.count);
             });
         const MapOverlays overlays(v, m_regions, m_overlay, m_case.ratio);
         drawing.FillSea(painter, image.rect());
@@ -124,19 +132,20 @@ public:
     }
 
     // The same picture from recorded figures: fill, polygons and polylines, overlays.
-    QImage rasterOnly(const std::vector<Figure> &figures) const
+    QImage rasterOnly(const Figures &figures) const
     {
         const MapViewport &v = m_case.viewport;
         QImage image = newMapImage(v, m_case.ratio);
         QPainter painter(&image);
         painter.fillRect(image.rect(), MapPalette(mapcolour::Sea));
-        for (const Figure &f : figures) {
+        for (const Figure &f : figures.list) {
             painter.setPen(f.pen);
+            const QPoint *points = figures.points.data() + f.first;
             if (f.area) {
                 painter.setBrush(f.brush);
-                painter.drawPolygon(f.points.data(), int(f.points.size()), Qt::OddEvenFill);
+                painter.drawPolygon(points, f.count, Qt::OddEvenFill);
             } else {
-                painter.drawPolyline(f.points.data(), int(f.points.size()));
+                painter.drawPolyline(points, f.count);
             }
         }
         MapOverlays(v, m_regions, m_overlay, m_case.ratio).DrawOverlays(painter);
@@ -184,9 +193,12 @@ int main(int argc, char **argv)
     std::printf("map data decoded once: %zu points in %.2f ms (CPU %.2f ms)\n", geometry->pointCount(),
                 decodeEnd.wall - decodeStart.wall, decodeEnd.cpu - decodeStart.cpu);
 
+    MapViewport scrolled = view(16);
+    scrolled.ChangeView(MapViewport::KeyLeft); // a scroll step: the same scale, a new offset
     const Case cases[] = {
         {"world", view(1), 1.0},
         {"x16", view(16), 1.0},
+        {"x16 left", scrolled, 1.0},
         {"x1024", view(1024), 1.0},
         {"world@2", view(1), 2.0},
     };
@@ -197,21 +209,32 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         const Bench bench(c, geometry);
         MapDrawStats stats, allStats;
-        std::vector<Figure> figures;
+        Figures figures;
         const QImage reference = bench.paint(&stats, false, &figures);
         const bool same = bench.paint(&allStats, true) == reference && bench.rasterOnly(figures) == reference;
         allSame = allSame && same;
         std::vector<double> paintWall, paintCpu, rasterWall, rasterCpu;
         for (int i = 0; i < rounds; ++i) {
+            // Each image is freed inside its own timing, so that both meet the allocator alike;
+            // the order alternates, so that neither always runs on the other's warm caches.
+            const bool paintFirst = i % 2 == 0;
             const Clock a = Clock::now();
-            QImage painted = bench.paint();
+            if (paintFirst)
+                bench.paint();
+            else
+                bench.rasterOnly(figures);
             const Clock b = Clock::now();
-            QImage rastered = bench.rasterOnly(figures);
+            if (paintFirst)
+                bench.rasterOnly(figures);
+            else
+                bench.paint();
             const Clock d = Clock::now();
-            paintWall.push_back(b.wall - a.wall);
-            paintCpu.push_back(b.cpu - a.cpu);
-            rasterWall.push_back(d.wall - b.wall);
-            rasterCpu.push_back(d.cpu - b.cpu);
+            const Clock &paintStart = paintFirst ? a : b, &paintEnd = paintFirst ? b : d;
+            const Clock &rasterStart = paintFirst ? b : a, &rasterEnd = paintFirst ? d : b;
+            paintWall.push_back(paintEnd.wall - paintStart.wall);
+            paintCpu.push_back(paintEnd.cpu - paintStart.cpu);
+            rasterWall.push_back(rasterEnd.wall - rasterStart.wall);
+            rasterCpu.push_back(rasterEnd.cpu - rasterStart.cpu);
         }
         const double pw = median(paintWall), rw = median(rasterWall);
         const double pc = median(paintCpu), rc = median(rasterCpu);
