@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "MapPalette.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -20,9 +21,18 @@ const int MarkerRadii[] = {4, 12, 24};
 
 QFont labelFont(QFont::Weight weight)
 {
+    // "Small Fonts" where it exists; else the sans-serif face the build installs. The face is
+    // looked up once: asking for a missing family first costs a fontconfig search every time.
+    static const QStringList families = [] {
+        const QStringList wanted = {QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("DejaVu Sans")};
+        for (const QString &family : wanted)
+            if (QFontDatabase::hasFamily(family))
+                return QStringList{family};
+        return wanted;
+    }();
     QFont font;
-    // "Small Fonts" where it exists; else the sans-serif face the build installs.
-    font.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(weight);
