@@ -25,6 +25,7 @@ namespace {
 struct Sample {
     double ms = 0;
     long peakKb = 0;
+    double cpuMs = 0; // user and system time of the whole run (start-up, first paint, exit)
 };
 
 // Runs `program` in `workDir` and times it until its first line of output (its first paint).
@@ -59,7 +60,9 @@ Sample runOnce(const QByteArray &program, const QByteArray &workDir, const char 
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("%s did not end cleanly", program.constData());
-    return Sample{std::chrono::duration<double, std::milli>(painted - start).count(), usage.ru_maxrss};
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec * 1e-3; };
+    return Sample{std::chrono::duration<double, std::milli>(painted - start).count(), usage.ru_maxrss,
+                  ms(usage.ru_utime) + ms(usage.ru_stime)};
 }
 
 double median(std::vector<double> v)
@@ -86,7 +89,7 @@ int main(int argc, char **argv)
     runOnce(floor, work); // warm the file cache and fontconfig for all
     runOnce(floor, work, "widgets");
     runOnce(viewer, work);
-    std::vector<double> viewerMs, floorMs, textMs, fairMs;
+    std::vector<double> viewerMs, floorMs, textMs, fairMs, viewerCpu, fairCpu;
     long viewerKb = 0, floorKb = 0, textKb = 0, fairKb = 0;
     for (int i = 0; i < runs; ++i) {
         const Sample f = runOnce(floor, work);
@@ -97,6 +100,8 @@ int main(int argc, char **argv)
         textMs.push_back(t.ms);
         fairMs.push_back(w.ms);
         viewerMs.push_back(v.ms);
+        fairCpu.push_back(w.cpuMs);
+        viewerCpu.push_back(v.cpuMs);
         floorKb = std::max(floorKb, f.peakKb);
         textKb = std::max(textKb, t.peakKb);
         fairKb = std::max(fairKb, w.peakKb);
@@ -111,6 +116,9 @@ int main(int argc, char **argv)
     std::printf("time ratio %.2f against the fair floor (target <= 1.30); %.2f against the empty window, %.2f against "
                 "one line of text\n",
                 vm / wm, vm / fm, vm / tm);
+    std::printf("CPU time of a whole run (less hit by load on the machine): viewer %.1f ms, fair floor %.1f ms, "
+                "ratio %.2f\n",
+                median(viewerCpu), median(fairCpu), median(viewerCpu) / median(fairCpu));
     std::printf("memory above the empty window %.1f MB (target <= 30), above the fair floor %.1f MB\n",
                 (viewerKb - floorKb) / 1024.0, (viewerKb - fairKb) / 1024.0);
     return 0;
