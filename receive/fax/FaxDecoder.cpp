@@ -37,41 +37,52 @@ struct LineFit {
     int used = 0;
 };
 
-// Least squares of p_j = a + b j over the points, dropping outliers once.
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// p_j = a + b j: a robust first guess (median step, median intercept) says which points are
+// pulses at all, then least squares over those.
 LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
 {
     LineFit f;
-    auto solve = [&f](const std::vector<std::pair<double, double>> &v) {
-        const double n = static_cast<double>(v.size());
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto &[x, y] : v) {
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-        const double den = n * sxx - sx * sx;
-        f.b = den > 0 ? (n * sxy - sx * sy) / den : 0.0;
-        f.a = (sy - f.b * sx) / n;
-        f.used = static_cast<int>(v.size());
-    };
     if (pts.empty())
         return f;
-    solve(pts);
-    if (pts.size() < 4)
-        return f;
-    std::vector<double> res;
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].first > pts[i - 1].first)
+            steps.push_back((pts[i].second - pts[i - 1].second) / (pts[i].first - pts[i - 1].first));
+    double b = median(steps);
+    std::vector<double> icepts;
     for (const auto &[x, y] : pts)
-        res.push_back(std::abs(y - f.a - f.b * x));
-    std::vector<double> sorted = res;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double limit = std::max(3.0 * sorted[sorted.size() / 2], 0.5);
-    std::vector<std::pair<double, double>> kept;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        if (res[i] <= limit)
-            kept.push_back(pts[i]);
-    if (kept.size() >= 3)
-        solve(kept);
+        icepts.push_back(y - b * x);
+    double a = median(icepts);
+    std::vector<double> dev;
+    for (const auto &[x, y] : pts)
+        dev.push_back(std::abs(y - a - b * x));
+    const double limit = std::max(4.0 * median(dev), 0.5);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+    for (const auto &[x, y] : pts) {
+        if (std::abs(y - a - b * x) > limit)
+            continue;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        n += 1;
+    }
+    const double den = n * sxx - sx * sx;
+    if (n >= 3 && den > 0) {
+        b = (n * sxy - sx * sy) / den;
+        a = (sy - b * sx) / n;
+    }
+    f.a = a;
+    f.b = b;
+    f.used = static_cast<int>(n);
     return f;
 }
 
@@ -319,10 +330,12 @@ public:
     void onBlock()
     {
         const ToneBank::Result r = tones.take();
+        if (std::getenv("FAXTONE"))
+            std::fprintf(stderr, "%lld fm %.2f %.2f %.2f au %.2f %.2f %.2f mean %.0f carrier %.2f\n", (long long)workCount, r.fm[0], r.fm[1], r.fm[2], r.audio[0], r.audio[1], r.audio[2], r.meanHz, carrierScore);
         const double inBand = blockInBand / blockLen;
         carrierScore = 0.7 * carrierScore + 0.3 * inBand;
         const bool wasCarrier = carrier;
-        carrier = carrierScore > (carrier ? 0.45 : 0.6);
+        carrier = carrierScore > (carrier ? 0.45 : 0.5);
         const std::int64_t blockStart = workCount - blockLen;
         if (wasCarrier && !carrier)
             carrierLostAt = blockStart;
@@ -332,14 +345,14 @@ public:
         // Start tone: 300 Hz (IOC 576) or 675 Hz (IOC 288), alternation or plain audio tone.
         int hitIoc = 0;
         bool hitAudio = false;
-        if (r.fm[0] > 0.45 || r.audio[0] > 0.5) {
+        if (r.fm[0] > 0.15 || r.audio[0] > 0.3) {
             hitIoc = 576;
-            hitAudio = r.audio[0] > 0.5 && r.fm[0] <= 0.45;
-        } else if (r.fm[1] > 0.45 || r.audio[1] > 0.5) {
+            hitAudio = r.audio[0] > 0.3 && r.fm[0] <= 0.15;
+        } else if (r.fm[1] > 0.15 || r.audio[1] > 0.3) {
             hitIoc = 288;
-            hitAudio = r.audio[1] > 0.5 && r.fm[1] <= 0.45;
+            hitAudio = r.audio[1] > 0.3 && r.fm[1] <= 0.15;
         }
-        const bool stopHit = r.fm[2] > 0.45 || r.audio[2] > 0.5;
+        const bool stopHit = r.fm[2] > 0.15 || r.audio[2] > 0.3;
 
         if (stage == Stage::Waiting || stage == Stage::StartTone)
             trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
@@ -478,26 +491,44 @@ public:
                 bestAt = i;
             }
         }
-        // The pulse's centre of mass, taken from the store around the best window (not
-        // wrapped round the block): unlike edge crossings it does not depend on where the
-        // samples fall, so the drift of the pulse over many lines gives the clock error.
-        // Only the pulse side counts, and the window is centred again on the first estimate,
-        // so the rest of the line pulls the centre nowhere.
-        double centre = std::floor(t0) + bestAt + 0.5 * w;
-        for (int pass = 0; pass < 2; ++pass) {
-            const auto first = static_cast<std::int64_t>(std::lround(centre - 1.5 * w));
-            double mass = 0, moment = 0;
-            for (std::int64_t k = first; k < first + 3 * w; ++k) {
-                const std::int64_t i = std::clamp<std::int64_t>(k - base, 0, static_cast<std::int64_t>(freq.size()) - 1);
-                const double d = (freq[static_cast<std::size_t>(i)] - mid) / 400.0;
-                const double u = std::clamp(whitePulse ? d : -d, 0.0, 1.5);
-                mass += u;
-                moment += u * static_cast<double>(k - first);
-            }
-            if (mass <= 0)
+        // Refine both edges by area: over a short window round an edge the sum of the signal
+        // says where it steps from one level to the other. Linear in the signal, so noise
+        // averages out over the lines instead of pulling every line the same way.
+        const auto sample = [&](std::int64_t k) {
+            const std::int64_t i = std::clamp<std::int64_t>(k - base, 0, static_cast<std::int64_t>(freq.size()) - 1);
+            const double d = (freq[static_cast<std::size_t>(i)] - mid) / 400.0;
+            return std::clamp(whitePulse ? d : -d, -2.5, 2.5);
+        };
+        const auto meanOver = [&](double from, double to) {
+            const auto a = static_cast<std::int64_t>(std::ceil(from));
+            const auto b = static_cast<std::int64_t>(std::floor(to));
+            double sum = 0;
+            for (std::int64_t k = a; k < b; ++k)
+                sum += sample(k);
+            return b > a ? sum / static_cast<double>(b - a) : 0.0;
+        };
+        const auto edge = [&](double near, int half, double before, double after) {
+            const auto a = static_cast<std::int64_t>(std::lround(near)) - half;
+            const std::int64_t b = a + 2 * half;
+            double sum = 0;
+            for (std::int64_t k = a; k < b; ++k)
+                sum += sample(k);
+            const double e = (sum - static_cast<double>(b) * after + static_cast<double>(a) * before) / (before - after);
+            return std::clamp(e - 0.5, static_cast<double>(a), static_cast<double>(b));
+        };
+        const double exactW = 0.05 * period;
+        const int half = std::max(6, static_cast<int>(exactW / 12));
+        double lead = std::floor(t0) + bestAt;
+        double trail = lead + exactW;
+        for (int pass = 0; pass < 3; ++pass) {
+            const double hi = meanOver(lead + half, trail - half);
+            const double lo = 0.5 * (meanOver(lead - 0.5 * exactW, lead - half) + meanOver(trail + half, trail + 0.5 * exactW));
+            if (hi - lo < 0.5)
                 break;
-            centre = static_cast<double>(first) + moment / mass;
+            lead = edge(lead, half, lo, hi);
+            trail = edge(trail, half, hi, lo);
         }
+        const double centre = 0.5 * (lead + trail);
         double start = centre - 0.025 * period - t0;
         start = std::fmod(start + 2 * period, period);
         // Clear pulse: window average near +1 and the rest of the line near -1.
@@ -533,7 +564,7 @@ public:
                 while (predicted - p > 0.5 * period)
                     p += period;
                 pulses.emplace_back(nextPhasingLine, p);
-                if (std::getenv("FAXDBG")) std::fprintf(stderr, "line %d pos %.3f q %.2f\n", nextPhasingLine, p, q);
+                if (false) std::fprintf(stderr, "line %d pos %.3f q %.2f\n", nextPhasingLine, p, q);
                 fit = fitLine(pulses);
             }
             ++nextPhasingLine;
@@ -569,11 +600,12 @@ public:
         const double period = nominalPeriod();
         const int lines = static_cast<int>(span / period);
         pulses.clear();
-        for (int j = 0; j < lines; ++j) {
+        // The first line may still hold the end of the start tone.
+        for (int j = 1; j < lines; ++j) {
             const auto [pos, q] = findPulse(t0 + j * period, period, polarityWhitePulse);
             if (q > 0.5)
                 pulses.emplace_back(j, pos);
-            if (std::getenv("FAXDBG")) std::fprintf(stderr, "first %d pos %.3f q %.2f\n", j, pos, q);
+            if (false) std::fprintf(stderr, "first %d pos %.3f q %.2f\n", j, pos, q);
         }
         if (pulses.size() < 3) {
             // No phasing after the start tone: receive with the picture's own phase.

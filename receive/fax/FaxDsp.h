@@ -2,6 +2,7 @@
 // tone detectors. Each holds only its own state and allocates nothing per sample.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,7 +56,8 @@ public:
     void add(float freqHz, float re, float im)
     {
         const std::size_t i = static_cast<std::size_t>(m_n);
-        const double d = freqHz - m_center;
+        // Clicks of a weak signal swing the frequency far out: clip them to the fax band.
+        const double d = std::clamp(freqHz - m_center, -600.0, 600.0);
         m_sum += d;
         m_sumSq += d * d;
         m_power += double(re) * re + double(im) * im;
