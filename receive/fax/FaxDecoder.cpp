@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <cstdio>
-#include <cstdlib>
 
 namespace orvane {
 
@@ -149,6 +147,8 @@ public:
     int stopRun = 0, stopMiss = 0;
     std::int64_t stopBegin = 0;
     std::int64_t carrierLostAt = -1;
+    std::int64_t carrierSince = -1;
+    std::int64_t lastPictureEnd = -1;
     std::int64_t pictureBegin = 0; // working index where the start tone was heard (time limit)
 
     // Phasing.
@@ -330,8 +330,6 @@ public:
     void onBlock()
     {
         const ToneBank::Result r = tones.take();
-        if (std::getenv("FAXTONE"))
-            std::fprintf(stderr, "%lld fm %.2f %.2f %.2f au %.2f %.2f %.2f mean %.0f carrier %.2f\n", (long long)workCount, r.fm[0], r.fm[1], r.fm[2], r.audio[0], r.audio[1], r.audio[2], r.meanHz, carrierScore);
         const double inBand = blockInBand / blockLen;
         carrierScore = 0.7 * carrierScore + 0.3 * inBand;
         const bool wasCarrier = carrier;
@@ -341,6 +339,10 @@ public:
             carrierLostAt = blockStart;
         if (carrier)
             carrierLostAt = -1;
+        if (!carrier)
+            carrierSince = -1;
+        else if (carrierSince < 0)
+            carrierSince = blockStart;
 
         // Start tone: 300 Hz (IOC 576) or 675 Hz (IOC 288), alternation or plain audio tone.
         int hitIoc = 0;
@@ -363,6 +365,12 @@ public:
             trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
         }
         checkLimits(blockStart);
+        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun == 0 && carrierSince >= 0
+            && static_cast<double>(workCount - carrierSince) >= settings.autoStartSeconds * workRate
+            && (lastPictureEnd < 0 || static_cast<double>(workCount - lastPictureEnd) > 30.0 * workRate)) {
+            pictureBegin = std::max(carrierSince, base);
+            beginPhasing(pictureBegin);
+        }
         trim();
     }
 
@@ -564,7 +572,6 @@ public:
                 while (predicted - p > 0.5 * period)
                     p += period;
                 pulses.emplace_back(nextPhasingLine, p);
-                if (false) std::fprintf(stderr, "line %d pos %.3f q %.2f\n", nextPhasingLine, p, q);
                 fit = fitLine(pulses);
             }
             ++nextPhasingLine;
@@ -605,7 +612,6 @@ public:
             const auto [pos, q] = findPulse(t0 + j * period, period, polarityWhitePulse);
             if (q > 0.5)
                 pulses.emplace_back(j, pos);
-            if (false) std::fprintf(stderr, "first %d pos %.3f q %.2f\n", j, pos, q);
         }
         if (pulses.size() < 3) {
             // No phasing after the start tone: receive with the picture's own phase.
@@ -805,6 +811,7 @@ public:
             e.endReason = reason;
             emit(e);
             pictureDoneOnce = true;
+            lastPictureEnd = workCount;
         }
         stage = Stage::Waiting;
         lateStart = false;

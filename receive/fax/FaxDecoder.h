@@ -21,6 +21,10 @@ struct FaxDecoderSettings {
     double clockPpm = 0;          // a known sound card clock error, e.g. a hand alignment kept per input
     int width = 0;                // pixels per line; 0 = IOC x pi rounded (1810 or 905)
     double signalLostSeconds = 20; // no fax carrier this long while receiving ends the picture
+    // A fax carrier heard this long without a start tone starts a picture anyway (a recording
+    // or a reception begun late): phasing if there is some, else the picture's own phase.
+    // 0 = only a start tone (or startNow()) starts a picture.
+    double autoStartSeconds = 0;
 };
 
 enum class FaxState {
