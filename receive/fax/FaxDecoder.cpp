@@ -330,7 +330,8 @@ public:
     void onBlock()
     {
         const ToneBank::Result r = tones.take();
-        const double inBand = blockInBand / blockLen;
+        // Digital silence discriminates to the centre frequency: it is no carrier.
+        const double inBand = r.power > 1e-9 ? blockInBand / blockLen : 0.0;
         carrierScore = 0.7 * carrierScore + 0.3 * inBand;
         const bool wasCarrier = carrier;
         carrier = carrierScore > (carrier ? 0.45 : 0.5);

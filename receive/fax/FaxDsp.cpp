@@ -128,6 +128,7 @@ ToneBank::Result ToneBank::take()
     const double mean = m_sum / n;
     const double var = std::max(1e-9, m_sumSq / n - mean * mean);
     r.meanHz = m_center + mean;
+    r.power = m_power / n;
     for (int t = 0; t < Tones; ++t) {
         r.fm[t] = 2.0 * (m_fmRe[t] * m_fmRe[t] + m_fmIm[t] * m_fmIm[t]) / (n * n * var);
         r.audio[t] = (m_auRe[t] * m_auRe[t] + m_auIm[t] * m_auIm[t]) / (n * std::max(1e-12, m_power));

@@ -50,6 +50,7 @@ public:
         double fm[Tones] = {};
         double audio[Tones] = {};
         double meanHz = 0;
+        double power = 0; // mean |baseband|^2
     };
 
     void configure(double rate, int blockLength, double centerHz);
