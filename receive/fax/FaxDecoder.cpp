@@ -24,7 +24,7 @@ constexpr int StopToneBlocks = 10;
 constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is not drawn
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
-constexpr int LateStartLines = 60;    // lines buffered to find slant and phase without phasing
+constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
 int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
 int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
@@ -680,35 +680,42 @@ public:
         stopRun = 0;
     }
 
-    // With LateStartLines lines in store: the slant from the shift between lines some apart,
-    // then the phase from the quietest band of columns (a chart's margins meet there).
-    void settleLateStart()
+    // Drift in pixels per line between column profiles of chunks `gap` chunks apart, the
+    // correlations of all such pairs summed: chunks with vertical lines (frame, meridians)
+    // speak, blank ones and text hardly count.
+    static double profileDrift(const std::vector<std::vector<double>> &profiles, int gap, int chunkLines, int maxLag)
     {
-        const int w = pixelWidth();
-        const int n = LateStartLines;
-        std::vector<std::vector<std::uint8_t>> rows;
-        for (int k = 0; k < n; ++k)
-            rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
-        const int gap = n / 2;
-        const int maxLag = std::max(4, w / 50);
+        const int w = static_cast<int>(profiles.front().size());
         std::vector<double> corr(static_cast<std::size_t>(2 * maxLag + 1), 0.0);
-        for (int k = 0; k + gap < n; ++k) {
-            const auto &a = rows[static_cast<std::size_t>(k)];
-            const auto &b = rows[static_cast<std::size_t>(k + gap)];
-            double ma = 0, mb = 0;
+        bool any = false;
+        std::vector<double> pair(corr.size());
+        for (std::size_t c = 0; c + static_cast<std::size_t>(gap) < profiles.size(); ++c) {
+            const auto &a = profiles[c];
+            const auto &b = profiles[c + static_cast<std::size_t>(gap)];
+            double na = 0, nb = 0;
             for (int i = 0; i < w; ++i) {
-                ma += a[static_cast<std::size_t>(i)];
-                mb += b[static_cast<std::size_t>(i)];
+                na += a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)];
+                nb += b[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
             }
-            ma /= w;
-            mb /= w;
+            if (na <= 0 || nb <= 0)
+                continue;
+            double peak = 0;
             for (int lag = -maxLag; lag <= maxLag; ++lag) {
-                double s = 0;
+                double sum = 0;
                 for (int i = 0; i < w; ++i)
-                    s += (a[static_cast<std::size_t>(i)] - ma) * (b[static_cast<std::size_t>((i + lag + w) % w)] - mb);
-                corr[static_cast<std::size_t>(lag + maxLag)] += s;
+                    sum += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>((i + lag + w) % w)];
+                pair[static_cast<std::size_t>(lag + maxLag)] = sum / std::sqrt(na * nb);
+                peak = std::max(peak, pair[static_cast<std::size_t>(lag + maxLag)]);
             }
+            // Chunks that do not look alike (a title over a map) say nothing about drift.
+            if (peak < 0.5)
+                continue;
+            any = true;
+            for (std::size_t i = 0; i < corr.size(); ++i)
+                corr[i] += pair[i];
         }
+        if (!any)
+            return 0;
         int best = maxLag;
         for (int i = 0; i < static_cast<int>(corr.size()); ++i)
             if (corr[static_cast<std::size_t>(i)] > corr[static_cast<std::size_t>(best)])
@@ -721,13 +728,50 @@ public:
             if (den < 0)
                 lag += 0.5 * (y0 - y2) / den;
         }
-        // A feature at pixel x in line k is at x - lag in line k + gap: lines are longer by
-        // lag pixels over gap lines.
-        const double extra = lag / gap * linePeriod / w;
-        if (std::abs(extra) < 0.01 * linePeriod) {
-            linePeriod += extra;
-            slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
+        return lag / (gap * chunkLines);
+    }
+
+    std::vector<std::vector<double>> chunkProfiles(int chunks, int chunkLines) const
+    {
+        const int w = pixelWidth();
+        std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks), std::vector<double>(static_cast<std::size_t>(w), 0.0));
+        for (int k = 0; k < chunks * chunkLines; ++k) {
+            const std::vector<std::uint8_t> row = makeLine(lineStart + k * linePeriod, linePeriod);
+            auto &p = profiles[static_cast<std::size_t>(k / chunkLines)];
+            for (int i = 0; i < w; ++i)
+                p[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
         }
+        for (auto &p : profiles) {
+            double mean = 0;
+            for (double v : p)
+                mean += v;
+            mean /= w;
+            for (double &v : p)
+                v -= mean;
+        }
+        return profiles;
+    }
+
+    // With LateStartLines lines in store: the slant from the drift of vertical lines, first
+    // between neighbouring chunks, then finer between chunks far apart; then the phase from
+    // the quietest band of columns (a chart's margins meet there).
+    void settleLateStart()
+    {
+        const int w = pixelWidth();
+        const int n = LateStartLines;
+        const int chunkLines = 20;
+        const int chunks = n / chunkLines;
+        const double nominal = workRate * 60.0 / rpmNow;
+        for (int step = 0; step < 2; ++step) {
+            const int gap = step == 0 ? 1 : chunks / 2;
+            const double drift = profileDrift(chunkProfiles(chunks, chunkLines), gap, chunkLines, step == 0 ? w / 40 : 8);
+            // A feature moving right from line to line: the lines are longer than assumed.
+            const double extra = drift * linePeriod / w;
+            if (std::abs(linePeriod + extra - nominal) < 0.003 * nominal)
+                linePeriod += extra;
+        }
+        slantPpmNow = (linePeriod / nominal - 1.0) * 1e6;
+        std::vector<std::vector<std::uint8_t>> rows;
         rows.clear();
         for (int k = 0; k < n; ++k)
             rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
