@@ -158,6 +158,7 @@ public:
     std::vector<std::pair<double, double>> pulses; // (line index, pulse start in samples)
     LineFit fit;
     int nextPhasingLine = 0;
+    int unclearLines = 0;
 
     // Receiving.
     double linePeriod = 4000.0; // working samples
@@ -219,6 +220,8 @@ public:
     // --- frequency store -------------------------------------------------------------
     void pushFreq(float f)
     {
+        // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
+        f = std::clamp(f, static_cast<float>(BlackHz - 250.0), static_cast<float>(BlackHz + DeviationHz + 250.0));
         freq.push_back(f);
         integral.push_back(integral.back() + f);
         ++workCount;
@@ -471,6 +474,7 @@ public:
         pulses.clear();
         fit = {};
         nextPhasingLine = 0;
+        unclearLines = 0;
         linePeriod = nominalPeriod();
         slantPpmNow = clockPpm;
     }
@@ -558,12 +562,16 @@ public:
             analysePhasing();
             return;
         }
-        // Locked: take each further line; the first that is no phasing line starts the picture.
+        // Locked: take each further line. The picture starts at the first line that is plainly
+        // no phasing line, or at the first of a run of lines that are neither (a dark picture);
+        // a line or two lost in a fade is neither, and does not start it.
         const double period = nominalPeriod() + fit.b;
         const double start = phasingOrigin + fit.a + nextPhasingLine * period;
         if (start + period + 2 > avail)
             return;
-        if (isPhasingLine(start, period)) {
+        const int wrong = wrongPhasingSegments(start, period);
+        if (wrong <= 1) {
+            unclearLines = 0;
             const auto [pos, q] = findPulse(start - 0.25 * period, period, polarityWhitePulse);
             if (q > 0.5) {
                 double p = pos + start - 0.25 * period - phasingOrigin - nextPhasingLine * nominalPeriod();
@@ -575,15 +583,23 @@ public:
                 pulses.emplace_back(nextPhasingLine, p);
                 fit = fitLine(pulses);
             }
-            ++nextPhasingLine;
-            if (start - phasingOrigin > PhasingMaxSeconds * workRate)
-                beginPicture(start, period);
+        } else if (wrong >= 15) {
+            beginPicture(start, period);
+            return;
+        } else if (++unclearLines >= 6) {
+            const double first = start - (unclearLines - 1) * period;
+            unclearLines = 0;
+            beginPicture(first, period);
             return;
         }
-        beginPicture(start, period);
+        ++nextPhasingLine;
+        if (start - phasingOrigin > PhasingMaxSeconds * workRate)
+            beginPicture(start + period, period);
     }
 
-    bool isPhasingLine(double start, double period) const
+    // Of twenty segments of 5 %, how many are not as in a phasing line (the pulse segment on
+    // the pulse side, all others on the other).
+    int wrongPhasingSegments(double start, double period) const
     {
         // Twenty segments of 5 %: the pulse segment on the pulse side, all others on the other.
         const double seg = period / 20.0;
@@ -596,7 +612,7 @@ public:
             if (whiteSide != wantWhite)
                 ++wrong;
         }
-        return wrong <= 1;
+        return wrong;
     }
 
     void analysePhasing()
