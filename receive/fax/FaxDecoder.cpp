@@ -24,6 +24,7 @@ constexpr int StopToneBlocks = 10;
 constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is not drawn
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
+constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
 int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
@@ -83,6 +84,106 @@ LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
     f.used = static_cast<int>(n);
     return f;
 }
+
+// Follows the slant through the picture by the vertical lines in it (frame, meridians): the
+// column profile of each chunk of lines against the first clear one. A drift between chunks
+// means the line period is still off; the correction is bounded, since the phasing already
+// measured the clock and a picture with slanted content must not bend it far.
+class SlantTracker {
+public:
+    static constexpr int ChunkLines = 40;
+
+    void reset(int width, double boundPixelsPerLine)
+    {
+        m_width = width;
+        m_bound = boundPixelsPerLine;
+        m_profile.assign(static_cast<std::size_t>(width), 0.0);
+        m_reference.clear();
+        m_lines = 0;
+        m_chunks = 0;
+        m_haveLast = false;
+        m_total = 0;
+    }
+
+    // Returns the change of drift to apply, pixels per line (0 for most lines).
+    double addLine(const std::vector<std::uint8_t> &row)
+    {
+        if (m_width <= 0)
+            return 0;
+        for (int i = 0; i < m_width; ++i)
+            m_profile[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
+        if (++m_lines < ChunkLines)
+            return 0;
+        m_lines = 0;
+        ++m_chunks;
+        std::vector<double> p(m_profile);
+        std::fill(m_profile.begin(), m_profile.end(), 0.0);
+        double mean = 0;
+        for (double v : p)
+            mean += v;
+        mean /= m_width;
+        double norm = 0;
+        for (double &v : p) {
+            v -= mean;
+            norm += v * v;
+        }
+        if (norm <= 1e-6)
+            return 0;
+        if (m_reference.empty()) {
+            m_reference = p;
+            m_refNorm = norm;
+            return 0;
+        }
+        const int maxLag = 12;
+        double best = -2, corr[2 * maxLag + 1];
+        int bestAt = 0;
+        for (int lag = -maxLag; lag <= maxLag; ++lag) {
+            double sum = 0;
+            for (int i = 0; i < m_width; ++i)
+                sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
+            corr[lag + maxLag] = sum / std::sqrt(norm * m_refNorm);
+            if (corr[lag + maxLag] > best) {
+                best = corr[lag + maxLag];
+                bestAt = lag;
+            }
+        }
+        if (best < 0.6 || std::abs(bestAt) == maxLag) {
+            // Unlike the reference (a title over the map): start again from this chunk.
+            m_reference = p;
+            m_refNorm = norm;
+            m_haveLast = false;
+            return 0;
+        }
+        double pos = bestAt;
+        const double y0 = corr[bestAt + maxLag - 1], y1 = corr[bestAt + maxLag], y2 = corr[bestAt + maxLag + 1];
+        if (y0 - 2 * y1 + y2 < 0)
+            pos += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
+        double change = 0;
+        if (m_haveLast) {
+            // Half the drift seen since the last clear chunk, within the bound.
+            const double rate = (pos - m_lastPos) / ((m_chunks - m_lastChunk) * ChunkLines);
+            change = std::clamp(0.5 * rate, -m_bound - m_total, m_bound - m_total);
+            m_total += change;
+        }
+        m_lastPos = pos;
+        m_lastChunk = m_chunks;
+        m_haveLast = true;
+        return change;
+    }
+
+private:
+    int m_width = 0;
+    double m_bound = 0;
+    std::vector<double> m_profile;
+    std::vector<double> m_reference;
+    double m_refNorm = 1;
+    int m_lines = 0;
+    int m_chunks = 0;
+    bool m_haveLast = false;
+    double m_lastPos = 0;
+    int m_lastChunk = 0;
+    double m_total = 0;
+};
 
 } // namespace
 
@@ -172,6 +273,7 @@ public:
         std::vector<std::uint8_t> pixels;
     };
     std::deque<HeldLine> held;
+    SlantTracker tracker;
     int linesEmitted = 0;
 
     int pixelWidth() const
@@ -674,6 +776,7 @@ public:
         held.clear();
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasingOrigin, period) / period * pixelWidth();
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
         FaxEvent e;
         e.kind = FaxEvent::Kind::PhasingLocked;
         e.sampleIndex = inputIndex(start);
@@ -823,6 +926,7 @@ public:
         e.phasePixels = phasePixels;
         emit(e);
         lateStart = false;
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
     }
 
     // --- lines -------------------------------------------------------------------------------
@@ -837,6 +941,11 @@ public:
             held.push_back({lineStart, makeLine(lineStart, linePeriod)});
             lineStart += linePeriod;
             ++linesMade;
+            const double drift = tracker.addLine(held.back().pixels);
+            if (drift != 0) {
+                linePeriod += drift * linePeriod / pixelWidth();
+                slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
+            }
         }
         const double holdUntil = static_cast<double>(workCount) - HoldSeconds * workRate;
         while (!held.empty() && held.front().start + linePeriod < holdUntil)
