@@ -211,6 +211,13 @@ public:
     // Demodulated frequency (Hz) kept from `base` on, and its running integral.
     std::vector<float> freq;
     std::vector<double> integral; // integral[i] = sum of freq[0..i)
+    // The same weighted by the signal's power against its recent mean: in a fade the
+    // discriminator speaks noise, so the pixels listen to the strong samples.
+    std::vector<double> weightSum;     // sum of weights[0..i)
+    std::vector<double> weightedSum;   // sum of weight x freq [0..i)
+    std::vector<float> weights;
+    double powerMean = 0;
+    std::vector<std::uint8_t> lastLine;
     std::int64_t base = 0;        // working-rate index of freq[0]
     std::int64_t workCount = 0;   // working-rate samples made
 
@@ -299,6 +306,9 @@ public:
         clockPpm = settings.clockPpm;
         freq.clear();
         integral.assign(1, 0.0);
+        weightSum.assign(1, 0.0);
+        weightedSum.assign(1, 0.0);
+        weights.clear();
         base = 0;
         workCount = 0;
         inputCount = 0;
@@ -320,12 +330,17 @@ public:
     }
 
     // --- frequency store -------------------------------------------------------------
-    void pushFreq(float f)
+    void pushFreq(float f, float power)
     {
+        powerMean += (power - powerMean) * (powerMean > 0 ? 1.0 / (2.0 * workRate) : 1.0);
+        const float wgt = static_cast<float>(std::min(4.0, power / (powerMean + 1e-20)));
+        weights.push_back(wgt);
         // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
         f = std::clamp(f, static_cast<float>(BlackHz - 250.0), static_cast<float>(BlackHz + DeviationHz + 250.0));
         freq.push_back(f);
         integral.push_back(integral.back() + f);
+        weightSum.push_back(weightSum.back() + wgt);
+        weightedSum.push_back(weightedSum.back() + double(wgt) * f);
         ++workCount;
     }
 
@@ -342,6 +357,9 @@ public:
             return;
         freq.erase(freq.begin(), freq.begin() + drop);
         integral.erase(integral.begin(), integral.begin() + drop);
+        weightSum.erase(weightSum.begin(), weightSum.begin() + drop);
+        weightedSum.erase(weightedSum.begin(), weightedSum.begin() + drop);
+        weights.erase(weights.begin(), weights.begin() + drop);
         base += drop;
     }
 
@@ -367,18 +385,42 @@ public:
         return static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0, 255.0)));
     }
 
-    // Line from working time t0 with the given period.
-    std::vector<std::uint8_t> makeLine(double t0, double period) const
+    // Sums of weight and weight x frequency up to working time t.
+    std::pair<double, double> weightedAt(double t) const
+    {
+        double x = t - static_cast<double>(base);
+        x = std::clamp(x, 0.0, static_cast<double>(freq.size()) - 1e-9);
+        const auto i = static_cast<std::size_t>(x);
+        const double f = x - static_cast<double>(i);
+        return {weightSum[i] + f * weights[i], weightedSum[i] + f * weights[i] * freq[i]};
+    }
+
+    // Line from working time t0 with the given period. Pixels in a deep fade take the pixel
+    // above, when there is one.
+    std::vector<std::uint8_t> makeLine(double t0, double period, const std::vector<std::uint8_t> *above = nullptr) const
     {
         const int w = pixelWidth();
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w));
         const double step = period / w;
+        const bool useAbove = above && static_cast<int>(above->size()) == w;
         // A sample holds the frequency around its own instant: half a sample earlier.
-        double prev = integralAt(t0 + 0.5);
+        auto prev = weightedAt(t0 + 0.5);
+        double prevPlain = integralAt(t0 + 0.5);
         for (int i = 0; i < w; ++i) {
-            const double next = integralAt(t0 + 0.5 + (i + 1) * step);
-            px[static_cast<std::size_t>(i)] = grey((next - prev) / step);
+            const double t = t0 + 0.5 + (i + 1) * step;
+            const auto next = weightedAt(t);
+            const double nextPlain = integralAt(t);
+            const double weight = next.first - prev.first;
+            std::uint8_t v;
+            if (weight > 0.5 * step)
+                v = grey((next.second - prev.second) / weight);
+            else if (useAbove && weight < 0.1 * step)
+                v = (*above)[static_cast<std::size_t>(i)];
+            else
+                v = grey((nextPlain - prevPlain) / step);
+            px[static_cast<std::size_t>(i)] = v;
             prev = next;
+            prevPlain = nextPlain;
         }
         return px;
     }
@@ -410,15 +452,15 @@ public:
                 front->process(in + done, chunk, demodScratch.data(), reScratch.data(), imScratch.data());
             for (std::size_t k = 0; k < made; ++k) {
                 tones.add(demodScratch[k], reScratch[k], imScratch[k]);
-                onWorkSample(demodScratch[k]);
+                onWorkSample(demodScratch[k], reScratch[k] * reScratch[k] + imScratch[k] * imScratch[k]);
             }
             done += chunk;
         }
     }
 
-    void onWorkSample(float f)
+    void onWorkSample(float f, float power)
     {
-        pushFreq(f);
+        pushFreq(f, power);
         if (std::abs(f - CenterHz - offset) < 550.0)
             blockInBand += 1.0;
         if (++blockFill >= blockLen) {
@@ -439,7 +481,8 @@ public:
         const double inBand = r.power > 1e-9 ? blockInBand / blockLen : 0.0;
         carrierScore = 0.7 * carrierScore + 0.3 * inBand;
         const bool wasCarrier = carrier;
-        carrier = carrierScore > (carrier ? 0.45 : 0.5);
+        // White noise through the front filter scores about 0.5, a fax signal at SNR 0 dB 0.6.
+        carrier = carrierScore > (carrier ? 0.55 : 0.58);
         const std::int64_t blockStart = workCount - blockLen;
         if (wasCarrier && !carrier)
             carrierLostAt = blockStart;
@@ -938,7 +981,8 @@ public:
             settleLateStart();
         }
         while (lineStart + linePeriod + 2 < static_cast<double>(workCount)) {
-            held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+            held.push_back({lineStart, makeLine(lineStart, linePeriod, &lastLine)});
+            lastLine = held.back().pixels;
             lineStart += linePeriod;
             ++linesMade;
             const double drift = tracker.addLine(held.back().pixels);

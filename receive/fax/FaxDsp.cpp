@@ -48,8 +48,10 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
 FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
     : m_decim(decim), m_center(centerHz)
 {
-    // Pass +-2 kHz around the carrier (400..3900 Hz of audio): the picture's sidebands.
-    m_taps = designLowPass(rate, 2200.0, 1000.0, 55.0);
+    // Pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
+    // further): most of the picture's sidebands, less noise. Wider gives sharper line art on
+    // a clean signal, narrower a cleaner picture in noise; this is the middle (bench_fax).
+    m_taps = designLowPass(rate, 1600.0, 1000.0, 55.0);
     m_histI.assign(2 * m_taps.size(), 0.0f);
     m_histQ.assign(2 * m_taps.size(), 0.0f);
     m_stepRe = std::cos(-2 * Pi * centerHz / rate);

@@ -12,7 +12,7 @@ namespace orvane {
 // Kaiser-windowed sinc low-pass: cutoff and transition width in Hz, stop-band attenuation in dB.
 std::vector<float> designLowPass(double rate, double cutoffHz, double transitionHz, double attenuationDb);
 
-// Input at `rate` mixed down by `centerHz`, low-passed to +-2 kHz and decimated by `decim`;
+// Input at `rate` mixed down by `centerHz`, low-passed to about +-2 kHz and decimated by `decim`;
 // out comes the instantaneous frequency of the analytic signal in Hz (centerHz added back) and
 // the complex baseband sample.
 class FaxFrontEnd {
