@@ -64,6 +64,7 @@ void qualityTable(double rate, bool quick, const char *only)
                 "off Hz", "ppm", "IOC");
     FaxDecoderSettings ds;
     ds.sampleRate = rate;
+    ds.autoStartSeconds = 10; // as orvane-fax decodes: a start tone lost in the channel is no end
     for (const Row &r : rows) {
         if (only && !std::strstr(r.name, only))
             continue;

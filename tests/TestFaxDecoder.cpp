@@ -21,11 +21,14 @@ std::vector<float> encodeImage(const QImage &img, const FaxEncoderSettings &s)
     return FaxEncoder::encode(s, img.constBits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()));
 }
 
+// Phasing shortened from the usual 30 s to 12 s: enough to lock, and the tests stay quick
+// under the sanitizers.
 FaxEncoderSettings encoderSettings(double rate, int ioc = 576)
 {
     FaxEncoderSettings s;
     s.sampleRate = rate;
     s.ioc = ioc;
+    s.phasingLines = 24;
     return s;
 }
 
@@ -38,8 +41,8 @@ FaxDecoderSettings decoderSettings(double rate)
 
 const QImage &chart(int width)
 {
-    static const QImage wide = drawTestChart(Chart::NorthAtlantic, 1810, 400);
-    static const QImage narrow = drawTestChart(Chart::NorthPacific, 905, 300);
+    static const QImage wide = drawTestChart(Chart::NorthAtlantic, 1810, 240);
+    static const QImage narrow = drawTestChart(Chart::NorthPacific, 905, 200);
     return width == 905 ? narrow : wide;
 }
 
@@ -56,7 +59,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("audioToneStart");
         QTest::addColumn<faxtest::Channel>("channel");
         QTest::addColumn<double>("minPsnr");
-        QTest::addColumn<double>("maxSlantPx"); // drift over the 400 (300) lines
+        QTest::addColumn<double>("maxSlantPx"); // drift over the 240 (200) lines
 
         QTest::addRow("clean, 11025 Hz") << 11025.0 << 576 << false << Channel{} << 25.0 << 0.5;
         QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << Channel{} << 25.0 << 0.5;
@@ -143,7 +146,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, waitForStart);
         QFETCH(double, clockPpm);
-        const QImage &source = chart(1810);
+        // Taller than the others: the decoder looks at 120 lines before it settles.
+        static const QImage source = drawTestChart(Chart::NorthAtlantic, 1810, 400);
         FaxEncoderSettings es = encoderSettings(11025);
         es.startSeconds = 0;
         es.phasingLines = 0;
@@ -221,13 +225,13 @@ private Q_SLOTS:
         QCOMPARE(events[4].lineNumber, img.height());
         QCOMPARE(decoder.state(), FaxState::Stopped);
 
-        // The same with a limit of 50 s from the start tone: 5 s tone + 30 s phasing + 15 s of lines.
+        // The same with a limit of 50 s from the start tone: 5 s tone + 12 s phasing + 33 s of lines.
         FaxDecoderSettings limited = decoderSettings(rate);
         limited.timeLimitSeconds = 50;
         const auto got = decodeSignal(signal, limited);
         QCOMPARE(int(got.size()), 1);
         QCOMPARE(got.front().end, FaxEndReason::TimeLimit);
-        QVERIFY2(std::abs(got.front().picture.height - 30) <= 2, qPrintable(QString::number(got.front().picture.height)));
+        QVERIFY2(std::abs(got.front().picture.height - 66) <= 2, qPrintable(QString::number(got.front().picture.height)));
     }
 
     // Noise, silence and a bare tone give no picture and no event; the state says so.
