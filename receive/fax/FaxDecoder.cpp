@@ -405,11 +405,10 @@ public:
         const bool useAbove = above && static_cast<int>(above->size()) == w;
         // A sample holds the frequency around its own instant: half a sample earlier.
         auto prev = weightedAt(t0 + 0.5);
-        double prevPlain = integralAt(t0 + 0.5);
+        double prevT = t0 + 0.5;
         for (int i = 0; i < w; ++i) {
             const double t = t0 + 0.5 + (i + 1) * step;
             const auto next = weightedAt(t);
-            const double nextPlain = integralAt(t);
             const double weight = next.first - prev.first;
             std::uint8_t v;
             if (weight > 0.5 * step)
@@ -417,10 +416,10 @@ public:
             else if (useAbove && weight < 0.1 * step)
                 v = (*above)[static_cast<std::size_t>(i)];
             else
-                v = grey((nextPlain - prevPlain) / step);
+                v = grey((integralAt(t) - integralAt(prevT)) / step);
             px[static_cast<std::size_t>(i)] = v;
             prev = next;
-            prevPlain = nextPlain;
+            prevT = t;
         }
         return px;
     }
