@@ -100,7 +100,7 @@ private Q_SLOTS:
         QVERIFY2(std::abs(q.phasePx) <= 2.0, qPrintable(figures));
         if (channel.delayMs > 0)
             QEXPECT_FAIL("", "the second path moves the phasing pulses by up to its delay from line to line; "
-                             "30 s of phasing then leaves a few ppm, which the vertical lines of the picture "
+                             "the phasing then leaves a few ppm, which the vertical lines of the picture "
                              "only partly take out", Continue);
         QVERIFY2(std::abs(q.slantPx) <= maxSlantPx, qPrintable(figures));
         QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
@@ -174,6 +174,22 @@ private Q_SLOTS:
         QVERIFY2(std::abs(q.slantPx) <= 2.0, qPrintable(figures));
     }
 
+    // Too short for the picture's own phase to be found before the stop tone: the lines come
+    // anyway, none lost.
+    void shortLateStart()
+    {
+        const QImage wedge = drawGreyWedge(1810, 50);
+        FaxEncoderSettings es = encoderSettings(11025);
+        es.startSeconds = 0;
+        es.phasingLines = 0;
+        FaxDecoderSettings ds = decoderSettings(11025);
+        ds.waitForStart = false;
+        const auto got = decodeSignal(encodeImage(wedge, es), ds);
+        QCOMPARE(int(got.size()), 1);
+        QCOMPARE(got.front().end, FaxEndReason::StopTone);
+        QVERIFY2(std::abs(got.front().picture.height - wedge.height()) <= 1, qPrintable(QString::number(got.front().picture.height)));
+    }
+
     // Two broadcasts with noise between: two pictures, each ended by its stop tone.
     void twoFaxes()
     {
@@ -241,6 +257,7 @@ private Q_SLOTS:
         QTest::addRow("noise") << 0;
         QTest::addRow("digital silence") << 1;
         QTest::addRow("a steady 1000 Hz tone") << 2;
+        QTest::addRow("samples that are no numbers") << 3;
     }
 
     void nothingToReceive()
@@ -255,6 +272,8 @@ private Q_SLOTS:
                 signal[i] = noise(rng);
             else if (kind == 2)
                 signal[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / rate));
+            else if (kind == 3)
+                signal[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 3 == 1 ? INFINITY : -INFINITY;
         }
         FaxDecoderSettings s = decoderSettings(rate);
         s.autoStartSeconds = 10;
@@ -263,6 +282,7 @@ private Q_SLOTS:
         QVERIFY(decoder.takeEvents().empty());
         QCOMPARE(decoder.state(), FaxState::NoSignal);
         QVERIFY(!decoder.carrierPresent());
+        QVERIFY(std::isfinite(decoder.levelDbfs()));
         decoder.finish();
         QVERIFY(decoder.takeEvents().empty());
     }

@@ -108,6 +108,8 @@ public:
     // Returns the change of drift to apply, pixels per line (0 for most lines).
     double addLine(const std::vector<std::uint8_t> &row)
     {
+        if (static_cast<int>(row.size()) != m_width)
+            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width));
         if (m_width <= 0)
             return 0;
         for (int i = 0; i < m_width; ++i)
@@ -428,7 +430,7 @@ public:
     void process(const float *in, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i) {
-            const float x = in[i];
+            const float x = std::isfinite(in[i]) ? in[i] : 0.0f;
             inputSumSq += static_cast<double>(x) * x;
             inputPeak = std::max(inputPeak, std::abs(x));
             if (++inputBlockFill >= static_cast<std::int64_t>(blockLen) * decim) {
@@ -1010,7 +1012,15 @@ public:
     // Lines starting before `until` (working time) are kept; a picture with lines is done.
     void endPicture(FaxEndReason reason, double until)
     {
-        if (stage == Stage::Receiving && !lateStart) {
+        if (stage == Stage::Receiving && lateStart) {
+            // Ended before the picture's own phase was found: give its lines as they come.
+            lateStart = false;
+            while (lineStart + linePeriod <= std::min(until, static_cast<double>(workCount))) {
+                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                lineStart += linePeriod;
+            }
+        }
+        if (stage == Stage::Receiving) {
             while (!held.empty() && held.front().start + 0.5 * linePeriod < until)
                 emitHeld();
         }

@@ -81,7 +81,8 @@ public:
     void process(const float *samples, std::size_t count);
     // End of input: a picture in progress ends with EndOfInput.
     void finish();
-    // Start receiving now without start tone or phasing (phase from the picture itself).
+    // Start receiving now without start tone or phasing. The phase and slant come from the
+    // picture itself, so the first lines come once 120 lines are in (a minute at 120 RPM).
     void startNow();
     // End the picture in progress (Aborted) and wait for the next start tone.
     void stop();

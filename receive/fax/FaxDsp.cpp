@@ -66,7 +66,7 @@ std::size_t FaxFrontEnd::process(const float *in, std::size_t n, float *freqHz, 
     const float *taps = m_taps.data();
     std::size_t made = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const double x = in[k];
+        const double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
         const float xr = static_cast<float>(x * m_rotRe);
         const float xi = static_cast<float>(x * m_rotIm);
         const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
