@@ -68,9 +68,9 @@ private Q_SLOTS:
         QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << Channel{} << 27.0 << 0.5;
         QTest::addRow("SNR 10 dB") << 11025.0 << 576 << false << Channel{}.snr(10) << 12.0 << 1.0;
         QTest::addRow("mistuned +90 Hz") << 11025.0 << 576 << false << Channel{}.offset(90) << 26.0 << 0.5;
-        QTest::addRow("mistuned -90 Hz") << 44100.0 << 576 << false << Channel{}.offset(-90) << 26.0 << 0.5;
+        QTest::addRow("mistuned -90 Hz, 16000 Hz") << 16000.0 << 576 << false << Channel{}.offset(-90) << 26.0 << 0.5;
         QTest::addRow("clock +1000 ppm") << 11025.0 << 576 << false << Channel{}.clock(1000) << 20.0 << 1.0;
-        QTest::addRow("clock -1000 ppm, 48000 Hz") << 48000.0 << 576 << false << Channel{}.clock(-1000) << 20.0 << 1.0;
+        QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << Channel{}.clock(-1000) << 20.0 << 1.0;
         QTest::addRow("moderate fading") << 11025.0 << 576 << false << Channel::moderate() << 14.0 << 1.0;
     }
 
