@@ -72,7 +72,7 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
     banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     banner->setLineWidth(2);
     banner->setAlignment(Qt::AlignCenter);
-    banner->setPixmap(QPixmap::fromImage(InstallBanner()));
+    banner->setPixmap(QPixmap::fromImage(InstallBanner(devicePixelRatioF()))); // sharp at the screen's ratio
     banner->setGeometry(du.rect(1, 2, 319, 92));
 
     m_progress = new QProgressBar(this);
