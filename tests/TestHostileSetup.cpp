@@ -237,14 +237,14 @@ void TestHostileSetup::install()
 
     switch (hostile) {
     case Hostile::ShellCharacters:
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), tarvik);
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
         break;
     case Hostile::LineFeeds:
         // The program files are in place and the folder is recorded exactly; only the
         // shortcuts, which cannot name such a folder, failed and were reported.
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), tarvik);
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
         QCOMPARE(boxes.texts.count(QStringLiteral("SetPath failed!")), 3);
         QCOMPARE(boxes.texts.count(QStringLiteral("Working Directory failed!")), 3);
         QCOMPARE(ResolveFolders().programDir, P);

@@ -172,7 +172,10 @@ void TestHostileUninstall::uninstall()
         QVERIFY(!QFileInfo::exists(group));
         QVERIFY(!RegKeyExists(RegRoot::LocalMachine, QLatin1String(regkeys::Product)));
     } else {
-        QVERIFY(!readable(regkeys::Product, regkeys::UninstallString));
+        // After a run with errors the uninstaller and its entry stay, so it can run again.
+        QCOMPARE(readable(regkeys::Product, regkeys::UninstallString), !ok);
+        QCOMPARE(QFileInfo(uninstaller).isFile(), !ok);
+        QCOMPARE(result.script.isEmpty(), !ok);
         QVERIFY(readable(regkeys::Maker, regkeys::TarvikFilesDir));
     }
 
@@ -187,14 +190,15 @@ void TestHostileUninstall::uninstall()
         // One error for each file it could not delete; every one of them is still whole.
         QStringList expected;
         for (const QString &name : {tarvik + QLatin1Char('/') + ViewerProgramName(),
+                                    tarvik + QStringLiteral("/Orvane.png"),
                                     tarvik + QStringLiteral("/DATA/schframeset.dat"),
                                     tarvik + QStringLiteral("/DATA/orvaneset.dat"),
                                     tarvik + QStringLiteral("/DATA/schfrqset.dat")}) {
             expected << QStringLiteral("DELETE ERROR: ") + name + QLatin1Char(' ');
             QVERIFY(installed.contains(name) && QFileInfo(name).isFile());
         }
-        QCOMPARE(log.errors().mid(0, 4), expected);
-        QVERIFY(log.all().contains(QStringLiteral("       4 x ERROR")));
+        QCOMPARE(log.errors().mid(0, 5), expected);
+        QVERIFY(log.all().contains(QStringLiteral("       5 x ERROR")));
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
         for (const QString &folder : {tarvik, tarvik + QStringLiteral("/DATA")})

@@ -22,6 +22,7 @@ enum class Situation {
     SettingsWritten,
     HostPresent,
     OtherShortcutInGroup,
+    BothGroupSpellings,
     UndeletableFile,
     ViewerRunning,
 };
@@ -52,6 +53,8 @@ void TestUninstallSequence::situations_data()
     QTest::addRow("settings file written") << Situation::SettingsWritten << true << true;
     QTest::addRow("host present: partial") << Situation::HostPresent << true << false;
     QTest::addRow("group holds another product's shortcut") << Situation::OtherShortcutInGroup << true << true;
+    // The installer's "Tarvik" beside another product's "TARVIK": both programs pick the same one.
+    QTest::addRow("menu folder with both spellings of the group") << Situation::BothGroupSpellings << true << true;
     QTest::addRow("undeletable file: one error") << Situation::UndeletableFile << false << false;
     QTest::addRow("viewer running: one error") << Situation::ViewerRunning << false << false;
 }
@@ -90,6 +93,9 @@ void TestUninstallSequence::situations()
         break;
     case Situation::OtherShortcutInGroup:
         fixture::writeFile(group + QStringLiteral("/Wetter.desktop"), "[Desktop Entry]\n");
+        break;
+    case Situation::BothGroupSpellings:
+        fixture::writeFile(home.applications() + QStringLiteral("/TARVIK/Wetter.desktop"), "[Desktop Entry]\n");
         break;
     case Situation::UndeletableFile:
         QDir().mkpath(ini + QStringLiteral("/in-the-way")); // not even root deletes a folder as a file
@@ -140,12 +146,28 @@ void TestUninstallSequence::situations()
         if (situation == Situation::ViewerRunning)
             QCOMPARE(log.lines[at + 1].text, QString::fromLocal8Bit(strerror(ETXTBSY)) + QLatin1Char('\n'));
         QVERIFY(QFileInfo::exists(failed));
+        if (situation == Situation::UndeletableFile)
+            QVERIFY(QFileInfo(ini).isDir()); // the folder is not emptied by force
 
         // OK once more: the new summary counts this run's errors only.
         fixture::RecordingLog again;
         RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, again, boxes);
         QVERIFY(again.all().contains(QStringLiteral("       1 x ERROR")));
         QCOMPARE(again.errors().size(), 6);
+
+        // The user cancels now: the uninstaller, its entry and the folder values all stay, and
+        // no script removes anything once the uninstaller has ended, so it can be run again.
+        QVERIFY(result.script.isEmpty());
+        uninstallerProcess.end();
+        for (const auto &[key, name] : {std::pair{regkeys::Maker, regkeys::TarvikFilesDir},
+                                        {regkeys::Maker, regkeys::ScheduleFilesDir},
+                                        {regkeys::Product, regkeys::UninstallString},
+                                        {regkeys::Product, regkeys::DisplayName}})
+            QVERIFY2(readable(key, name), name);
+        QTest::qSleep(300);
+        QVERIFY(QFileInfo(tarvik + QStringLiteral("/Orvane_UnInstall")).isFile());
+        QCOMPARE(ResolveFolders().programDir, folders.programDir);
+        return;
     }
 
     if (complete) {
@@ -182,12 +204,15 @@ void TestUninstallSequence::situations()
                  QStringList{QStringLiteral("Wetter.desktop")});
         QVERIFY(!QFileInfo::exists(tarvik));
         break;
+    case Situation::BothGroupSpellings:
+        QCOMPARE(QDir(home.applications()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("TARVIK")});
+        QCOMPARE(QDir(home.applications() + QStringLiteral("/TARVIK")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Wetter.desktop")});
+        break;
     case Situation::UndeletableFile:
-        QVERIFY(QFileInfo(ini).isDir()); // the folder is not emptied by force
-        break;
     case Situation::ViewerRunning:
-        QVERIFY(QFileInfo::exists(viewer));
-        break;
+        break; // ended above
     }
 }
 
