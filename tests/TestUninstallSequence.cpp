@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "InstallFixtures.h"
 #include "InstallSequence.h"
+#include "KnownFolders.h"
 #include "Registry.h"
 #include "RegistryKeys.h"
 #include "ReportFixture.h"
@@ -12,6 +13,8 @@
 
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace orvane;
 
@@ -42,6 +45,8 @@ private slots:
     void situations_data();
     void situations();
     void folderHoldsOthers();
+    void logOfACompleteRun();
+    void scriptFolderWithoutPrivateRuntime();
 };
 
 void TestUninstallSequence::situations_data()
@@ -233,6 +238,83 @@ void TestUninstallSequence::folderHoldsOthers()
     QFile::remove(f + QStringLiteral("/.hidden"));
     QDir().mkpath(f + QStringLiteral("/sub"));
     QVERIFY(FolderHoldsOthers(f));
+}
+
+void TestUninstallSequence::logOfACompleteRun()
+{
+    fixture::ScratchHome home;
+    const InstallFolders folders{home.dataHome(), home.applications(), home.desktop()};
+    {
+        fixture::RecordingLog log;
+        fixture::RecordingBoxes boxes;
+        fixture::RecordingReport report;
+        QVERIFY(RunInstall(folders, fixture::readAll(QStringLiteral(ORVANE_ARCHIVE)), report, log, boxes));
+    }
+    fixture::StandInProcess uninstallerProcess;
+    fixture::RecordingLog log;
+    fixture::RecordingBoxes boxes;
+    QVERIFY(RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes).ok);
+    const QString group = home.applications() + QStringLiteral("/Tarvik");
+    const QString tarvik = home.dataHome() + QStringLiteral("/TARVIK");
+    const QStringList expected = {
+        QStringLiteral("START UNINSTALL LOG:"), QString(), QStringLiteral("\r") + QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane_UnInstall.desktop"),
+        QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane.desktop"),
+        QStringLiteral("DELETE FILE: ") + home.desktop() + QStringLiteral("/Orvane.desktop"),
+        QStringLiteral("DELETE DIR : ") + group,
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/ORVANE.INI"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane.png"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schframeset.dat"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/orvaneset.dat"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schfrqset.dat"),
+        QStringLiteral("DELETE DIR : ") + tarvik + QStringLiteral("/DATA"),
+        QString(), QStringLiteral("******* UNINSTALL OK *******"), QStringLiteral("\r")};
+    QCOMPARE(log.all().split(QLatin1Char('\n')), expected);
+}
+
+void TestUninstallSequence::scriptFolderWithoutPrivateRuntime()
+{
+    fixture::ScratchHome home;
+    // A runtime folder others can read is no place for the script; nor is a start that
+    // removes nothing a reason to make another.
+    QVERIFY(::chmod(QFile::encodeName(home.runtime()).constData(), 0755) == 0);
+    const QString tmp = home.root() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    QCOMPARE(DefaultSystemRootDir(), QString());
+    QVERIFY(QDir(tmp).isEmpty());
+
+    const InstallFolders folders{home.dataHome(), home.applications(), home.desktop()};
+    {
+        fixture::RecordingLog log;
+        fixture::RecordingBoxes boxes;
+        fixture::RecordingReport report;
+        QVERIFY(RunInstall(folders, fixture::readAll(QStringLiteral(ORVANE_ARCHIVE)), report, log, boxes));
+    }
+    fixture::StandInProcess uninstallerProcess;
+    fixture::RecordingLog log;
+    fixture::RecordingBoxes boxes;
+    const UninstallResult result =
+        RunUninstall(folders, DefaultSystemRootDir(), uninstallerProcess.pid(), [](int) {}, log, boxes);
+    QVERIFY(result.ok && result.complete);
+    // The script sits in a private folder of its own, which goes with it.
+    const QString own = QFileInfo(result.script).absolutePath();
+    QCOMPARE(QFileInfo(own).absolutePath(), tmp);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    uninstallerProcess.end();
+    QVERIFY(fixture::waitUntilGone(result.script));
+    QVERIFY(fixture::waitUntilGone(own));
+    QVERIFY(!QFileInfo::exists(home.dataHome() + QStringLiteral("/TARVIK")));
+    QVERIFY(QDir(tmp).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUninstallSequence)
