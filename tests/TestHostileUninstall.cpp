@@ -32,6 +32,7 @@ enum class Hostile {
     LinkedDataFolder,
     LinkAtHostWorkingFile,
     LinkInGroup,
+    FileForDataFolder,
 };
 
 bool readable(const char *key, const char *name)
@@ -73,6 +74,8 @@ void TestHostileUninstall::uninstall_data()
     QTest::addRow("DATA is a link") << Hostile::LinkedDataFolder << false << false;
     QTest::addRow("link at the host list's working file") << Hostile::LinkAtHostWorkingFile << true << false;
     QTest::addRow("link at a shortcut in the group") << Hostile::LinkInGroup << true << true;
+    // Not "missing": each item below it, and the folder itself, is an error.
+    QTest::addRow("a file where DATA should be") << Hostile::FileForDataFolder << false << false;
 }
 
 void TestHostileUninstall::uninstall()
@@ -161,6 +164,10 @@ void TestHostileUninstall::uninstall()
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/parnok.exe"), "MZ"));
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"), "Orvane.exe FaxOrvane\r\nWetter.exe Wetter\r\n"));
         QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/EXTENS.tmp")));
+        break;
+    case Hostile::FileForDataFolder:
+        QVERIFY(QDir(tarvik + QStringLiteral("/DATA")).removeRecursively());
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/DATA"), "in the way"));
         break;
     case Hostile::LinkInGroup:
         QVERIFY(QFile::remove(group + QStringLiteral("/Orvane.desktop")));
@@ -255,6 +262,15 @@ void TestHostileUninstall::uninstall()
         QCOMPARE(log.errors().mid(0, 3), expected);
         QVERIFY(log.all().contains(QStringLiteral("       3 x ERROR")));
         QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA")).isSymLink());
+        break;
+    }
+    case Hostile::FileForDataFolder: {
+        QStringList expected;
+        for (const char *name : {"/DATA/schframeset.dat", "/DATA/orvaneset.dat", "/DATA/schfrqset.dat"})
+            expected << QStringLiteral("DELETE ERROR: ") + tarvik + QLatin1String(name) + QLatin1Char(' ');
+        expected << QStringLiteral("DELETE DIR ERROR: ") + tarvik + QStringLiteral("/DATA ");
+        QCOMPARE(log.errors().mid(0, 4), expected);
+        QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/DATA")), QByteArray("in the way"));
         break;
     }
     case Hostile::LinkAtHostWorkingFile:

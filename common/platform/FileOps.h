@@ -44,9 +44,6 @@ int RemoveFolderNative(const QString &path, QString *errorText);
 // link where a folder should be is not "missing" but an error.
 bool IsMissingError(int code);
 
-// Puts `from` in the place of `to` in one step: readers see either the old or the new file.
-bool ReplaceFile(const QString &from, const QString &to);
-
 // True when a process of this user runs the program file at `path`.
 bool ProgramRunning(const QString &path);
 

@@ -5,7 +5,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -177,11 +176,6 @@ int RemoveFolderNative(const QString &path, QString *errorText)
 bool IsMissingError(int code)
 {
     return code == ENOENT;
-}
-
-bool ReplaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 bool ProgramRunning(const QString &path)
