@@ -44,7 +44,4 @@ int RemoveFolderNative(const QString &path, QString *errorText);
 // link where a folder should be is not "missing" but an error.
 bool IsMissingError(int code);
 
-// True when a process of this user runs the program file at `path`.
-bool ProgramRunning(const QString &path);
-
 } // namespace orvane

@@ -178,14 +178,4 @@ bool IsMissingError(int code)
     return code == ENOENT;
 }
 
-bool ProgramRunning(const QString &path)
-{
-    // Same file, whatever the spelling of its path: compare device and inode with each process's
-    // program.
-    struct stat target {};
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
-        return false;
-    return sameFileRuns(target.st_dev, target.st_ino);
-}
-
 } // namespace orvane
