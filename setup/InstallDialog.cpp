@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "DialogUnits.h"
+#include "FileOps.h"
 #include "InstallButton.h"
 #include "InstallSequence.h"
 #include "LogCtrl.h"
@@ -94,7 +95,7 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
 InstallDialog::~InstallDialog()
 {
     if (!m_lastRunArchive.isEmpty())
-        QFile::remove(m_lastRunArchive);
+        DeleteFileNative(m_lastRunProgramDir, m_lastRunArchive, nullptr);
 }
 
 void InstallDialog::SetProgress(int position)
@@ -114,6 +115,7 @@ void InstallDialog::Finish()
 
 void InstallDialog::startInstall()
 {
+    m_lastRunProgramDir = m_folders.programDir;
     m_lastRunArchive = InstallArchivePath(m_folders.programDir);
     RunInstall(m_folders, m_archive, *this, *m_log, m_boxes);
 }

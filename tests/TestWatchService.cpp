@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kRate = 8000;
-const char *const kService = ORVANE_BINARY_DIR "/tools/orvane-watch/orvane-fax-watch";
+const char *const kService = ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax";
 
 } // namespace
 
@@ -126,7 +126,7 @@ void TestWatchService::initTestCase()
     m_service = std::make_unique<QProcess>();
     m_service->setProcessChannelMode(QProcess::SeparateChannels);
     m_service->start(QString::fromLatin1(kService),
-                     {QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
+                     {QStringLiteral("watch"), QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
                       QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), m_pictures, QStringLiteral("--device"),
                       QStringLiteral("-"), QStringLiteral("--raw"), QString::number(kRate), QStringLiteral("--port"), QStringLiteral("0"),
                       QStringLiteral("--clock"), QStringLiteral("2026-12-15T02:31:50Z")});
@@ -293,7 +293,7 @@ void TestWatchService::inputEndStopsTheService()
     // systemd to start it again.
     QProcess service;
     service.start(QString::fromLatin1(kService),
-                  {QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
+                  {QStringLiteral("watch"), QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
                    QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), m_pictures, QStringLiteral("--device"),
                    QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("0")});
     QVERIFY(service.waitForStarted());
