@@ -5,6 +5,9 @@
 #   qt6-base-dev(-tools)         Qt Core, Gui, Widgets, Test, moc and rcc
 #   libzip-dev libical-dev       the installer's archive, the planner's calendar files
 #   libbenchmark-dev             bench/
+#   libhamlib-dev                radio control for scheduled capture (rig model, port, dial, USB)
+#   qt6-httpserver-dev           the capture service's read-only web page (qt6-websockets-dev: its
+#                                CMake files need it, the Debian package does not pull it in)
 #   libsndfile1-dev              orvane-fax reads and writes sound files (WAV, FLAC, OGG, AIFF)
 #   libfftw3-dev                 the fax decoder's spectrum and correlation work
 #   libproj-dev libgeotiff-dev   placing received charts (PROJ projections) and their GeoTIFF export
@@ -13,8 +16,9 @@
 #   desktop-file-utils           desktop-file-validate in the install tests
 #   xvfb xauth x11-utils         Xvfb, xdpyinfo, xwininfo, xprop for a headless run.sh
 #   imagemagick openbox          import for the screenshot, a window manager
+#   chromium                     the tests render the capture service's page in a real browser
 
-ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev"
+ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev qt6-httpserver-dev qt6-websockets-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 # missing_packages PKG...: prints the ones not installed, one line.

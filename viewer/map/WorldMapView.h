@@ -5,11 +5,12 @@
 // Painting runs in steps through the event loop, one layer per step, into an image that is
 // shown only when it is complete. A zoom or scroll request that arrives meanwhile (the keys
 // and commands that repeat quickly) ends the paint before its next layer; the pane keeps its
-// previous picture and starts again for the new view. Every other request waits until the
-// paint is complete.
+// previous picture and always starts again, for the new view if the request changed it. Every
+// other request waits until the paint is complete.
 #pragma once
 
 #include "CommandTarget.h"
+#include "MapGeometry.h"
 #include "MapOverlays.h"
 #include "MapRender.h"
 #include "MapViewport.h"
@@ -114,12 +115,15 @@ private:
     void finishPaint(bool aborted);
     void buildMenu();
     QRect frameRect() const;
+    // The map data decoded once, on first use after setMapData.
+    std::shared_ptr<const MapGeometry> geometry();
     OverlayState currentOverlay() const;
 
     MapViewport m_viewport;
     QByteArray m_hdr;
     QByteArray m_win;
     QByteArray m_lin;
+    std::shared_ptr<const MapGeometry> m_geometry;
     MapLayerHook m_chartLayer;
 
     std::unique_ptr<PaintJob> m_job;

@@ -78,6 +78,7 @@ private:
     QWidget *m_activePane = nullptr;
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;
+    QMetaObject::Connection m_focusFollower;
 };
 
 } // namespace orvane
