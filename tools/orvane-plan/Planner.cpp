@@ -17,12 +17,14 @@ bool validClock(int hhmm)
     return hhmm >= 0 && hhmm <= 2400 && hhmm % 100 < 60;
 }
 
-QList<OnAirFrequency> frequenciesAt(const PlanData &data, const FrameRecord &station, int minute)
+} // namespace
+
+QList<OnAirFrequency> frequenciesOnAir(const FrqSet &frequencies, const FrameRecord &station, int minute)
 {
     QList<OnAirFrequency> list;
     const int dialOffset = usbDialOffsetHz(station.notes());
     for (int i = 0; i < station.usableFrqCount(); ++i) {
-        const FrqRecord *f = data.frequencies.at(station.frqRecord(i));
+        const FrqRecord *f = frequencies.at(station.frqRecord(i));
         if (!f || f->frequency() <= 0)
             continue;
         const bool unknown = f->timeFrom() == f->timeTo();
@@ -37,8 +39,6 @@ QList<OnAirFrequency> frequenciesAt(const PlanData &data, const FrameRecord &sta
     }
     return list;
 }
-
-} // namespace
 
 double distanceMiles(const Position &a, const Position &b)
 {
@@ -116,7 +116,7 @@ Plan makePlan(const PlanData &data, const PlanRequest &request)
                 b.entry = int(n);
                 b.status = status;
                 b.coveredPoints = covered;
-                b.frequencies = frequenciesAt(data, station, minute % 1440);
+                b.frequencies = frequenciesOnAir(data.frequencies, station, minute % 1440);
                 (placeable ? plan.covering : plan.notGivenAsCorners) << b;
             }
         }

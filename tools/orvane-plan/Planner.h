@@ -52,6 +52,10 @@ int minutesOfDay(int hhmm);
 // 0000-2400 is round the clock; from > to runs across midnight; from == to gives no hours.
 bool onAirAt(int fromHhmm, int toHhmm, int minute);
 
+// The station's frequencies on the air at `minute` of the day (those without daily hours
+// included, marked), with the upper-sideband dial where the notes give the rule.
+QList<OnAirFrequency> frequenciesOnAir(const FrqSet &frequencies, const FrameRecord &station, int minute);
+
 Plan makePlan(const PlanData &data, const PlanRequest &request);
 
 } // namespace orvane
