@@ -59,6 +59,16 @@ void ReceiveMenu::fillSoundInputs()
         add(QStringLiteral("%1 (not connected)").arg(QString::fromUtf8(chosen)), chosen);
 }
 
+ReceiveWindow *ReceiveMenu::receiveWindow() const
+{
+    return m_window;
+}
+
+ChartGallery *ReceiveMenu::gallery() const
+{
+    return m_gallery;
+}
+
 ReceiveWindow *ReceiveMenu::showReceiveWindow()
 {
     if (!m_window)

@@ -36,8 +36,8 @@ public:
     QMenu *soundInputMenu() const { return m_inputs; }
 
     // The receive window, made on first use and kept (nullptr before).
-    ReceiveWindow *receiveWindow() const { return m_window; }
-    ChartGallery *gallery() const { return m_gallery; }
+    ReceiveWindow *receiveWindow() const;
+    ChartGallery *gallery() const;
 
     ReceiveWindow *showReceiveWindow();
     // Decodes `path` in the receive window; with no path asks for a file.
