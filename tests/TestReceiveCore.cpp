@@ -48,6 +48,7 @@ void TestReceiveCore::initTestCase()
     QVERIFY2(m_stations.Count() > 22 && m_entries.Count() > 530, "the shipped data files are built");
     // The trash lives below the data home: keep it in the scratch folder.
     QVERIFY(m_home.isValid());
+    QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("share")));
     qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toLocal8Bit());
 }
 
