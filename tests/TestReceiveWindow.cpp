@@ -3,11 +3,15 @@
 #include "ChartGallery.h"
 #include "CommandIds.h"
 #include "DataFiles.h"
+#include "EntryListCtrl.h"
 #include "FaxImage.h"
+#include "FrameSet.h"
+#include "OrvaneView.h"
 #include "PictureView.h"
 #include "ReceiveFixtures.h"
 #include "ReceiveMenu.h"
 #include "ReceiveWindow.h"
+#include "SchedulForm.h"
 #include "SoundInputs.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
@@ -17,6 +21,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSplitter>
 
 using namespace orvane;
 
