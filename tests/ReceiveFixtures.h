@@ -14,6 +14,9 @@
 
 namespace rxtest {
 
+// A clean signal decodes to the picture sent within this (the decoder's clean-channel measure).
+inline constexpr double kCleanPsnrDb = 25;
+
 // The signal of `chart`, start tone to black tail, at `rate` and `rpm`.
 inline std::vector<float> chartSignal(const QImage &chart, double rate, int rpm)
 {

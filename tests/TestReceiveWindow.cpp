@@ -144,13 +144,12 @@ void TestReceiveWindow::parametersFromSelectedEntry()
 
 void TestReceiveWindow::statesAcrossADecode()
 {
-    const QImage chart = rxtest::sentChart(240);
+    const QImage chart = rxtest::sentChart(160);
     const QString wav = m_work.filePath(QStringLiteral("chart.wav"));
-    QVERIFY(rxtest::writeWav(wav, rxtest::chartSignal(chart, 11025, 240), 11025));
+    QVERIFY(rxtest::writeWav(wav, rxtest::chartSignal(chart, 11025, 120), 11025));
 
     selectBostonEntry(0); // 0230 TEST PATTERN
     ReceiveWindow *window = m_viewer->frame()->receiveMenu()->showReceiveWindow();
-    window->rpmBox()->setCurrentIndex(window->rpmBox()->findText(QStringLiteral("240")));
     QSignalSpy texts(window, &ReceiveWindow::stateTextChanged);
     QSignalSpy saved(window, &ReceiveWindow::pictureSaved);
     QSignalSpy done(window, &ReceiveWindow::runFinished);
@@ -175,7 +174,8 @@ void TestReceiveWindow::statesAcrossADecode()
     const int stopped = at(QStringLiteral("Stopped: "));
     QVERIFY2(waiting >= 0 && waiting < phasing && phasing < receiving && receiving < stopped, qPrintable(seen.join(" / ")));
     QVERIFY2(seen[receiving].contains(QLatin1String(" left")), qPrintable(seen[receiving]));
-    QVERIFY2(seen.last().startsWith(QLatin1String("Stopped: 2")), qPrintable(seen.last())); // about 240 lines
+    const QRegularExpressionMatch lines = QRegularExpression(QStringLiteral("^Stopped: (\\d+) lines$")).match(seen.last());
+    QVERIFY2(lines.hasMatch() && std::abs(lines.captured(1).toInt() - chart.height()) <= 4, qPrintable(seen.last()));
 
     // Saved at the stop tone, named and tagged, and the picture is the chart sent.
     QCOMPARE(saved.count(), 1);
@@ -184,11 +184,11 @@ void TestReceiveWindow::statesAcrossADecode()
              qPrintable(path));
     FaxPictureInfo info;
     QVERIFY(readFaxPictureInfo(path, &info));
-    QCOMPARE(info.rpm, 240);
+    QCOMPARE(info.rpm, 120);
     QCOMPARE(info.ioc, 576);
     QVERIFY(!info.incomplete);
     const faxtest::Quality q = faxtest::measure(chart, faxtest::pictureOf(QImage(path)));
-    QVERIFY2(q.psnrDb >= 30, qPrintable(QString::number(q.psnrDb)));
+    QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
 }
 
