@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
