@@ -133,10 +133,18 @@ void TestLiveReceive::initTestCase()
     QVERIFY(m_work.isValid());
     g_settingsPath = m_work.filePath(QStringLiteral("ORVANE.INI"));
     setPictureFolder(m_work.filePath(QStringLiteral("pictures")));
-    for (const QAudioDevice &device : QMediaDevices::audioInputs())
-        if (device.id().startsWith("rx.monitor"))
-            m_monitor = device.id();
-    QVERIFY2(!m_monitor.isEmpty(), "the null sink's monitor is an input");
+    // The sound backend lists the server's inputs once it has connected.
+    QStringList seen;
+    waitFor([&] {
+        seen.clear();
+        for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+            seen << QString::fromUtf8(device.id());
+            if (device.id().startsWith("rx.monitor"))
+                m_monitor = device.id();
+        }
+        return !m_monitor.isEmpty();
+    }, 10000);
+    QVERIFY2(!m_monitor.isEmpty(), qPrintable(QStringLiteral("the null sink's monitor is an input: ") + seen.join(QLatin1Char(' '))));
     chooseSoundInput(m_monitor);
     QCOMPARE(chosenSoundInput().id(), m_monitor);
 }
