@@ -1,6 +1,6 @@
 // Live reception end to end through a real sound server: a private PulseAudio daemon with a
 // null sink; a chart is played into the sink while the receive window records from its
-// monitor. The server is started before the application (Qt's sound backend connects once) and
+// monitor. Qt lists no monitor sources, so the monitor reaches it through a remapped source. The server is started before the application (Qt's sound backend connects once) and
 // stopped on every way out, a crash of the test included.
 #include "FaxImage.h"
 #include "ReceiveFixtures.h"
@@ -25,6 +25,8 @@ using namespace orvane;
 
 namespace {
 
+const char *const kMonitorSource = "--load=module-remap-source master=rx.monitor source_name=rxin";
+
 class PrivateSoundServer {
 public:
     ~PrivateSoundServer() { stop(); }
@@ -47,7 +49,7 @@ public:
         m_daemon.start(QStringLiteral("pulseaudio"),
                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-target=stderr"),
-                        QStringLiteral("--load=module-null-sink sink_name=rx"),
+                        QStringLiteral("--load=module-null-sink sink_name=rx"), QLatin1String(kMonitorSource),
                         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket});
         if (!m_daemon.waitForStarted(5000)) {
             *error = QStringLiteral("pulseaudio does not start: ") + m_daemon.errorString();
@@ -139,7 +141,7 @@ void TestLiveReceive::initTestCase()
         seen.clear();
         for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
             seen << QString::fromUtf8(device.id());
-            if (device.id().startsWith("rx.monitor"))
+            if (device.id() == "rxin")
                 m_monitor = device.id();
         }
         return !m_monitor.isEmpty();
@@ -218,6 +220,9 @@ void TestLiveReceive::inputLostAndBack()
 
     QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                                      QStringLiteral("sink_name=rx")}),
+             0);
+    QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                                     QStringLiteral("master=rx.monitor"), QStringLiteral("source_name=rxin")}),
              0);
     QVERIFY2(waitFor([&] { return window.state() == ReceiveState::WaitingForStart; }, 15000), qPrintable(window.stateText()));
 
