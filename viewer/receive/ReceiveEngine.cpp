@@ -232,6 +232,11 @@ void ReceiveEngine::openInput()
         return;
     }
     connect(m_io, &QIODevice::readyRead, this, &ReceiveEngine::readInput);
+    // A stream the server kills says so at once; the watch timer covers inputs that just go quiet.
+    connect(m_source, &QAudioSource::stateChanged, this, [this] {
+        if (m_source && m_source->error() != QAudio::NoError)
+            QTimer::singleShot(0, this, &ReceiveEngine::checkInput);
+    });
     m_sinceData.start();
     if (m_lost) {
         m_lost = false;
