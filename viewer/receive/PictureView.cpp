@@ -36,6 +36,8 @@ protected:
         if (lines == 0 || image.isNull())
             return;
         const double s = scale();
+        if (m_view->m_expected > lines && !m_view->m_rotated)
+            painter.fillRect(QRectF(0, lines * s, width(), (m_view->m_expected - lines) * s), QColor(215, 215, 210));
         // Only the rows under the exposed area are scaled.
         const int y0 = std::max(0, int(event->rect().top() / s) - 1);
         const int y1 = std::min(lines, int(event->rect().bottom() / s) + 2);
@@ -78,8 +80,9 @@ PictureView::PictureView(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBackgroundRole(QPalette::Dark);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        // Scrolling up to look at the picture stops following; back at the bottom follows again.
-        m_follow = value >= verticalScrollBar()->maximum() - 4;
+        // Scrolling up to look at the picture stops following; back at the newest line follows again.
+        const double s = m_canvas->scale();
+        m_follow = value + viewport()->height() >= int(m_lines * s) - 4;
     });
     updateCanvasSize();
 }
@@ -89,6 +92,7 @@ void PictureView::startPicture(int width, int expectedLines)
     m_image = QImage(width, std::max(64, expectedLines), QImage::Format_Grayscale8);
     m_image.fill(255);
     m_lines = 0;
+    m_expected = expectedLines;
     m_clicks.clear();
     m_follow = true;
     updateCanvasSize();
@@ -98,6 +102,7 @@ void PictureView::clear()
 {
     m_image = QImage();
     m_lines = 0;
+    m_expected = 0;
     m_clicks.clear();
     updateCanvasSize();
 }
@@ -126,7 +131,7 @@ void PictureView::appendLines(const QByteArray &pixels, int width, int count)
     else
         m_canvas->update(QRect(0, int(first * s) - 1, m_canvas->width(), int(count * s) + 3));
     if (follow && !m_rotated)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        ensureVisible(0, int(m_lines * s), 0, viewport()->height() / 3);
 }
 
 QImage PictureView::picture() const
@@ -164,6 +169,7 @@ void PictureView::setInverted(bool on)
 void PictureView::setRotated(bool on)
 {
     m_rotated = on;
+    updateCanvasSize();
     m_canvas->update();
 }
 
@@ -198,7 +204,8 @@ void PictureView::resizeEvent(QResizeEvent *event)
 void PictureView::updateCanvasSize()
 {
     const int w = viewport()->width();
-    const int h = m_image.isNull() ? 0 : int(std::ceil(m_lines * double(w) / m_image.width()));
+    const int rows = m_rotated ? m_lines : std::max(m_lines, m_expected);
+    const int h = m_image.isNull() ? 0 : int(std::ceil(rows * double(w) / m_image.width()));
     m_canvas->resize(w, std::max(h, 1));
 }
 

@@ -52,6 +52,7 @@ private:
     PictureCanvas *m_canvas;
     QImage m_image; // capacity rows; m_lines of them used
     int m_lines = 0;
+    int m_expected = 0; // lines the picture should reach: the rest is shown as paper to come
     bool m_inverted = false;
     bool m_rotated = false;
     bool m_align = false;
