@@ -1,0 +1,140 @@
+// The HF channel for fax tests and benchmarks: sample clock error, two-path fading with
+// Doppler spread, frequency offset and white noise at an SNR measured in 3 kHz.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace faxtest {
+
+struct Channel {
+    double snrDb = 200;     // signal to noise in 3 kHz of bandwidth; 200 = no noise
+    double offsetHz = 0;    // mistuning: every tone this much higher
+    double clockPpm = 0;    // the recording's clock fast by this much: lines get longer
+    double delayMs = 0;     // second path; 0 = no fading
+    double dopplerHz = 0;   // spread of each path's fading
+    std::uint32_t seed = 1;
+
+    static Channel moderate() { return Channel{200, 0, 0, 1.0, 0.5, 1}; }
+    static Channel poor() { return Channel{200, 0, 0, 2.0, 1.0, 1}; }
+    Channel &snr(double db) { snrDb = db; return *this; }
+    Channel &offset(double hz) { offsetHz = hz; return *this; }
+    Channel &clock(double ppm) { clockPpm = ppm; return *this; }
+};
+
+namespace detail {
+
+constexpr double Pi = 3.141592653589793;
+
+// Gain of one fading path: a sum of sinusoids with Gaussian Doppler spread, mean power 1.
+class FadingPath {
+public:
+    FadingPath(double spreadHz, double rate, std::mt19937 &rng)
+    {
+        std::normal_distribution<double> f(0.0, spreadHz / 2.0);
+        std::uniform_real_distribution<double> ph(0.0, 2 * Pi);
+        for (int i = 0; i < Count; ++i) {
+            m_w[i] = 2 * Pi * f(rng) / rate;
+            m_phase[i] = ph(rng);
+        }
+    }
+    std::complex<double> at(std::int64_t n) const
+    {
+        std::complex<double> g = 0;
+        for (int i = 0; i < Count; ++i)
+            g += std::polar(1.0, m_w[i] * static_cast<double>(n) + m_phase[i]);
+        return g / std::sqrt(static_cast<double>(Count));
+    }
+
+private:
+    static constexpr int Count = 16;
+    double m_w[Count];
+    double m_phase[Count];
+};
+
+} // namespace detail
+
+// The whole signal through the channel.
+inline std::vector<float> applyChannel(const std::vector<float> &in, double rate, const Channel &c)
+{
+    // Clock: the sound card takes (1 + e) samples where the sender made one (cubic interpolation).
+    std::vector<float> x;
+    if (c.clockPpm != 0) {
+        const double k = 1.0 + c.clockPpm * 1e-6;
+        const auto n = static_cast<std::size_t>(static_cast<double>(in.size()) * k);
+        x.resize(n);
+        const auto at = [&in](std::int64_t i) {
+            return i < 0 || i >= static_cast<std::int64_t>(in.size()) ? 0.0f : in[static_cast<std::size_t>(i)];
+        };
+        for (std::size_t m = 0; m < n; ++m) {
+            const double t = static_cast<double>(m) / k;
+            const auto i = static_cast<std::int64_t>(std::floor(t));
+            const double f = t - static_cast<double>(i);
+            const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+            x[m] = static_cast<float>(p1 + 0.5 * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0))));
+        }
+    } else {
+        x = in;
+    }
+    const bool fading = c.delayMs > 0;
+    std::mt19937 rng(c.seed);
+    if (fading || c.offsetHz != 0) {
+        // Analytic signal by a windowed Hilbert filter, then offset and the two paths.
+        constexpr int Half = 100;
+        std::vector<double> h(2 * Half + 1, 0.0);
+        for (int i = -Half; i <= Half; ++i)
+            if (i % 2 != 0)
+                h[static_cast<std::size_t>(i + Half)] =
+                    2.0 / (detail::Pi * i) * (0.54 + 0.46 * std::cos(detail::Pi * i / Half));
+        const std::int64_t n = static_cast<std::int64_t>(x.size());
+        std::vector<std::complex<float>> a(x.size());
+        for (std::int64_t m = 0; m < n; ++m)
+            a[static_cast<std::size_t>(m)] = {x[static_cast<std::size_t>(m)], 0.0f};
+        for (std::int64_t m = 0; m < n; ++m) {
+            double q = 0;
+            for (int i = -Half + 1; i < Half; i += 2) {
+                const std::int64_t k = m - i;
+                if (k >= 0 && k < n)
+                    q += h[static_cast<std::size_t>(i + Half)] * x[static_cast<std::size_t>(k)];
+            }
+            a[static_cast<std::size_t>(m)].imag(static_cast<float>(q));
+        }
+        const detail::FadingPath p1(c.dopplerHz, rate, rng), p2(c.dopplerHz, rate, rng);
+        const auto delay = static_cast<std::int64_t>(std::lround(c.delayMs * 1e-3 * rate));
+        const double w = 2 * detail::Pi * c.offsetHz / rate;
+        std::complex<double> g1 = 1, g2 = 0;
+        for (std::int64_t m = 0; m < n; ++m) {
+            std::complex<double> y = std::complex<double>(a[static_cast<std::size_t>(m)]);
+            if (fading) {
+                if (m % 32 == 0) { // the gains change at most a few times a second
+                    g1 = p1.at(m);
+                    g2 = p2.at(m);
+                }
+                const std::complex<double> late =
+                    m >= delay ? std::complex<double>(a[static_cast<std::size_t>(m - delay)]) : 0.0;
+                y = (g1 * y + g2 * late) / std::sqrt(2.0);
+            }
+            if (c.offsetHz != 0)
+                y *= std::polar(1.0, w * static_cast<double>(m));
+            x[static_cast<std::size_t>(m)] = static_cast<float>(y.real());
+        }
+    }
+    if (c.snrDb < 150) {
+        double power = 0;
+        for (float v : x)
+            power += double(v) * v;
+        power /= std::max<std::size_t>(1, x.size());
+        // Noise density from the SNR in 3 kHz, spread over the whole band up to rate / 2.
+        const double sigma = std::sqrt(power / std::pow(10.0, c.snrDb / 10.0) * (rate / 2.0) / 3000.0);
+        std::normal_distribution<float> noise(0.0f, static_cast<float>(sigma));
+        for (float &v : x)
+            v += noise(rng);
+    }
+    return x;
+}
+
+} // namespace faxtest
