@@ -190,6 +190,18 @@ void TestReceiveWindow::statesAcrossADecode()
     const faxtest::Quality q = faxtest::measure(chart, faxtest::pictureOf(QImage(path)));
     QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
+
+    // Saving again after invert and rotate replaces the same file with the turned picture.
+    const QImage received = window->pictureView()->picture();
+    window->pictureView()->setInverted(true);
+    window->pictureView()->setRotated(true);
+    QVERIFY(window->save());
+    QCOMPARE(window->lastSavedPath(), path);
+    QImage turned = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    turned.invertPixels();
+    QCOMPARE(turned.mirrored(true, true), received);
+    QVERIFY(readFaxPictureInfo(path, &info));
+    QCOMPARE(info.rpm, 120);
 }
 
 void TestReceiveWindow::galleryListsAndDeletes()

@@ -33,11 +33,13 @@ protected:
         painter.fillRect(event->rect(), palette().color(QPalette::Dark));
         const QImage &image = m_view->m_image;
         const int lines = m_view->m_lines;
-        if (lines == 0 || image.isNull())
+        if (image.isNull())
             return;
         const double s = scale();
         if (m_view->m_expected > lines && !m_view->m_rotated)
             painter.fillRect(QRectF(0, lines * s, width(), (m_view->m_expected - lines) * s), QColor(215, 215, 210));
+        if (lines == 0)
+            return;
         // Only the rows under the exposed area are scaled.
         const int y0 = std::max(0, int(event->rect().top() / s) - 1);
         const int y1 = std::min(lines, int(event->rect().bottom() / s) + 2);
@@ -96,6 +98,7 @@ void PictureView::startPicture(int width, int expectedLines)
     m_clicks.clear();
     m_follow = true;
     updateCanvasSize();
+    m_canvas->update();
 }
 
 void PictureView::clear()
