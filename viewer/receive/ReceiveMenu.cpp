@@ -24,8 +24,8 @@ ReceiveMenu::ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<Receive
     connect(m_receive, &QAction::triggered, this, [this] { showReceiveWindow(); });
     connect(m_decode, &QAction::triggered, this, [this] { decodeRecording(); });
     connect(m_charts, &QAction::triggered, this, [this] { showGallery(); });
+    // Listed when the submenu opens: the sound system is not asked at start-up.
     connect(m_inputs, &QMenu::aboutToShow, this, &ReceiveMenu::fillSoundInputs);
-    fillSoundInputs();
 }
 
 QAction *ReceiveMenu::addItem(const QString &text)
