@@ -131,23 +131,26 @@ void TestReceiveCore::stateTexts_data()
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("expected");
     QTest::addColumn<int>("rpm");
+    QTest::addColumn<bool>("listening");
     QTest::addColumn<QString>("text");
     const auto s = [](ReceiveState st) { return int(st); };
-    QTest::addRow("idle") << s(ReceiveState::Idle) << 0 << 0 << 120 << "Ready: press Start";
-    QTest::addRow("waiting") << s(ReceiveState::WaitingForStart) << 0 << 1100 << 120 << "Waiting for start tone";
-    QTest::addRow("phasing") << s(ReceiveState::Phasing) << 0 << 1100 << 120 << "Phasing";
+    QTest::addRow("idle") << s(ReceiveState::Idle) << 0 << 0 << 120 << false << "Ready: press Start";
+    QTest::addRow("waiting") << s(ReceiveState::WaitingForStart) << 0 << 1100 << 120 << false << "Waiting for start tone";
+    QTest::addRow("phasing") << s(ReceiveState::Phasing) << 0 << 1100 << 120 << false << "Phasing";
     QTest::addRow("first line") << s(ReceiveState::Receiving) << 0 << 1100 << 120
-                                << "Receiving: line 1 of about 1100, 9 min 9 s left";
+                                << false << "Receiving: line 1 of about 1100, 9 min 9 s left";
     QTest::addRow("240 rpm halves the time") << s(ReceiveState::Receiving) << 599 << 1100 << 240
-                                            << "Receiving: line 600 of about 1100, 2 min 5 s left";
+                                            << false << "Receiving: line 600 of about 1100, 2 min 5 s left";
     QTest::addRow("last minute") << s(ReceiveState::Receiving) << 1050 << 1100 << 120
-                                 << "Receiving: line 1051 of about 1100, 24 s left";
+                                 << false << "Receiving: line 1051 of about 1100, 24 s left";
     QTest::addRow("longer than expected") << s(ReceiveState::Receiving) << 1100 << 1100 << 120
-                                          << "Receiving: line 1101 (longer than the expected 1100)";
-    QTest::addRow("length unknown") << s(ReceiveState::Receiving) << 9 << 0 << 120 << "Receiving: line 10";
-    QTest::addRow("stopped") << s(ReceiveState::Stopped) << 1100 << 1100 << 120 << "Stopped: 1100 lines";
-    QTest::addRow("stopped before a line") << s(ReceiveState::Stopped) << 0 << 1100 << 120 << "Stopped";
-    QTest::addRow("no signal") << s(ReceiveState::NoSignal) << 0 << 0 << 120 << "No signal";
+                                          << false << "Receiving: line 1101 (longer than the expected 1100)";
+    QTest::addRow("length unknown") << s(ReceiveState::Receiving) << 9 << 0 << 120 << false << "Receiving: line 10";
+    QTest::addRow("stopped") << s(ReceiveState::Stopped) << 1100 << 1100 << 120 << false << "Stopped: 1100 lines";
+    QTest::addRow("stopped before a line") << s(ReceiveState::Stopped) << 0 << 1100 << 120 << false << "Stopped";
+    QTest::addRow("picture done, still on the input") << s(ReceiveState::Stopped) << 700 << 1100 << 120 << true
+                                                     << "Stopped: 700 lines; listening for the next start tone";
+    QTest::addRow("no signal") << s(ReceiveState::NoSignal) << 0 << 0 << 120 << false << "No signal";
 }
 
 void TestReceiveCore::stateTexts()
@@ -156,8 +159,10 @@ void TestReceiveCore::stateTexts()
     QFETCH(int, line);
     QFETCH(int, expected);
     QFETCH(int, rpm);
+    QFETCH(bool, listening);
     QFETCH(QString, text);
     ReceiveProgress p;
+    p.listening = listening;
     p.state = ReceiveState(state);
     p.line = line;
     p.expectedLines = expected;

@@ -32,8 +32,10 @@ QString receiveStateText(const ReceiveProgress &p)
         const int left = (p.expectedLines - line) * 60 / rpm;
         return QStringLiteral("Receiving: line %1 of about %2, %3 left").arg(line).arg(p.expectedLines).arg(durationText(left));
     }
-    case ReceiveState::Stopped:
-        return p.line > 0 ? QStringLiteral("Stopped: %1 lines").arg(p.line) : QStringLiteral("Stopped");
+    case ReceiveState::Stopped: {
+        const QString text = p.line > 0 ? QStringLiteral("Stopped: %1 lines").arg(p.line) : QStringLiteral("Stopped");
+        return p.listening ? text + QStringLiteral("; listening for the next start tone") : text;
+    }
     case ReceiveState::NoSignal:
         return QStringLiteral("No signal");
     case ReceiveState::DeviceLost:

@@ -21,6 +21,7 @@ struct ReceiveProgress {
     int expectedLines = 0; // 0: not known
     int rpm = 120;
     QString device;        // the sound input's name, for DeviceLost
+    bool listening = false; // still on the sound input after a picture: the next may come
 };
 
 // "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...

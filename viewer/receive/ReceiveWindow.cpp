@@ -300,6 +300,7 @@ void ReceiveWindow::beginRun(bool live)
     m_progress = ReceiveProgress{};
     m_progress.expectedLines = m_parameters.expectedLines;
     m_progress.rpm = m_rpm->currentData().toInt();
+    m_progress.listening = live;
     m_note->clear();
     m_tuning->clear();
     m_progressBar->setVisible(!live);
@@ -350,6 +351,7 @@ void ReceiveWindow::endRun()
     if (!m_running)
         return;
     m_running = false;
+    m_progress.listening = false;
     m_progressBar->setVisible(false);
     if (m_progress.state != ReceiveState::NoSignal || m_picture->lines() > 0)
         setState(ReceiveState::Stopped);
