@@ -198,10 +198,14 @@ private Q_SLOTS:
         set.appendRecord(station("CAPE NAVAL", "SOUTH AFRICA", 1));
         set.appendRecord(station("ZANZIBAR", "TANZANIA", 1));
         set.appendRecord(station("cape naval", "SOUTH AFRICA", 1)); // lower case after upper
+        // A name that is the start of another sorts first, whatever the regions (both are shipped).
+        set.appendRecord(station("NORTHWOOD (PERSIAN GULF)", "UNITED KINGDOM", 2));
+        set.appendRecord(station("NORTHWOOD", "UNITED KINGDOM", 6));
         set.Sort(SortByName, -1);
         QCOMPARE(namesInRowOrder(set),
                  (QStringList{"CAPE NAVAL", "CENTRO MET. PRES. EDUARDO FREI", "CENTRO MET. VCOM. MARAMBIO",
-                              "CENTRO MET. VCOM. MARAMBIO", "ZANZIBAR", "cape naval",
+                              "CENTRO MET. VCOM. MARAMBIO", "NORTHWOOD", "NORTHWOOD (PERSIAN GULF)", "ZANZIBAR",
+                              "cape naval",
                               QString::fromLatin1("\xC4LAND")}));
         QCOMPARE(set.recordAtRow(2)->region(), 3);
         QCOMPARE(set.recordAtRow(3)->region(), 7);

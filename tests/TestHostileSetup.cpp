@@ -208,14 +208,19 @@ void TestHostileSetup::install()
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
     QVERIFY(!fixture::injectedCommandRan({root, QDir::currentPath()}));
 
-    // Each shortcut written starts exactly the installed program in the install folder.
+    // Each shortcut written starts exactly the installed program in the install folder; a run
+    // that succeeds has written all three.
     for (const QString &entry : {group + QStringLiteral("/Orvane.desktop"), desktopEntry,
                                  group + QStringLiteral("/Orvane_UnInstall.desktop")}) {
-        if (!QFileInfo::exists(entry))
+        if (!QFileInfo::exists(entry)) {
+            QVERIFY2(!ok, qPrintable(entry + QStringLiteral(": missing")));
             continue;
+        }
         const auto keys = fixture::desktopEntryKeys(entry);
-        if (!keys.contains(QStringLiteral("Exec")))
+        if (!keys.contains(QStringLiteral("Exec"))) {
+            QVERIFY2(!ok, qPrintable(entry + QStringLiteral(": no Exec=")));
             continue;
+        }
         const QString program = entry.endsWith(QStringLiteral("UnInstall.desktop")) ? UninstallerProgramName()
                                                                                       : ViewerProgramName();
         QCOMPARE(fixture::desktopExecProgram(keys.value(QStringLiteral("Exec"))),

@@ -72,6 +72,7 @@ private Q_SLOTS:
         QTest::addRow("scroll up a quarter") << 500 << 300 << 10.0 << 0.0 << 0.0 << 38 << none << true << 10.0 << 0.0 << 750.0;
         QTest::addRow("scroll down half") << 500 << 300 << 10.0 << 0.0 << 0.0 << 40046 << none << true << 10.0 << 0.0 << -1500.0;
         QTest::addRow("scroll left at the western edge") << 500 << 300 << 10.0 << 8000.0 << 0.0 << 37 << none << true << 10.0 << 8300.0 << 0.0;
+        QTest::addRow("scroll right at the eastern edge") << 500 << 300 << 10.0 << -8000.0 << 0.0 << 39 << none << true << 10.0 << -8300.0 << 0.0;
         QTest::addRow("scroll down at the southern edge") << 500 << 300 << 10.0 << 0.0 << -3500.0 << 40 << none << true << 10.0 << 0.0 << -3900.0;
         // halfH 5451 > 5400: the last rule wins and the centre lies 51 minutes south.
         QTest::addRow("taller than the world: 51 minutes south") << 543 << 276 << 39.5 << 0.0 << 0.0 << 38 << none << true << 39.5 << 0.0 << -51.0;
@@ -185,6 +186,14 @@ private Q_SLOTS:
             const PixelPoint u = v.ProjectUnits(lon * 1000, lat * 1000);
             QCOMPARE(QPoint(u.x, u.y), QPoint(p.x, p.y));
         }
+    }
+
+    // The clamp limit follows the longer side: a tall narrow pane draws rows far below 9 widths.
+    void tallNarrowPaneClampsByItsHeight()
+    {
+        MapViewport v = homeView(40, 600);
+        v.setView(v.homeScale() / 64, 0.0, 0.0);
+        QCOMPARE(v.Project(0, 1500).y, 506); // 25 degrees south: 1500 / (0.86 x 540 / 64) + 300
     }
 
     void readout_data()

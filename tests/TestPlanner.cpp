@@ -200,8 +200,10 @@ private Q_SLOTS:
         QTest::addRow("round the clock") << 0 << 2400 << 2359 << true;
         QTest::addRow("night window before midnight") << 1800 << 600 << 2300 << true;
         QTest::addRow("night window after midnight") << 1800 << 600 << 500 << true;
+        QTest::addRow("night window from its first minute") << 1800 << 600 << 1800 << true;
         QTest::addRow("night window ends at 0600") << 1800 << 600 << 600 << false;
         QTest::addRow("day window") << 600 << 1800 << 1200 << true;
+        QTest::addRow("day window from its first minute") << 600 << 1800 << 600 << true;
         QTest::addRow("day window at night") << 600 << 1800 << 2000 << false;
         QTest::addRow("no hours given") << 0 << 0 << 1200 << false;
     }

@@ -81,11 +81,14 @@ void TestRemovalScript::folderWithOthersStays()
     const QString folder = home.root() + QStringLiteral("/TARVIK");
     QVERIFY(fixture::writeFile(folder + QStringLiteral("/Orvane_UnInstall"), "program"));
     QVERIFY(fixture::writeFile(folder + QStringLiteral("/sub/keep.txt"), "host data"));
-    fixture::StandInProcess gone; // a process that has already ended: the script does not wait
-    const qint64 pid = gone.pid();
-    gone.end();
-    const QString script = WriteRemovalScript(home.runtime(), pid,
+    // Ended by the test once the script waits on it: the number of a process that has already
+    // ended may belong to another one by the time the script looks.
+    fixture::StandInProcess uninstallerProcess;
+    QVERIFY(uninstallerProcess.pid() > 0);
+    const QString script = WriteRemovalScript(home.runtime(), uninstallerProcess.pid(),
                                               folder + QStringLiteral("/Orvane_UnInstall"), folder);
+    QVERIFY(!script.isEmpty());
+    uninstallerProcess.end();
     QVERIFY(fixture::waitUntilGone(script));
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/Orvane_UnInstall")));
     // Only an empty folder is removed, never what is in it.

@@ -1,10 +1,13 @@
-// The shipped data files: built from their text sources, consistent, and as the station list needs them.
+// The shipped data files as the viewer reads them: facts known from the broadcasters'
+// schedules, consistency, and what the station list and the notes box need.
 #include "DataText.h"
 #include "FrameSet.h"
 #include "FrqRecord.h"
 #include "ListRecord.h"
+#include "NotesText.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -15,7 +18,6 @@ using namespace orvane;
 namespace {
 
 const QString kBuilt = QStringLiteral(ORVANE_BINARY_DIR "/data/");
-const QString kSources = QStringLiteral(ORVANE_SOURCE_DIR "/data/");
 
 QByteArray readAll(const QString &path)
 {
@@ -33,18 +35,6 @@ QByteArray statusLine(const FrameRecord &s)
 bool isCeased(const FrameRecord &s)
 {
     return statusLine(s).startsWith("CEASED");
-}
-
-// The notes box text: a heading, a tab after every line feed of the notes, a final line feed.
-QByteArray composedNotes(const QByteArray &notes)
-{
-    QByteArray text("\n NOTE:\n\n\t");
-    for (char c : notes) {
-        text += c;
-        if (c == '\n')
-            text += '\t';
-    }
-    return text + '\n';
 }
 
 } // namespace
@@ -67,26 +57,68 @@ private Q_SLOTS:
         QVERIFY2(m_stations.Count() > 0, "the built station file is missing or empty");
     }
 
-    void builtFilesMatchTheirSources_data()
+    void wholeRecordsOfEachFile_data()
     {
-        QTest::addColumn<int>("kind");
-        const QList<DataFileKind> kinds = dataFileKinds();
-        for (int i = 0; i < kinds.size(); ++i)
-            QTest::addRow("%s", kinds[i].textName) << i;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("recordSize");
+        QTest::addColumn<int>("records");
+        QTest::addRow("stations") << "schframeset.dat" << 4608 << 34;
+        QTest::addRow("frequencies") << "schfrqset.dat" << 94 << 80;
+        QTest::addRow("schedule entries") << "orvaneset.dat" << 264 << 921;
+    }
+    void wholeRecordsOfEachFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, recordSize);
+        QFETCH(int, records);
+        QCOMPARE(QFileInfo(kBuilt + file).size(), qint64(records) * recordSize);
+        const int loaded = file == QLatin1String("schframeset.dat") ? m_stations.Count()
+                           : file == QLatin1String("schfrqset.dat") ? m_frequencies.Count()
+                                                                    : m_entries.Count();
+        QCOMPARE(loaded, records);
     }
 
-    void builtFilesMatchTheirSources()
+    // Boston as its schedule lists it, with its first frequency.
+    void bostonAndItsFirstFrequency()
     {
-        QFETCH(int, kind);
-        const DataFileKind k = dataFileKinds().at(kind);
-        QByteArray compiled;
-        QStringList errors;
-        QVERIFY2(compileTable(*k.layout, readAll(kSources + QLatin1String(k.textName)), &compiled, &errors),
-                 qPrintable(errors.join(QLatin1Char('\n'))));
-        const QByteArray built = readAll(kBuilt + QLatin1String(k.binaryName));
-        QCOMPARE(built.size() % k.layout->size, 0);
-        QCOMPARE(built.size() / k.layout->size, compiled.size() / k.layout->size);
-        QVERIFY(built == compiled);
+        const FrameRecord &s = station(22);
+        QCOMPARE(s.stationName(), QByteArray("BOSTON, MASSACHUSETTS"));
+        QCOMPARE(s.country(), QByteArray("U.S.A."));
+        QCOMPARE(s.region(), 4);
+        QCOMPARE(s.regionName(), QByteArray("NORTH AND CENTRAL AMERICA"));
+        QCOMPARE(s.areaCode(), 4120);
+        QCOMPARE(s.longitude(), -4263); // 71°03' W
+        QCOMPARE(s.latitude(), -2542);  // 42°22' N
+        QCOMPARE(s.scheduleRpm(), 120);
+        QCOMPARE(s.scheduleIoc(), 576);
+        QCOMPARE(s.frqCount(), 4);
+        QCOMPARE(s.frqRecord(0), 48);
+        QCOMPARE(s.frqRecord(3), 51);
+
+        const FrqRecord &f = *m_frequencies.at(48);
+        QCOMPARE(f.station(), 22);
+        QCOMPARE(f.frequency(), 4235000);
+        QCOMPARE(f.callSign(), QByteArray("NMF     "));
+        QCOMPARE(f.emission(), 3);
+        QCOMPARE(f.power(), 4000);
+        QCOMPARE(f.timeFrom(), 230);
+        QCOMPARE(f.timeTo(), 1039);
+        QCOMPARE(m_frequencies.at(51)->frequency(), 12750000);
+    }
+
+    // The first chart of the schedule file, with its corners and projection.
+    void capeNavalSurfaceAnalysis()
+    {
+        const ListRecord &e = *m_entries.at(1);
+        QCOMPARE(e.station(), 1);
+        QCOMPARE(e.kind(), 5);
+        QCOMPARE(e.areaClass(), 'L');
+        QCOMPARE(e.time(), 500);
+        QCOMPARE(e.valid(), 0);
+        QCOMPARE(e.scale(), 20000);
+        QCOMPARE(e.contents(), QByteArray("SURFACE ANALYSIS (SHIPPING)"));
+        const QList<int> corners{e.lon(1), e.lat(1), e.lon(2), e.lat(2), e.lon(3), e.lat(3), e.lon(4), e.lat(4)};
+        QCOMPARE(corners, (QList<int>{-1200, 0, 4200, 0, 5400, 3600, -3000, 3600}));
     }
 
     void setHasNoFindings()
@@ -215,10 +247,15 @@ private Q_SLOTS:
         QVERIFY(ceased > 0);
     }
 
-    void composedNotesFitTheNotesBox()
+    // The box takes the whole notes: the composed text is not cut before their last line.
+    void notesFitTheNotesBox()
     {
-        for (int n = 0; n < m_stations.Count(); ++n)
-            QVERIFY2(composedNotes(station(n).notes()).size() <= 4095, station(n).stationName().constData());
+        for (int n = 0; n < m_stations.Count(); ++n) {
+            const QByteArray notes = station(n).notes();
+            const QByteArray lastLine = notes.mid(notes.lastIndexOf('\n') + 1);
+            QVERIFY2(!lastLine.isEmpty() && composeNotes(notes).endsWith(lastLine + '\n'),
+                     station(n).stationName().constData());
+        }
     }
 
     void codesFollowTheirTables()

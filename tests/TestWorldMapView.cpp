@@ -31,7 +31,8 @@ fixture::CraftedMap fourLayers()
     return map;
 }
 
-// A map pane of its own, 543 x 276 like the viewer's at start, showing the four layers.
+// A map pane of its own, 543 x 276 like the viewer's at start, showing the four layers. A pane
+// that never appears or never finishes its first paint fails the test.
 struct Pane {
     explicit Pane(QSize size = QSize(543, 276))
     {
@@ -40,10 +41,9 @@ struct Pane {
         view.resize(size);
         view.OnInitialUpdate();
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view))
-            qWarning("map pane not exposed");
         QObject::connect(&view, &WorldMapView::commandRequested, &view, &WorldMapView::runCommand);
-        waitIdle();
+        QVERIFY2(QTest::qWaitForWindowExposed(&view), "map pane not exposed");
+        QVERIFY2(waitIdle(), "map pane still painting");
     }
 
     bool waitIdle()

@@ -71,6 +71,16 @@ void checkFitted(const QString &text, int columnWidth)
     check(kept + 1 >= cell.size() || fakeWidth(cell.left(kept + 1)) > room);
 }
 
+// A text field read byte by byte: up to its first zero byte, never past its width, one
+// character per byte.
+QString fieldText(const FrameRecord &record, int at, int width)
+{
+    QString text;
+    for (int i = 0; i < width && record.bytes[size_t(at + i)] != 0; ++i)
+        text += cp1252ToUnicode(record.bytes[size_t(at + i)]);
+    return text;
+}
+
 const QString &dataFolder()
 {
     static QTemporaryDir dir;
@@ -131,9 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         for (int column = 0; column < kStationColumnCount; ++column)
             checkFitted(fromCp1252(stationCellText(*station, column)), columnWidth);
 
-        // Choosing the station: the form's header, both lists and the notes.
+        // Choosing the station: the form's header, both lists and the notes. The header is the
+        // name and the country the record holds.
         const QString header = fromCp1252(station->stationName() + ", " + station->country());
-        check(!header.isEmpty());
+        check(header == fieldText(*station, FrameRecord::StationNameAt, FrameRecord::StationNameWidth) + QLatin1String(", ")
+                            + fieldText(*station, FrameRecord::CountryAt, FrameRecord::CountryWidth));
 
         const int frqRows = frqModel.fill(*station, frequencies);
         check(frqRows == station->usableFrqCount() && frqRows <= FrameRecord::MaxFrequencies);
