@@ -194,6 +194,7 @@ void TestLiveReceive::receivesAPlayedChart()
     QCOMPARE(info.station, QStringLiteral("TEST STATION"));
     QVERIFY(!info.incomplete);
     const faxtest::Quality q = faxtest::measure(chart, faxtest::pictureOf(QImage(path)));
+    qInfo("received: PSNR %.1f dB, phase %.2f px, slant %.2f px", q.psnrDb, q.phasePx, q.slantPx);
     QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2 && std::fabs(q.slantPx) <= 2,
              qPrintable(QStringLiteral("phase %1 slant %2").arg(q.phasePx).arg(q.slantPx)));

@@ -188,6 +188,7 @@ void TestReceiveWindow::statesAcrossADecode()
     QCOMPARE(info.ioc, 576);
     QVERIFY(!info.incomplete);
     const faxtest::Quality q = faxtest::measure(chart, faxtest::pictureOf(QImage(path)));
+    qInfo("received: PSNR %.1f dB, phase %.2f px, slant %.2f px", q.psnrDb, q.phasePx, q.slantPx);
     QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
 
