@@ -71,6 +71,16 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ $shown -eq 1 ] || { echo "$program showed no window within 30 seconds" >&2; exit 1; }
+# On a busy machine the window can be mapped before openbox has framed and sized it: wait for the
+# frame the window manager gives it, then for the first paint.
+for _ in $(seq 100); do
+  framed=0
+  for id in $(xwininfo -root -tree 2>/dev/null | grep 'Tarvik' | awk '{print $1}'); do
+    xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && framed=1
+  done
+  [ $framed -eq 1 ] && break
+  sleep 0.1
+done
 sleep 2
 shot="$run_dir/screenshot-$program.png"
 import -window root "$shot"

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace orvane;
 
 class TestRecordTables : public QObject {
@@ -43,6 +49,49 @@ private Q_SLOTS:
             set.Load(path);
             QCOMPARE(set.Count(), count);
         }
+    }
+
+    // A file that no station list can be, or no file at all, reads as a missing one: no records,
+    // the reason returned. A FIFO must not hold the caller up waiting for a writer.
+    void refusesWhatIsNoDataFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addRow("larger than the limit (sparse)") << "huge";
+        QTest::addRow("a FIFO without writer") << "fifo";
+        QTest::addRow("a folder") << "folder";
+        QTest::addRow("a character device") << "device";
+    }
+    void refusesWhatIsNoDataFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("table.dat"));
+        if (kind == QLatin1String("huge")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(kMaxDataFileBytes + FrqRecord::Size));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            path = QStringLiteral("/dev/zero");
+        }
+        auto load = std::async(std::launch::async, [path] {
+            FrqSet set;
+            const QString problem = set.Load(path);
+            return std::make_pair(set.Count(), problem);
+        });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Release the blocked reader before failing, so that the test can end.
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            load.wait();
+            QFAIL("the load waited for a writer");
+        }
+        const auto [count, problem] = load.get();
+        QCOMPARE(count, 0);
+        QVERIFY2(!problem.isEmpty(), "the reason is reported");
     }
 
     void fetchByNumber()

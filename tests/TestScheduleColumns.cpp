@@ -123,6 +123,39 @@ private Q_SLOTS:
         QVERIFY(composed.startsWith("\n NOTE:\n\n\t\n\t\n\t"));
     }
 
+    // Titles as the lists show them, deliberate spellings included.
+    void columns_data()
+    {
+        QTest::addColumn<bool>("frequencies");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("align");
+        const int left = int(ColumnAlign::Left), right = int(ColumnAlign::Right), centre = int(ColumnAlign::Centre);
+        QTest::addRow("call sign") << true << 0 << "CALL SIGN" << 88 << right;
+        QTest::addRow("frequencies, one U") << true << 1 << "FREQENCIES" << 102 << right;
+        QTest::addRow("times") << true << 2 << "TIMES" << 668 << left;
+        QTest::addRow("emission") << true << 3 << "EMISSION" << 81 << centre;
+        QTest::addRow("power") << true << 4 << "POWER" << 65 << right;
+        QTest::addRow("time") << false << 0 << "Time" << 45 << right;
+        QTest::addRow("contents, no T") << false << 1 << "Contens" << 523 << left;
+        QTest::addRow("rpm / ioc") << false << 2 << "RPM / IOC" << 81 << centre;
+        QTest::addRow("valid, with T") << false << 3 << "valit" << 54 << centre;
+        QTest::addRow("map resolution / area") << false << 4 << "Map Resolution / Area" << 300 << left;
+    }
+    void columns()
+    {
+        QFETCH(bool, frequencies);
+        QFETCH(int, column);
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QFETCH(int, align);
+        const ListColumn &c = frequencies ? frqColumn(column) : entryColumn(column);
+        QCOMPARE(QString::fromLatin1(c.title), title);
+        QCOMPARE(c.defaultWidth, width);
+        QCOMPARE(int(c.align), align);
+    }
+
     void layout_data()
     {
         QTest::addColumn<int>("frqRows");

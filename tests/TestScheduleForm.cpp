@@ -5,6 +5,7 @@
 #include "FrqListCtrl.h"
 #include "NotesCtrl.h"
 #include "OrvaneView.h"
+#include "ReportList.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTimer>
 
@@ -49,6 +51,35 @@ QByteArray stations()
     add("BBB EMPTY", 0, {}, 5, 4, QByteArray());
     add("CCC OUTSIDE", 1, {99}, 200, 200, "X");
     return bytes;
+}
+
+// One station per pair of counts: that many frequency records (at most 16) and entries.
+QByteArray stationsWithRows(const QList<QPair<int, int>> &counts)
+{
+    QByteArray bytes;
+    for (const auto &[frqs, entries] : counts) {
+        FrameRecord r;
+        r.setRegion(6);
+        r.setStationName("ROWS " + QByteArray::number(frqs) + "/" + QByteArray::number(entries));
+        r.setFrqCount(frqs);
+        for (int i = 0; i < frqs; ++i)
+            r.setFrqRecord(i, i);
+        r.setFirstEntry(0);
+        r.setLastEntry(entries - 1);
+        bytes.append(reinterpret_cast<const char *>(r.bytes.data()), FrameRecord::Size);
+    }
+    return bytes;
+}
+
+// Every row of a list lies whole inside its viewport, and nothing is left to scroll.
+void verifyRowsWhole(ReportList *list, int rows)
+{
+    QCOMPARE(list->model()->rowCount(), rows);
+    QVERIFY2(list->viewport()->height() >= rows * list->rowHeight(0),
+             qPrintable(QStringLiteral("%1 rows of %2 px in a %3 px viewport")
+                            .arg(rows).arg(list->rowHeight(0)).arg(list->viewport()->height())));
+    QCOMPARE(list->visualRect(list->model()->index(rows - 1, 0)).bottom() < list->viewport()->height(), true);
+    QCOMPARE(list->verticalScrollBar()->maximum(), 0);
 }
 
 void selectStation(CMainFrame *frame, int row)
@@ -160,6 +191,18 @@ private Q_SLOTS:
         QCOMPARE(viewer.frame()->schedulePane()->entryList()->horizontalHeader()->sectionSize(1), 200);
     }
 
+    // Widths the column headers cannot take (beyond 1,048,575 pixels) give the defaults.
+    void storedWidthsBeyondTheHeaderLimit()
+    {
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")),
+                                   "[SCHFRQCOL]\nC02=1048576\nC03=1048575\n[SCHEDULECOL]\nC01=99999999999\n"));
+        fixture::Viewer viewer(m_dir.path());
+        SchedulForm *form = viewer.frame()->schedulePane();
+        QCOMPARE(form->frequencyList()->horizontalHeader()->sectionSize(2), 668);
+        QCOMPARE(form->frequencyList()->horizontalHeader()->sectionSize(3), 1048575);
+        QCOMPARE(form->entryList()->horizontalHeader()->sectionSize(1), 523);
+    }
+
     void frequencyDoubleClickExplains()
     {
         fixture::Viewer viewer(m_dir.path());
@@ -190,6 +233,65 @@ private Q_SLOTS:
         QCOMPARE(form->entryList()->rows(), 1); // first and last entry both 0: record 0
         QCOMPARE(form->entryList()->model()->index(0, 1).data().toString(), QStringLiteral("CHART 0"));
         QVERIFY(!form->notesBox()->isVisible());
+    }
+
+    void listsShowEveryRowWhole_data()
+    {
+        QTest::addColumn<int>("frqs");
+        QTest::addColumn<int>("entries");
+        QTest::addRow("one row each") << 1 << 1;
+        QTest::addRow("six rows each") << 6 << 6;
+        QTest::addRow("all 16 frequencies, 43 entries") << 16 << 43;
+    }
+    void listsShowEveryRowWhole()
+    {
+        QFETCH(int, frqs);
+        QFETCH(int, entries);
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), stationsWithRows({{frqs, entries}})));
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schfrqset.dat")), fixture::frequencyFile(16)));
+        fixture::Viewer viewer(m_dir.path());
+        SchedulForm *form = viewer.frame()->schedulePane();
+        verifyRowsWhole(form->frequencyList(), frqs);
+        verifyRowsWhole(form->entryList(), entries);
+        // Also with the frequency list's horizontal scroll bar.
+        viewer.frame()->resize(700, 800);
+        QTRY_VERIFY(form->frequencyList()->horizontalScrollBar()->isVisible());
+        verifyRowsWhole(form->frequencyList(), frqs);
+    }
+
+    // A column dragged wider than the pane brings the frequency list's horizontal scroll bar at
+    // once (and the list grows by it); dragged back, the bar goes again.
+    void columnWidthDecidesTheScrollBar()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        SchedulForm *form = viewer.frame()->schedulePane();
+        FrqListCtrl *frq = form->frequencyList();
+        QHeaderView *header = frq->horizontalHeader();
+        QVERIFY(header->length() < frq->width());
+        QCOMPARE(frq->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        const int height = frq->height();
+
+        header->resizeSection(2, header->sectionSize(2) + 1000);
+        QCOMPARE(frq->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(frq->height(), height + 16);
+        QTRY_VERIFY(frq->horizontalScrollBar()->maximum() > 0); // EMISSION and POWER can be reached
+        verifyRowsWhole(frq, 2);
+
+        header->resizeSection(2, header->sectionSize(2) - 1000);
+        QCOMPARE(frq->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(frq->height(), height);
+    }
+
+    // The station line above the lists keeps the platform's colours, not the form's blue-white.
+    void headerKeepsThePlatformColours()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        QLabel *header = viewer.frame()->schedulePane()->header();
+        const QPalette platform = QApplication::palette(header);
+        QVERIFY(platform.color(QPalette::Window) != QColor(240, 248, 255));
+        QCOMPARE(header->palette().color(QPalette::Window), platform.color(QPalette::Window));
+        QCOMPARE(header->palette().color(QPalette::WindowText), platform.color(QPalette::WindowText));
+        QCOMPARE(header->grab().toImage().pixelColor(2, 2), platform.color(QPalette::Window));
     }
 
     // The program itself, started in the folder, reports its three tables and ends.

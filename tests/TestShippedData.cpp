@@ -232,6 +232,42 @@ private Q_SLOTS:
         }
     }
 
+    // The status line names its basis after a dash, and the LastUpdate date is the date of the
+    // station's newest facts the line gives; for a ceased station, the date of its end.
+    void statusLineGivesItsBasisAndDate()
+    {
+        static const QRegularExpression date(QStringLiteral(
+            "\\b(?:(JAN|FEB|MAR|APR|MAY|JUN|JUL|AUG|SEP|OCT|NOV|DEC) )?((?:19|20)\\d\\d)(?:-(\\d\\d))?\\b"));
+        static const QStringList months{QStringLiteral("JAN"), QStringLiteral("FEB"), QStringLiteral("MAR"),
+                                        QStringLiteral("APR"), QStringLiteral("MAY"), QStringLiteral("JUN"),
+                                        QStringLiteral("JUL"), QStringLiteral("AUG"), QStringLiteral("SEP"),
+                                        QStringLiteral("OCT"), QStringLiteral("NOV"), QStringLiteral("DEC")};
+        for (int n = 0; n < m_stations.Count(); ++n) {
+            const FrameRecord &s = station(n);
+            const QString line = QString::fromLatin1(statusLine(s));
+            const int dash = line.indexOf(QLatin1String(" - "));
+            QVERIFY2(dash > 0 && dash + 3 < line.size(), qPrintable(line));
+            // Each date as (year, month), month 0 when only the year is given.
+            QList<QPair<int, int>> dates;
+            for (auto it = date.globalMatch(line); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const int year = m.captured(2).toInt();
+                dates.append({year, int(months.indexOf(m.captured(1))) + 1});
+                if (m.hasCaptured(3))
+                    dates.append({year / 100 * 100 + m.captured(3).toInt(), 0});
+            }
+            QVERIFY2(!dates.isEmpty(), qPrintable(line));
+            QPair<int, int> expected = dates.first();
+            if (!isCeased(s))
+                for (const auto &d : dates)
+                    if (d.first > expected.first || (d.first == expected.first && d.second > expected.second))
+                        expected = d;
+            QVERIFY2(s.updateYear() == expected.first, qPrintable(line));
+            if (expected.second != 0)
+                QVERIFY2(s.updateMonth() == expected.second, qPrintable(line));
+        }
+    }
+
     void ceasedStationsSendNothing()
     {
         int ceased = 0;

@@ -2,13 +2,19 @@
 #include "AboutBox.h"
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "EntryListCtrl.h"
 #include "OrvaneView.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
+#include "WorldMapView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -41,6 +47,16 @@ int rowOf(OrvaneView *list, const QString &name)
         if (nameAtRow(list, row) == name)
             return row;
     return -1;
+}
+
+// The pane of the main window that holds the keyboard focus, or nullptr.
+QWidget *focusedPane(CMainFrame *frame)
+{
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *pane : {static_cast<QWidget *>(frame->stationList()), frame->mapPane(), static_cast<QWidget *>(frame->schedulePane())})
+        if (focus && (focus == pane || pane->isAncestorOf(focus)))
+            return pane;
+    return nullptr;
 }
 
 void clickRow(OrvaneView *list, int row)
@@ -106,6 +122,50 @@ private Q_SLOTS:
         QVERIFY(enabled(CmdScrollLeft) && enabled(CmdZoomOut2) && enabled(CmdWholeWorld));
         QVERIFY(frame->acceleratorAction(CmdZoomIn12)->isEnabled());
         QVERIFY(enabled(CmdAbout));
+    }
+
+    // The active pane (whose commands the menus and accelerators offer) is the pane holding the
+    // focus, however the focus got there; so the arrows act on the pane the menus name.
+    void activePaneFollowsTheFocus()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        OrvaneView *list = frame->stationList();
+        WorldMapView *map = frame->worldMap();
+
+        // At start the form has the focus as well as the activity: Down leaves the station.
+        QCOMPARE(focusedPane(frame), static_cast<QWidget *>(frame->schedulePane()));
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(g_stationRow, 0);
+
+        // A click into the map, then Tab until the list has the focus: each step agrees.
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(frame->activePane(), frame->mapPane());
+        QCOMPARE(focusedPane(frame), frame->mapPane());
+        for (int tabs = 0; tabs < 20 && focusedPane(frame) != list; ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(focusedPane(frame));
+            QCOMPARE(frame->activePane(), focusedPane(frame));
+        }
+        QCOMPARE(focusedPane(frame), static_cast<QWidget *>(list));
+        frame->updateCommandStates();
+        QVERIFY(frame->menuAction(CmdSortByRegionItem)->isEnabled());
+        QVERIFY(!frame->acceleratorAction(CmdScrollDown)->isEnabled());
+        const double mapOffsetY = map->viewport().offsetY();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(g_stationRow, 1);
+        QCOMPARE(map->viewport().offsetY(), mapOffsetY);
+
+        // Shift+Tab back out of the list, and focus set by code.
+        QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focusedPane(frame) != list);
+        QCOMPARE(frame->activePane(), focusedPane(frame));
+        list->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(list));
+        frame->schedulePane()->entryList()->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(frame->activePane(), static_cast<QWidget *>(frame->schedulePane()));
     }
 
     void arrowKeysMoveTheSelectionWhileTheListIsActive()
@@ -266,6 +326,214 @@ private Q_SLOTS:
         QCOMPARE(g_stationSort, expectedSort);
         QCOMPARE(g_stationRow, expectedRow);
         QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), 0);
+    }
+
+    // The right-click menu: the three sort items with their commands, the check mark at the
+    // current sort, opened 5 pixels into the pane from the keyboard, the choice routed through
+    // the main window like the menu bar's.
+    void sortMenuOfTheList_data()
+    {
+        QTest::addColumn<int>("startMode");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("expectedMode");
+        QTest::addRow("region item sorts by name") << 2 << 0 << 0;
+        QTest::addRow("country item") << 0 << 1 << 1;
+        QTest::addRow("stations item sorts by region") << 1 << 2 << 2;
+    }
+    void sortMenuOfTheList()
+    {
+        QFETCH(int, startMode);
+        QFETCH(int, item);
+        QFETCH(int, expectedMode);
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        OrvaneView *list = frame->stationList();
+        list->setFocus();
+        list->ApplySort(startMode, g_stationRow);
+
+        QStringList texts;
+        QList<int> ids;
+        QList<bool> checked;
+        QPoint shownAt;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            shownAt = menu->pos();
+            for (QAction *action : menu->actions()) {
+                texts << action->text();
+                ids << action->data().toInt();
+                checked << action->isChecked();
+            }
+            menu->setActiveAction(menu->actions().value(item));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint(200, 200)));
+        QApplication::sendEvent(list, &request);
+
+        QCOMPARE(texts, (QStringList{QStringLiteral("SORT for Region"), QStringLiteral("SORT for Country"), QStringLiteral("SORT for Stations")}));
+        QCOMPARE(ids, (QList<int>{CmdSortByRegionItem, CmdSortByCountryItem, CmdSortByStationsItem}));
+        QList<bool> expectedChecks{false, false, false};
+        expectedChecks[startMode == 2 ? 2 : startMode] = true;
+        QCOMPARE(checked, expectedChecks);
+        QCOMPARE(shownAt, list->mapToGlobal(QPoint(5, 5)));
+        QCOMPARE(g_stationSort, expectedMode);
+        // Routed through the main window: its menu shows the new check mark.
+        frame->updateCommandStates();
+        QVERIFY(frame->menuAction(ids.value(item))->isChecked());
+    }
+
+    // Stored column widths: negative gives 0, beyond the header's limit the default.
+    void storedColumnWidths_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("width");
+        QTest::addRow("negative") << "-40" << 0;
+        QTest::addRow("at the header's limit") << "1048575" << 1048575;
+        QTest::addRow("one beyond the limit") << "1048576" << 140;
+        QTest::addRow("beyond the int range") << "99999999999" << 140;
+    }
+    void storedColumnWidths()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, width);
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")), ("[SCHFRAMECOL]\nC01=" + stored + "\n").toLatin1()));
+        fixture::Viewer viewer(m_dir.path());
+        QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), width);
+    }
+
+    // A sort that moves the chosen station chooses it again (the form refills, the entry is
+    // cleared); choosing the sort already in force touches nothing.
+    void sortTellsTheFormOnlyWhenTheStationMoves_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("entryRow");
+        QTest::addRow("country sort moves it") << int(CmdSortByCountryItem) << 1 << -1;
+        QTest::addRow("the sort in force") << int(CmdSortByRegionItem) << 0 << 5;
+    }
+    void sortTellsTheFormOnlyWhenTheStationMoves()
+    {
+        QFETCH(int, command);
+        QFETCH(int, refreshes);
+        QFETCH(int, entryRow);
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        OrvaneView *list = frame->stationList();
+        clickRow(list, rowOf(list, QStringLiteral("METEO TOKYO")));
+        FakeForm form;
+        g_scheduleForm = &form;
+        g_entryRow = 5;
+        frame->routeCommand(command); // mode 0 (names) is in force
+        g_scheduleForm = nullptr;
+        QCOMPARE(form.refreshes, refreshes);
+        QCOMPARE(g_entryRow, entryRow);
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("METEO TOKYO"));
+    }
+
+    // With more stations than the page shows, a sort keeps the chosen station at the distance
+    // from the top of the page it had.
+    void sortKeepsTheDistanceFromTheTopOfThePage()
+    {
+        QList<fixture::StationSpec> specs;
+        QList<QByteArray> texts; // the specs point into these
+        for (int i = 0; i < 60; ++i)
+            texts << "S" + QByteArray::number(i).rightJustified(2, '0') << "C" + QByteArray::number(59 - i).rightJustified(2, '0');
+        for (int i = 0; i < 60; ++i)
+            specs.append({texts[2 * i].constData(), texts[2 * i + 1].constData(), 1, 0, 0});
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), fixture::stationFile(specs)));
+        fixture::Viewer viewer(m_dir.path());
+        OrvaneView *list = viewer.frame()->stationList();
+        const int rowHeight = list->sizeHintForRow(0);
+        QVERIFY2(list->viewport()->height() / rowHeight < 40, "the page must show fewer rows than the list has");
+        list->scrollTo(list->model()->index(25, 0), QAbstractItemView::PositionAtTop);
+        clickRow(list, 30); // S30, five rows below the top of the page
+        QCOMPARE(nameAtRow(list, g_stationRow), QStringLiteral("S30"));
+
+        viewer.frame()->routeCommand(CmdSortByCountryItem); // reverses the order: S30 to row 29
+        QCOMPARE(g_stationRow, 29);
+        QCOMPARE(nameAtRow(list, 29), QStringLiteral("S30"));
+        QCOMPARE(list->visualRect(list->currentIndex()).top(), 5 * rowHeight);
+    }
+
+    // The shared fonts and header height by the width of a maximised window.
+    void sharedFonts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("pixels"); // title, notes, header font heights; header height
+        QTest::addRow("999 pixels: small screen") << 999 << QList<int>{28, 10, 12, 45};
+        QTest::addRow("1000 pixels") << 1000 << QList<int>{38, 12, 14, 60};
+    }
+    void sharedFonts()
+    {
+        QFETCH(int, width);
+        QFETCH(QList<int>, pixels);
+        createSharedFonts(width);
+        QCOMPARE(g_titleFont.pixelSize(), pixels[0]);
+        QCOMPARE(g_notesFont.pixelSize(), pixels[1]);
+        QCOMPARE(g_headerFont.pixelSize(), pixels[2]);
+        QCOMPARE(g_headerHeight, pixels[3]);
+        QCOMPARE(g_titleFont.family(), QStringLiteral("Arial"));
+        QCOMPARE(g_notesFont.family(), QStringLiteral("Courier"));
+        QCOMPARE(g_headerFont.family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(g_titleFont.weight(), QFont::Black);
+        QCOMPARE(g_notesFont.weight(), QFont::Normal);
+        QCOMPARE(g_headerFont.weight(), QFont::Bold);
+    }
+
+    // Menu titles and items in order (empty text: a separator), with their commands.
+    void menusAsWritten()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        const QList<QPair<QString, QList<QPair<QString, int>>>> expected{
+            {QStringLiteral("Schedule"),
+             {{QStringLiteral("SORT for Region"), CmdSortByRegionItem},
+              {QStringLiteral("SORT for Country"), CmdSortByCountryItem},
+              {QStringLiteral("SORT for Stations"), CmdSortByStationsItem}}},
+            {QStringLiteral("MapArea"),
+             {{QStringLiteral("Scroll left\t(Cursor left)"), CmdScrollLeft},
+              {QStringLiteral("Scrol right\t(Cursor right)"), CmdScrollRight},
+              {QStringLiteral("Scroll up\t(Cursor up)"), CmdScrollUp},
+              {QStringLiteral("Scroll down\t(Cursor down)"), CmdScrollDown},
+              {QString(), 0},
+              {QStringLiteral("Zoom in x 2 \t(+) "), CmdZoomIn2},
+              {QStringLiteral("Zoom out /2 \t(-)"), CmdZoomOut2},
+              {QString(), 0},
+              {QStringLiteral("Show the whole world \t(CTRL+HOME)"), CmdWholeWorld}}},
+            {QStringLiteral("&? More Info"), {{QStringLiteral("About This Orvane..."), CmdAbout}}},
+        };
+        const QList<QAction *> menus = frame->menuBar()->actions();
+        QCOMPARE(menus.size(), expected.size());
+        for (int m = 0; m < menus.size(); ++m) {
+            QCOMPARE(menus[m]->text(), expected[m].first);
+            const QList<QAction *> items = menus[m]->menu()->actions();
+            QCOMPARE(items.size(), expected[m].second.size());
+            for (int i = 0; i < items.size(); ++i) {
+                const auto &[text, id] = expected[m].second[i];
+                QCOMPARE(items[i]->isSeparator(), text.isEmpty());
+                if (!text.isEmpty()) {
+                    QCOMPARE(items[i]->text(), text);
+                    QCOMPARE(frame->menuAction(id), items[i]);
+                }
+            }
+        }
+    }
+
+    void aboutBoxTexts()
+    {
+        AboutBox box;
+        QCOMPARE(box.windowTitle(), QStringLiteral("About Tarvik Orvane"));
+        QStringList labels;
+        for (const QLabel *label : box.findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                labels << label->text();
+        QVERIFY(labels.contains(QStringLiteral("Utility for Marivox '98")));
+        QVERIFY(labels.contains(QStringLiteral("the Schedule Data LastUpdate: 3.2001")));
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("button1"))->text(), QStringLiteral("OK"));
+        QVERIFY(box.findChild<QPushButton *>(QStringLiteral("button1"))->isDefault());
+        QCOMPARE(box.findChild<QPushButton *>(QStringLiteral("button101"))->text(),
+                 QStringLiteral("for more Info and UpdateService :     www.tarvik.example"));
     }
 
     void aboutOpensTheAddressOnlyFromButton101_data()

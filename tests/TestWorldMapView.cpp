@@ -224,14 +224,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<bool>("aborts");
+        QTest::addColumn<bool>("changesView");
 
-        QTest::addRow("scroll right command") << int(CmdScrollRight) << 0 << 0 << true;
-        QTest::addRow("zoom out x 2 command") << int(CmdZoomOut2) << 0 << 0 << true;
-        QTest::addRow("keypad minus key") << 0 << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << true;
-        QTest::addRow("half-pane scroll waits") << int(CmdScrollHalfRight) << 0 << 0 << false;
-        QTest::addRow("1.2 zoom waits") << int(CmdZoomOut12) << 0 << 0 << false;
-        QTest::addRow("whole world waits") << int(CmdWholeWorld) << 0 << 0 << false;
-        QTest::addRow("main keyboard minus waits") << 0 << int(Qt::Key_Minus) << 0 << false;
+        QTest::addRow("scroll right command") << int(CmdScrollRight) << 0 << 0 << true << true;
+        QTest::addRow("zoom out x 2 command") << int(CmdZoomOut2) << 0 << 0 << true << true;
+        QTest::addRow("keypad minus key") << 0 << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << true << true;
+        // Stops the paint but moves no view: the stopped paint must still be done again.
+        QTest::addRow("page down key") << 0 << int(Qt::Key_PageDown) << 0 << true << false;
+        QTest::addRow("half-pane scroll waits") << int(CmdScrollHalfRight) << 0 << 0 << false << true;
+        QTest::addRow("1.2 zoom waits") << int(CmdZoomOut12) << 0 << 0 << false << true;
+        QTest::addRow("whole world waits") << int(CmdWholeWorld) << 0 << 0 << false << true;
+        QTest::addRow("main keyboard minus waits") << 0 << int(Qt::Key_Minus) << 0 << false << true;
     }
 
     void requestsDuringAPaint()
@@ -240,6 +243,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, aborts);
+        QFETCH(bool, changesView);
 
         Pane pane;
         WorldMapView &view = pane.view;
@@ -274,8 +278,30 @@ private Q_SLOTS:
             QCOMPARE(view.shownImage(), zoomedPicture); // the paint went to its end
         }
         // Either way the request has now been applied, and the next paint shows it.
-        QVERIFY(!sameViewport(view.viewport(), zoomed));
-        QVERIFY(view.paintInProgress());
+        QCOMPARE(!sameViewport(view.viewport(), zoomed), changesView);
+        QCOMPARE(view.paintInProgress(), aborts || changesView);
+        QVERIFY(pane.waitIdle());
+        QCOMPARE(view.shownImage(), pane.expected());
+    }
+
+    // Only the oldest waiting request is looked at: a waiting one that does not stop a paint
+    // keeps a later stopping one from stopping it.
+    void onlyTheOldestWaitingRequestCounts()
+    {
+        Pane pane;
+        WorldMapView &view = pane.view;
+        view.runCommand(CmdZoomIn2);
+        QVERIFY(pane.waitIdle());
+        const int completed = view.paintsCompleted();
+        view.runCommand(CmdZoomIn2);
+        view.paintStep(); // sea and base layer
+        view.paintStep(); // land
+        view.runCommand(CmdScrollHalfRight); // waits
+        view.runCommand(CmdScrollRight);     // would stop the paint if it were the oldest
+        for (int steps = 0; view.paintsCompleted() == completed && steps < 10; ++steps)
+            view.paintStep();
+        QCOMPARE(view.paintsAborted(), 0);
+        QCOMPARE(view.paintsCompleted(), completed + 1);
         QVERIFY(pane.waitIdle());
         QCOMPARE(view.shownImage(), pane.expected());
     }
@@ -345,6 +371,71 @@ private Q_SLOTS:
         for (int row = 0; row < stations->rowCount(); ++row)
             QVERIFY(stations->index(row, 0).data(StationListModel::InsideAreaRole).toBool());
         QTRY_VERIFY(!map->paintInProgress());
+    }
+
+    // Every accelerator while the map is active: its key, its command, and how the visible area
+    // moves (fractions of the area's width and height; east and north positive) or scales.
+    void keyBindings_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("command");
+        QTest::addColumn<double>("east");
+        QTest::addColumn<double>("north");
+        QTest::addColumn<double>("scale"); // the new scale over the old; 0: the whole world
+        const int shift = int(Qt::ShiftModifier), ctrl = int(Qt::ControlModifier);
+        const int ctrlKeypad = int(Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::addRow("up") << int(Qt::Key_Up) << 0 << int(CmdScrollUp) << 0.0 << 0.25 << 1.0;
+        QTest::addRow("down") << int(Qt::Key_Down) << 0 << int(CmdScrollDown) << 0.0 << -0.25 << 1.0;
+        QTest::addRow("left") << int(Qt::Key_Left) << 0 << int(CmdScrollLeft) << -0.25 << 0.0 << 1.0;
+        QTest::addRow("right") << int(Qt::Key_Right) << 0 << int(CmdScrollRight) << 0.25 << 0.0 << 1.0;
+        QTest::addRow("shift+up") << int(Qt::Key_Up) << shift << int(CmdScrollHalfUp) << 0.0 << 0.5 << 1.0;
+        QTest::addRow("shift+down") << int(Qt::Key_Down) << shift << int(CmdScrollHalfDown) << 0.0 << -0.5 << 1.0;
+        QTest::addRow("shift+left") << int(Qt::Key_Left) << shift << int(CmdScrollHalfLeft) << -0.5 << 0.0 << 1.0;
+        QTest::addRow("shift+right") << int(Qt::Key_Right) << shift << int(CmdScrollHalfRight) << 0.5 << 0.0 << 1.0;
+        QTest::addRow("page up") << int(Qt::Key_PageUp) << 0 << int(CmdZoomIn2) << 0.0 << 0.0 << 0.5;
+        QTest::addRow("page down") << int(Qt::Key_PageDown) << 0 << int(CmdZoomOut2) << 0.0 << 0.0 << 2.0;
+        QTest::addRow("ctrl+page up") << int(Qt::Key_PageUp) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
+        QTest::addRow("ctrl+keypad plus") << int(Qt::Key_Plus) << ctrlKeypad << int(CmdZoomIn12) << 0.0 << 0.0 << 1 / 1.2;
+        QTest::addRow("ctrl+keypad minus") << int(Qt::Key_Minus) << ctrlKeypad << int(CmdZoomOut12) << 0.0 << 0.0 << 1.2;
+    }
+    void keyBindings()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, command);
+        QFETCH(double, east);
+        QFETCH(double, north);
+        QFETCH(double, scale);
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        WorldMapView *map = frame->worldMap();
+        QCOMPARE(frame->acceleratorAction(command)->shortcut(),
+                 QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))));
+        QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(frame->activePane(), frame->mapPane());
+        // Zoomed in, so that every scroll has room.
+        frame->routeCommand(CmdZoomIn2);
+        frame->routeCommand(CmdZoomIn2);
+        const MapArea before = g_mapArea;
+        const double homeScale = map->viewport().homeScale();
+        const double oldScale = map->viewport().scale();
+
+        QTest::keyClick(map, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const MapArea after = g_mapArea;
+        QCOMPARE(after, map->viewport().area()); // published
+        const double width = before.lonMax - before.lonMin;
+        const double height = before.latMax - before.latMin;
+        if (scale == 0) {
+            QCOMPARE(map->viewport().scale(), homeScale);
+            return;
+        }
+        QVERIFY(qAbs(map->viewport().scale() / oldScale - scale) < 1e-9);
+        // Latitude grows southwards, so north is a smaller value.
+        const double movedEast = ((after.lonMin + after.lonMax) - (before.lonMin + before.lonMax)) / 2.0;
+        const double movedNorth = -((after.latMin + after.latMax) - (before.latMin + before.latMax)) / 2.0;
+        QVERIFY2(qAbs(movedEast - east * width) <= 2, qPrintable(QString::number(movedEast)));
+        QVERIFY2(qAbs(movedNorth - north * height) <= 2, qPrintable(QString::number(movedNorth)));
     }
 
     void stationAndChartShowOnTheMap()

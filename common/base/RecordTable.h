@@ -1,13 +1,19 @@
 // A table of fixed-size records read from a file in one go and fetched by record number.
 #pragma once
 
-#include <QFile>
+#include "RegularFile.h"
+
 #include <QString>
 
-#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace orvane {
+
+// The largest data file read: far beyond any real schedule (a few hundred kilobytes), far below
+// what would exhaust the memory of a small machine.
+inline constexpr qint64 kMaxDataFileBytes = 64 * 1024 * 1024;
 
 template <class Record>
 class RecordTable {
@@ -15,19 +21,23 @@ class RecordTable {
 
 public:
     // Clears the table, then reads every whole record of the file with one read; a trailing part
-    // shorter than a record is ignored. A file that cannot be opened leaves the table empty.
-    // Read-only access is enough: nothing is ever written back.
-    void Load(const QString &path)
+    // shorter than a record is ignored. A missing file leaves the table empty. So does a file that
+    // cannot be read, is not a regular file or is larger than kMaxDataFileBytes: then one line on
+    // standard error names it and the reason, which is also returned (empty otherwise).
+    QString Load(const QString &path)
     {
         Clear();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return;
-        const qint64 count = qMin<qint64>(file.size() / Record::Size, INT_MAX / Record::Size);
+        const RegularFileRead file = readRegularFile(path, kMaxDataFileBytes);
+        if (!file.problem.isEmpty()) {
+            std::fprintf(stderr, "orvane: %s: %s; read as no records\n", qPrintable(path), qPrintable(file.problem));
+            return file.problem;
+        }
+        const qint64 count = file.bytes.size() / Record::Size;
         if (count <= 0)
-            return;
-        m_records.resize(static_cast<size_t>(count)); // zero-filled: a short read leaves zeros
-        file.read(reinterpret_cast<char *>(m_records.data()), count * Record::Size);
+            return QString();
+        m_records.resize(static_cast<size_t>(count));
+        std::memcpy(m_records.data(), file.bytes.constData(), static_cast<size_t>(count) * Record::Size);
+        return QString();
     }
 
     void Clear() { std::vector<Record>().swap(m_records); }

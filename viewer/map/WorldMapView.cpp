@@ -346,6 +346,9 @@ void WorldMapView::finishPaint(bool aborted)
     }
     if (aborted) {
         ++m_aborted;
+        // The view still wants its picture: the request that stopped this paint may change
+        // nothing (Page Up and Down reach the pane but move no view), and then none would follow.
+        m_dirty = true;
     } else {
         ++m_completed;
         m_shown = m_job->image;

@@ -5,8 +5,8 @@
 // Painting runs in steps through the event loop, one layer per step, into an image that is
 // shown only when it is complete. A zoom or scroll request that arrives meanwhile (the keys
 // and commands that repeat quickly) ends the paint before its next layer; the pane keeps its
-// previous picture and starts again for the new view. Every other request waits until the
-// paint is complete.
+// previous picture and always starts again, for the new view if the request changed it. Every
+// other request waits until the paint is complete.
 #pragma once
 
 #include "CommandTarget.h"

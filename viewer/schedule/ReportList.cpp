@@ -33,8 +33,10 @@ ReportList::ReportList(QWidget *parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMinimumSectionSize(0);
-    // Frame and header together take the 22 pixels the form's layout allows a list.
+    // Frame and header together take the 22 pixels the form's layout allows a list. A plain
+    // box: with the default sunken shadow the frame is two pixels wide and the last row is cut.
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     horizontalHeader()->setFixedHeight(20);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -58,7 +60,8 @@ void ReportList::setupColumns(const char *section, const ListColumn &(*column)(i
     horizontalHeader()->setFont(g_headerFont);
     for (int i = 0; i < count; ++i) {
         const int width = profileInt(section, columnKey(i).constData(), column(i).defaultWidth);
-        horizontalHeader()->resizeSection(i, qMax(0, width));
+        // The header ignores a width beyond its limit and would keep its own 100 pixels.
+        horizontalHeader()->resizeSection(i, width > horizontalHeader()->maximumSectionSize() ? column(i).defaultWidth : qMax(0, width));
     }
 }
 

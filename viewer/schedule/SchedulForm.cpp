@@ -7,7 +7,9 @@
 #include "NotesCtrl.h"
 #include "NotesText.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -35,9 +37,22 @@ SchedulForm::SchedulForm(QWidget *parent)
     m_content->setAutoFillBackground(true);
     m_header->setAlignment(Qt::AlignCenter);
     m_header->setTextFormat(Qt::PlainText);
-    // The header keeps the platform's default colours for static text.
+    // The header keeps the platform's default colours for static text. Each colour is set, not
+    // just a default palette: an unset colour would be inherited from the form.
     m_header->setAutoFillBackground(true);
-    m_header->setPalette(QPalette());
+    const QPalette platform = QApplication::palette(m_header);
+    QPalette headerPalette = m_header->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText})
+            headerPalette.setColor(group, role, platform.color(group, role));
+    m_header->setPalette(headerPalette);
+
+    // A column made wider or narrower can bring or remove the frequency list's horizontal
+    // scroll bar, which changes the list's height.
+    connect(m_frqList->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (g_scheduleForm == this)
+            Layout();
+    });
 }
 
 SchedulForm::~SchedulForm()

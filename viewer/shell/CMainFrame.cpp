@@ -80,11 +80,21 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     connect(m_stationList, &OrvaneViewEx::commandRequested, this, &CMainFrame::routeCommand);
     connect(m_worldMap, &WorldMapView::commandRequested, this, &CMainFrame::routeCommand);
     qApp->installEventFilter(this);
+    // The active pane follows the keyboard focus, however it moves (Tab, click, code), so that
+    // the keys act on the pane whose commands the menus offer.
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (QWidget *pane = now ? paneOf(now) : nullptr)
+            setActivePane(pane);
+    });
     setActivePane(m_schedulePane);
+    m_schedulePane->setFocus(Qt::OtherFocusReason);
 }
 
 CMainFrame::~CMainFrame()
 {
+    // The panes go before the QObject part of the window: focus moving while they are deleted
+    // must not reach them any more.
+    disconnect(m_focusFollower);
     qApp->removeEventFilter(this);
 }
 

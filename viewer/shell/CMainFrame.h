@@ -73,6 +73,7 @@ private:
     ReceiveMenu *m_receiveMenu = nullptr;
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;
+    QMetaObject::Connection m_focusFollower;
 };
 
 } // namespace orvane

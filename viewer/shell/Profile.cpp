@@ -2,6 +2,7 @@
 
 #include "ViewState.h"
 
+#include <QDir>
 #include <QSettings>
 
 #include <climits>
@@ -22,7 +23,9 @@ QSettings *settings()
     if (g_settingsPath.isEmpty())
         return nullptr;
     std::unique_ptr<QSettings> &s = settingsFile();
-    if (!s || s->fileName() != g_settingsPath)
+    // QSettings reports its path cleaned ("//ORVANE.INI" when started from "/" becomes
+    // "/ORVANE.INI"): compared raw, the file would be re-read on every call.
+    if (!s || QDir::cleanPath(s->fileName()) != QDir::cleanPath(g_settingsPath))
         s = std::make_unique<QSettings>(g_settingsPath, QSettings::IniFormat);
     return s.get();
 }

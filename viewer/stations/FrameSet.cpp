@@ -17,12 +17,13 @@ int compareText(const QByteArray &a, const QByteArray &b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-void FrameSet::Load(const QString &path, int mode)
+QString FrameSet::Load(const QString &path, int mode)
 {
-    RecordTable<FrameRecord>::Load(path);
+    const QString problem = RecordTable<FrameRecord>::Load(path);
     m_rowIndex.resize(m_records.size());
     std::iota(m_rowIndex.begin(), m_rowIndex.end(), 0);
     Sort(mode, -1);
+    return problem;
 }
 
 void FrameSet::Clear()

@@ -18,8 +18,9 @@ enum SortMode : int {
 
 class FrameSet : public RecordTable<FrameRecord> {
 public:
-    // Reads the station file at `path`, shows it in file order, then sorts by `mode`.
-    void Load(const QString &path, int mode);
+    // Reads the station file at `path`, shows it in file order, then sorts by `mode`. Returns
+    // why an existing file was not read (see RecordTable::Load), else an empty text.
+    QString Load(const QString &path, int mode);
     void Clear();
 
     // Reorders the rows by `mode` (records never move) and returns the row at which the record

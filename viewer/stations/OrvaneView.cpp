@@ -72,7 +72,8 @@ void OrvaneView::OnInitialUpdate()
     header()->setFont(g_headerFont);
     for (int column = 0; column < kStationColumnCount; ++column) {
         const int width = profileInt(kColumnSection, columnKey(column).constData(), stationColumnDefaultWidth(column));
-        header()->resizeSection(column, qMax(0, width));
+        // The header ignores a width beyond its limit and would keep its own 100 pixels.
+        header()->resizeSection(column, width > header()->maximumSectionSize() ? stationColumnDefaultWidth(column) : qMax(0, width));
     }
     g_stationSort = profileInt(kListSection, "schframesort", 0);
     g_stationRow = profileInt(kListSection, "schframesel", 0);

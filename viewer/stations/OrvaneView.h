@@ -39,6 +39,9 @@ public:
     // The sort mode of each sort command, -1 for other commands.
     static int sortModeOf(int commandId);
 
+protected:
+    bool sortItemChecked(int id) const override { return commandChecked(id); }
+
 private:
     void sortCommand(int mode);
 

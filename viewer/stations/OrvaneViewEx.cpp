@@ -121,6 +121,8 @@ void OrvaneViewEx::contextMenuEvent(QContextMenuEvent *event)
     for (const auto &item : items) {
         QAction *action = menu.addAction(QLatin1String(item.text));
         action->setData(item.id);
+        action->setCheckable(true);
+        action->setChecked(sortItemChecked(item.id));
     }
     if (QAction *chosen = menu.exec(at))
         Q_EMIT commandRequested(chosen->data().toInt());

@@ -28,6 +28,8 @@ Q_SIGNALS:
 protected:
     // Makes `row` the current station and tells the other panes (the station list's).
     virtual void ChooseStation(int row) = 0;
+    // Whether the sort menu shows a check mark at this sort command (the current sort).
+    virtual bool sortItemChecked(int) const { return false; }
     // The colours of the platform the rows fall back on.
     SystemColours systemColours() const;
 
