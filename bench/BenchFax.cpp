@@ -13,7 +13,7 @@
 
 #include <QGuiApplication>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,6 +64,7 @@ void qualityTable(double rate, bool quick, const char *only)
                 "off Hz", "ppm", "IOC");
     FaxDecoderSettings ds;
     ds.sampleRate = rate;
+    ds.autoStartSeconds = 10; // as orvane-fax decodes: a start tone lost in the channel is no end
     for (const Row &r : rows) {
         if (only && !std::strstr(r.name, only))
             continue;
@@ -80,6 +81,14 @@ void qualityTable(double rate, bool quick, const char *only)
                     got.size() > 1 ? "  (more pictures)" : "");
         std::fflush(stdout);
     }
+}
+
+// CPU time of this thread: the machine may be busy with other work, the figure is per core.
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 void speed(double seconds)
@@ -111,14 +120,14 @@ void speed(double seconds)
             std::fill(block.begin(), block.end(), 0.0f);
             n = block.size();
         }
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadSeconds();
         dec.process(block.data(), n);
-        busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        busy += threadSeconds() - t0;
         fed += static_cast<std::int64_t>(n);
     }
     dec.finish();
     const double audio = static_cast<double>(fed) / rate;
-    std::printf("\nSpeed: %.0f s of 48 kHz audio decoded in %.2f s (%zu lines): %.0fx real time, "
+    std::printf("\nSpeed: %.0f s of 48 kHz audio decoded in %.2f s of CPU (%zu lines): %.0fx real time, "
                 "%.2f %% of one core live (targets: >= 200x, <= 3 %%)\n",
                 audio, busy, lines, audio / busy, 100.0 * busy / audio);
 }

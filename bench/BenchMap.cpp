@@ -1,22 +1,26 @@
 // Map paint on the shipped map resources at 1920 x 1080: the whole world, and x16 and x1024
-// centred on Europe. For each view: median time of a whole paint (decode, project, draw,
-// overlays), points decoded and drawn, and the time of the same paint with decoding and
-// projection taken out (the figures pre-projected and drawn straight), with the ratio.
-// Target: the whole-world paint at most 1.5x its raster-only time and under 20 ms. Points that
-// land on the pixel of the point before are left out; the run checks that this leaves the
-// picture as it is and also prints how many points would be drawn without it.
-// Run: build/bench/bench_map [--benchmark_repetitions=N]
+// centred on Europe, x16 after a scroll step to the left, and the whole world again at device
+// pixel ratio 2 (3840 x 2160 device pixels). For each view: the time of a whole paint (select, project, draw, overlays) from the
+// map data decoded once, and the time of the same picture with selection and projection taken
+// out (the figures of that paint pre-projected and drawn straight: the raster floor), with the
+// ratio. Target: at most 1.3x at every view.
+//
+// The two are timed in one interleaved run, paint and floor alternately, so that load on the
+// machine and its clock speed hit both alike; the ratio is that of the medians, and of the
+// medians of this thread's CPU time beside it. Before timing, the run checks that the paint,
+// the paint with every point handed to the painter, and the floor give the same picture.
+// Run: build/bench/bench_map [rounds]   (default 31)
 #include "MapPalette.h"
 #include "MapRender.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -80,112 +84,98 @@ struct Figure {
     bool area;
     QPen pen;
     QBrush brush;
+    std::size_t first; // in Figures::points
+    int count;
+};
+
+// All points back to back, so that the floor reads them as tightly as the paint does.
+struct Figures {
+    std::vector<Figure> list;
     std::vector<QPoint> points;
 };
 
-// The figures one paint hands to the painter, kept for the raster-only run.
-std::vector<Figure> recordFigures(const MapViewport &v, MapDrawStats *stats)
-{
-    const Resources &r = resources();
-    const WorldMapData data(r.hdr, r.win, r.lin);
-    std::vector<Figure> figures;
-    MapDrawing drawing(v, data);
-    drawing.setStats(stats);
-    drawing.setFigureSink([&figures](const MapFigure &f) {
-        figures.push_back(Figure{f.area, f.pen, f.brush, std::vector<QPoint>(f.points, f.points + f.count)});
-    });
-    QImage image = newMapImage(v.width(), v.height());
-    QPainter painter(&image);
-    DrawMap(painter, drawing, MapOverlays(v, RegionTable(r.regions), overlay()), {});
-    return figures;
-}
-
-QImage paint(const MapViewport &v)
-{
-    const Resources &r = resources();
-    const WorldMapData data(r.hdr, r.win, r.lin);
-    const RegionTable regions(r.regions);
-    return Draw(v, data, regions, overlay()).image;
-}
-
-// The paint with every decoded point handed to the painter.
-QImage paintAllPoints(const MapViewport &v, MapDrawStats *stats)
-{
-    const Resources &r = resources();
-    const WorldMapData data(r.hdr, r.win, r.lin);
-    MapDrawing drawing(v, data);
-    drawing.setDropRepeatedPoints(false);
-    drawing.setStats(stats);
-    QImage image = newMapImage(v.width(), v.height());
-    QPainter painter(&image);
-    drawing.FillSea(painter, image.rect());
-    DrawMap(painter, drawing, MapOverlays(v, RegionTable(r.regions), overlay()), {});
-    return image;
-}
-
-// The same picture from the recorded figures: fill, polygons and polylines, overlays.
-QImage rasterOnly(const MapViewport &v, const std::vector<Figure> &figures)
-{
-    const Resources &r = resources();
-    const RegionTable regions(r.regions);
-    const OverlayState o = overlay();
-    QImage image = newMapImage(v.width(), v.height());
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), MapPalette(mapcolour::Sea));
-    for (const Figure &f : figures) {
-        painter.setPen(f.pen);
-        if (f.area) {
-            painter.setBrush(f.brush);
-            painter.drawPolygon(f.points.data(), int(f.points.size()), Qt::OddEvenFill);
-        } else {
-            painter.drawPolyline(f.points.data(), int(f.points.size()));
-        }
-    }
-    MapOverlays(v, regions, o).DrawOverlays(painter);
-    return image;
-}
-
-void BM_Paint(benchmark::State &state)
-{
-    const MapViewport v = view(int(state.range(0)));
-    MapDrawStats stats;
-    recordFigures(v, &stats);
-    MapDrawStats allStats;
-    if (paintAllPoints(v, &allStats) != paint(v))
-        state.SkipWithError("leaving out repeated pixels changed the picture");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(paint(v));
-    state.counters["undropped"] = double(allStats.pointsDrawn);
-    state.counters["decoded"] = double(stats.pointsDecoded);
-    state.counters["drawn"] = double(stats.pointsDrawn);
-    state.counters["records"] = double(stats.recordsDrawn);
-}
-
-void BM_RasterOnly(benchmark::State &state)
-{
-    const MapViewport v = view(int(state.range(0)));
-    const std::vector<Figure> figures = recordFigures(v, nullptr);
-    if (rasterOnly(v, figures) != paint(v))
-        state.SkipWithError("the raster-only picture differs from the paint");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rasterOnly(v, figures));
-}
-
-BENCHMARK(BM_Paint)->Arg(1)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RasterOnly)->Arg(1)->Arg(16)->Arg(1024)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-// Keeps the median of each run for the summary.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Run> medians;
+struct Case {
+    const char *name;
+    MapViewport viewport;
+    double ratio;
 };
+
+class Bench {
+public:
+    Bench(const Case &c, std::shared_ptr<const MapGeometry> geometry)
+        : m_case(c)
+        , m_geometry(std::move(geometry))
+        , m_regions(resources().regions)
+        , m_overlay(overlay())
+    {
+    }
+
+    // The paint as the pane does it.
+    QImage paint(MapDrawStats *stats = nullptr, bool allPoints = false,
+                 Figures *figures = nullptr) const
+    {
+        const MapViewport &v = m_case.viewport;
+        QImage image = newMapImage(v, m_case.ratio);
+        QPainter painter(&image);
+        MapDrawing drawing(v, m_geometry, m_case.ratio);
+        drawing.setStats(stats);
+        drawing.setDropRepeatedPoints(!allPoints);
+        if (figures)
+            drawing.setFigureSink([figures](const MapFigure &f) {
+                figures->list.push_back(Figure{f.area, f.pen, f.brush, figures->points.size(), f.count});
+                figures->points.insert(figures->points.end(), f.points, f.points + f.count);
+            });
+        const MapOverlays overlays(v, m_regions, m_overlay, m_case.ratio);
+        drawing.FillSea(painter, image.rect());
+        DrawMap(painter, drawing, overlays, {});
+        return image;
+    }
+
+    // The same picture from recorded figures: fill, polygons and polylines, overlays.
+    QImage rasterOnly(const Figures &figures) const
+    {
+        const MapViewport &v = m_case.viewport;
+        QImage image = newMapImage(v, m_case.ratio);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), MapPalette(mapcolour::Sea));
+        for (const Figure &f : figures.list) {
+            painter.setPen(f.pen);
+            const QPoint *points = figures.points.data() + f.first;
+            if (f.area) {
+                painter.setBrush(f.brush);
+                painter.drawPolygon(points, f.count, Qt::OddEvenFill);
+            } else {
+                painter.drawPolyline(points, f.count);
+            }
+        }
+        MapOverlays(v, m_regions, m_overlay, m_case.ratio).DrawOverlays(painter);
+        return image;
+    }
+
+private:
+    Case m_case;
+    std::shared_ptr<const MapGeometry> m_geometry;
+    RegionTable m_regions;
+    OverlayState m_overlay;
+};
+
+struct Clock {
+    double wall;
+    double cpu;
+    static Clock now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                t.tv_sec * 1e3 + t.tv_nsec * 1e-6};
+    }
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 } // namespace
 
@@ -194,31 +184,63 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // fonts for the overlays
-    benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 31;
 
-    std::printf("\nmedians, wall clock and (in brackets) CPU time of this process\n");
-    std::printf("%-8s %10s %10s %8s %10s %10s %8s %10s %10s %10s\n", "view", "paint ms", "raster ms", "ratio",
-                "(paint)", "(raster)", "(ratio)", "decoded", "drawn", "undropped");
-    for (const char *arg : {"1", "16", "1024"}) {
-        const auto paintRun = reporter.medians.find(std::string("BM_Paint/") + arg);
-        const auto rasterRun = reporter.medians.find(std::string("BM_RasterOnly/") + arg);
-        if (paintRun == reporter.medians.end() || rasterRun == reporter.medians.end())
-            continue;
-        const double paintMs = paintRun->second.GetAdjustedRealTime();
-        const double rasterMs = rasterRun->second.GetAdjustedRealTime();
-        const auto counter = [&](const char *name) {
-            const auto it = paintRun->second.counters.find(name);
-            return it == paintRun->second.counters.end() ? 0.0 : double(it->second);
-        };
-        const double paintCpu = paintRun->second.GetAdjustedCPUTime();
-        const double rasterCpu = rasterRun->second.GetAdjustedCPUTime();
-        std::printf("%-8s %10.2f %10.2f %8.2f %10.2f %10.2f %8.2f %10.0f %10.0f %10.0f\n",
-                    arg == std::string("1") ? "world" : (std::string("x") + arg).c_str(), paintMs, rasterMs,
-                    paintMs / rasterMs, paintCpu, rasterCpu, paintCpu / rasterCpu, counter("decoded"),
-                    counter("drawn"), counter("undropped"));
+    const Resources &r = resources();
+    const Clock decodeStart = Clock::now();
+    const auto geometry = std::make_shared<const MapGeometry>(WorldMapData(r.hdr, r.win, r.lin));
+    const Clock decodeEnd = Clock::now();
+    std::printf("map data decoded once: %zu points in %.2f ms (CPU %.2f ms)\n", geometry->pointCount(),
+                decodeEnd.wall - decodeStart.wall, decodeEnd.cpu - decodeStart.cpu);
+
+    MapViewport scrolled = view(16);
+    scrolled.ChangeView(MapViewport::KeyLeft); // a scroll step: the same scale, a new offset
+    const Case cases[] = {
+        {"world", view(1), 1.0},
+        {"x16", view(16), 1.0},
+        {"x16 left", scrolled, 1.0},
+        {"x1024", view(1024), 1.0},
+        {"world@2", view(1), 2.0},
+    };
+    std::printf("%d interleaved rounds; medians, wall clock and (in brackets) this thread's CPU time\n", rounds);
+    std::printf("%-8s %10s %10s %7s %10s %10s %8s %9s %9s %9s %s\n", "view", "paint ms", "raster ms", "ratio",
+                "(paint)", "(raster)", "(ratio)", "projected", "drawn", "undropped", "pixels");
+    bool allSame = true;
+    for (const Case &c : cases) {
+        const Bench bench(c, geometry);
+        MapDrawStats stats, allStats;
+        Figures figures;
+        const QImage reference = bench.paint(&stats, false, &figures);
+        const bool same = bench.paint(&allStats, true) == reference && bench.rasterOnly(figures) == reference;
+        allSame = allSame && same;
+        std::vector<double> paintWall, paintCpu, rasterWall, rasterCpu;
+        for (int i = 0; i < rounds; ++i) {
+            // Each image is freed inside its own timing, so that both meet the allocator alike;
+            // the order alternates, so that neither always runs on the other's warm caches.
+            const bool paintFirst = i % 2 == 0;
+            const Clock a = Clock::now();
+            if (paintFirst)
+                bench.paint();
+            else
+                bench.rasterOnly(figures);
+            const Clock b = Clock::now();
+            if (paintFirst)
+                bench.rasterOnly(figures);
+            else
+                bench.paint();
+            const Clock d = Clock::now();
+            const Clock &paintStart = paintFirst ? a : b, &paintEnd = paintFirst ? b : d;
+            const Clock &rasterStart = paintFirst ? b : a, &rasterEnd = paintFirst ? d : b;
+            paintWall.push_back(paintEnd.wall - paintStart.wall);
+            paintCpu.push_back(paintEnd.cpu - paintStart.cpu);
+            rasterWall.push_back(rasterEnd.wall - rasterStart.wall);
+            rasterCpu.push_back(rasterEnd.cpu - rasterStart.cpu);
+        }
+        const double pw = median(paintWall), rw = median(rasterWall);
+        const double pc = median(paintCpu), rc = median(rasterCpu);
+        std::printf("%-8s %10.2f %10.2f %7.2f %10.2f %10.2f %8.2f %9lld %9lld %9lld %s\n", c.name, pw, rw, pw / rw, pc,
+                    rc, pc / rc, static_cast<long long>(stats.pointsDecoded), static_cast<long long>(stats.pointsDrawn),
+                    static_cast<long long>(allStats.pointsDrawn), same ? "same" : "DIFFER");
     }
-    benchmark::Shutdown();
-    return 0;
+    return allSame ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "Artwork.h"
 #include "DialogUnits.h"
+#include "FileOps.h"
 #include "InstallButton.h"
 #include "InstallSequence.h"
 #include "LogCtrl.h"
@@ -72,7 +73,7 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
     banner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     banner->setLineWidth(2);
     banner->setAlignment(Qt::AlignCenter);
-    banner->setPixmap(QPixmap::fromImage(InstallBanner()));
+    banner->setPixmap(QPixmap::fromImage(InstallBanner(devicePixelRatioF()))); // sharp at the screen's ratio
     banner->setGeometry(du.rect(1, 2, 319, 92));
 
     m_progress = new QProgressBar(this);
@@ -94,7 +95,7 @@ InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &ar
 InstallDialog::~InstallDialog()
 {
     if (!m_lastRunArchive.isEmpty())
-        QFile::remove(m_lastRunArchive);
+        DeleteFileNative(m_lastRunProgramDir, m_lastRunArchive, nullptr);
 }
 
 void InstallDialog::SetProgress(int position)
@@ -114,6 +115,7 @@ void InstallDialog::Finish()
 
 void InstallDialog::startInstall()
 {
+    m_lastRunProgramDir = m_folders.programDir;
     m_lastRunArchive = InstallArchivePath(m_folders.programDir);
     RunInstall(m_folders, m_archive, *this, *m_log, m_boxes);
 }

@@ -54,6 +54,7 @@ private:
     InstallButton *m_button;
     LogCtrl *m_log;
     QString m_lastRunArchive; // the working file the last run wrote, removed with the dialog
+    QString m_lastRunProgramDir; // the P that run used: nothing below it is followed
 };
 
 // The colours every dialog and message box of the installer starts with.

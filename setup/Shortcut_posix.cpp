@@ -2,9 +2,12 @@
 #include "Shortcut.h"
 
 #include "DesktopEntry.h"
+#include "FileOps.h"
 
 #include <QDir>
-#include <QSaveFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -18,7 +21,8 @@ QString ShortcutWorkingFolder(const QString &target)
 }
 
 bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description,
-                    const QString &iconFile, int /*iconIndex*/, const ProblemReport &report)
+                    const QString &iconFile, int /*iconIndex*/, const ProblemReport &report,
+                    const QString &root)
 {
     DesktopEntry entry;
     // Exec needs a path the launcher can start from anywhere.
@@ -41,17 +45,25 @@ bool CreateShortcut(const QString &target, const QString &linkPath, const QStrin
     if (DesktopValueExpressible(iconFile))
         entry.icon = iconFile;
 
-    QSaveFile file(linkPath);
+    // Made beside its place and renamed into it: a link standing at the link path is replaced
+    // as itself, never written through, and no folder below `root` is followed.
+    const int cut = linkPath.lastIndexOf(QLatin1Char('/'));
+    const QString folderPath = cut < 0 ? QString() : linkPath.left(qMax(cut, 1));
+    const QString walkFrom = root.isNull() ? folderPath : root;
+    const int linkFolder = OpenFolderNoLinks(walkFrom, PathBelow(walkFrom, folderPath));
     const QByteArray bytes = entry.text().toUtf8();
-    bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    if (saved) {
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                            | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser
-                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                            | QFileDevice::ReadOther | QFileDevice::ExeOther);
-        saved = file.commit();
-    } else {
-        file.cancelWriting();
+    bool saved = false;
+    if (linkFolder >= 0) {
+        saved = ReplaceFileAt(linkFolder, linkPath.mid(cut + 1), [&](int fd) {
+            for (qsizetype at = 0; at < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+                if (n <= 0)
+                    return false;
+                at += n;
+            }
+            return ::fchmod(fd, 0755) == 0;
+        }) == 0;
+        ::close(linkFolder);
     }
     if (!saved)
         report(QStringLiteral("Save failed!"));

@@ -133,7 +133,8 @@ void TestArchive::builtArchiveUnpacks()
         QVERIFY2(written <= source && source - written < 2, qPrintable(f.first));
     }
     QVERIFY(QFileInfo(dir.path() + QStringLiteral("/DATA")).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+    QVERIFY(fixture::readAll(dir.path() + QStringLiteral("/Orvane.png")).startsWith("\x89PNG")); // the shortcuts' icon
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
 void TestArchive::updateRule()

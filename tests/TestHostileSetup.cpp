@@ -31,6 +31,12 @@ enum class Hostile {
     ClimbingEntries,
     ReadOnlyInstallFolder,
     UsersOwnFiles,
+    LinkAtArchive,
+    LinkAtEntry,
+    LinkedDataFolder,
+    LinkedInstallFolder,
+    LinkAtHostWorkingFile,
+    LinkInGroup,
 };
 
 QByteArray builtArchive()
@@ -101,6 +107,15 @@ void TestHostileSetup::install_data()
     QTest::addRow("archive entries with absolute paths and ..") << Hostile::ClimbingEntries << false;
     QTest::addRow("read-only install folder") << Hostile::ReadOnlyInstallFolder << false;
     QTest::addRow("user's own files and a newer data file") << Hostile::UsersOwnFiles << true;
+    // Links planted by anyone who can write to the install folder, each pointing at a file or
+    // folder of the user's elsewhere: nothing is written through them. Working files replace
+    // a link as a link; an entry that would pass through or land on one is refused and counted.
+    QTest::addRow("link at the archive's working file") << Hostile::LinkAtArchive << true;
+    QTest::addRow("link at an entry's path") << Hostile::LinkAtEntry << false;
+    QTest::addRow("DATA is a link") << Hostile::LinkedDataFolder << false;
+    QTest::addRow("the install folder is a link") << Hostile::LinkedInstallFolder << false;
+    QTest::addRow("link at the host list's working file") << Hostile::LinkAtHostWorkingFile << true;
+    QTest::addRow("link at a shortcut in the group") << Hostile::LinkInGroup << true;
 }
 
 void TestHostileSetup::install()
@@ -132,12 +147,28 @@ void TestHostileSetup::install()
     case Hostile::ClimbingEntries:
     case Hostile::ReadOnlyInstallFolder:
     case Hostile::UsersOwnFiles:
+    case Hostile::LinkAtArchive:
+    case Hostile::LinkAtEntry:
+    case Hostile::LinkedDataFolder:
+    case Hostile::LinkedInstallFolder:
+    case Hostile::LinkAtHostWorkingFile:
+    case Hostile::LinkInGroup:
         break;
     }
     QDir().mkpath(P);
     QDir().mkpath(D);
     fixture::setRegistryFolders(P, S, D);
     const QString tarvik = P + QStringLiteral("/TARVIK");
+    // The user's own file and folder outside the installation, for planted links to point at.
+    const QString victim = root + QStringLiteral("/victim.txt");
+    const QString victimFolder = root + QStringLiteral("/victim-folder");
+    QVERIFY(fixture::writeFile(victim, "the user's own"));
+    for (const char *name : {"/schframeset.dat", "/schfrqset.dat", "/orvaneset.dat", "/Orvane"})
+        QVERIFY(fixture::writeFile(victimFolder + QLatin1String(name), "the user's own"));
+    if (hostile == Hostile::LinkAtArchive || hostile == Hostile::LinkAtEntry)
+        QVERIFY(QDir().mkpath(tarvik + QStringLiteral("/DATA")));
+    if (hostile == Hostile::LinkedDataFolder)
+        QVERIFY(QDir().mkpath(tarvik));
 
     switch (hostile) {
     case Hostile::ShellCharacters:
@@ -181,6 +212,27 @@ void TestHostileSetup::install()
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/DATA/mine.dat"), "the user's data"));
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/DATA/schframeset.dat"), "stations edited by the user"));
         setTime(tarvik + QStringLiteral("/DATA/schframeset.dat"), future);
+        break;
+    case Hostile::LinkAtArchive:
+        QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/ORVANE_01.ZIP")));
+        break;
+    case Hostile::LinkAtEntry:
+        QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/DATA/schfrqset.dat")));
+        break;
+    case Hostile::LinkedDataFolder:
+        QVERIFY(QFile::link(victimFolder, tarvik + QStringLiteral("/DATA")));
+        break;
+    case Hostile::LinkedInstallFolder:
+        QVERIFY(QFile::link(victimFolder, tarvik));
+        break;
+    case Hostile::LinkAtHostWorkingFile:
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/parnok.exe"), "MZ"));
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"), "Wetter.exe Wetter\r\n"));
+        QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/EXTENS.tmp")));
+        break;
+    case Hostile::LinkInGroup:
+        QVERIFY(QDir().mkpath(S + QStringLiteral("/Tarvik")));
+        QVERIFY(QFile::link(victim, S + QStringLiteral("/Tarvik/Orvane.desktop")));
         break;
     }
     const QString installFolder = (hostile == Hostile::DamagedRegistry ? P + QStringLiteral("/TARVIK") : tarvik);
@@ -242,14 +294,14 @@ void TestHostileSetup::install()
 
     switch (hostile) {
     case Hostile::ShellCharacters:
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), tarvik);
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
         break;
     case Hostile::LineFeeds:
         // The program files are in place and the folder is recorded exactly; only the
         // shortcuts, which cannot name such a folder, failed and were reported.
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), tarvik);
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
         QCOMPARE(boxes.texts.count(QStringLiteral("SetPath failed!")), 3);
         QCOMPARE(boxes.texts.count(QStringLiteral("Working Directory failed!")), 3);
         QCOMPARE(ResolveFolders().programDir, P);
@@ -291,7 +343,45 @@ void TestHostileSetup::install()
                  QByteArray("stations edited by the user"));
         QCOMPARE(QFileInfo(tarvik + QStringLiteral("/DATA/schframeset.dat")).lastModified().toSecsSinceEpoch(), future);
         break;
+    case Hostile::LinkAtArchive:
+        QVERIFY(!QFileInfo(tarvik + QStringLiteral("/ORVANE_01.ZIP")).isSymLink()); // replaced, then removed
+        QVERIFY(!QFileInfo::exists(tarvik + QStringLiteral("/ORVANE_01.ZIP")));
+        break;
+    case Hostile::LinkAtEntry:
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("UnZip error "))
+                     && boxes.texts[0].contains(tarvik + QStringLiteral("/DATA/schfrqset.dat")), qPrintable(boxes.texts[0]));
+        QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA/schfrqset.dat")).isSymLink());
+        QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/DATA/orvaneset.dat")),
+                 fixture::readAll(QStringLiteral(ORVANE_DATA_OUT "/orvaneset.dat")));
+        break;
+    case Hostile::LinkedDataFolder:
+        // The folder entry and the three data files, each refused with its error.
+        QCOMPARE(boxes.texts.size(), 4);
+        QCOMPARE(g_errorCount, 4 + 5);
+        QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA")).isSymLink());
+        break;
+    case Hostile::LinkedInstallFolder:
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("*** UNZIP INIT-ERROR: ") + tarvik
+                                          + QStringLiteral("/ORVANE_01.ZIP")});
+        QVERIFY(!QFileInfo::exists(group));
+        break;
+    case Hostile::LinkAtHostWorkingFile:
+        QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/EXTENS.lst")),
+                 QByteArray("Orvane.exe FaxOrvane\r\nWetter.exe Wetter\r\n"));
+        QVERIFY(!QFileInfo(tarvik + QStringLiteral("/EXTENS.lst")).isSymLink());
+        QVERIFY(!QFileInfo(tarvik + QStringLiteral("/EXTENS.tmp")).isSymLink());
+        break;
+    case Hostile::LinkInGroup:
+        QVERIFY(!QFileInfo(group + QStringLiteral("/Orvane.desktop")).isSymLink());
+        QVERIFY(fixture::readAll(group + QStringLiteral("/Orvane.desktop")).startsWith("[Desktop Entry]"));
+        break;
     }
+    // Whatever was planted, the user's own files elsewhere are whole.
+    QCOMPARE(fixture::readAll(victim), QByteArray("the user's own"));
+    for (const char *name : {"/schframeset.dat", "/schfrqset.dat", "/orvaneset.dat", "/Orvane"})
+        QCOMPARE(fixture::readAll(victimFolder + QLatin1String(name)), QByteArray("the user's own"));
+    QCOMPARE(QDir(victimFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestHostileSetup)

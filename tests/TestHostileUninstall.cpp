@@ -29,6 +29,10 @@ enum class Hostile {
     ReadOnlyInstallFolder,
     UsersOwnFiles,
     DamagedHostList,
+    LinkedDataFolder,
+    LinkAtHostWorkingFile,
+    LinkInGroup,
+    FileForDataFolder,
 };
 
 bool readable(const char *key, const char *name)
@@ -65,6 +69,13 @@ void TestHostileUninstall::uninstall_data()
     QTest::addRow("read-only install folder") << Hostile::ReadOnlyInstallFolder << false << false;
     QTest::addRow("user's own files: partial removal") << Hostile::UsersOwnFiles << true << false;
     QTest::addRow("host list full of garbage") << Hostile::DamagedHostList << true << false;
+    // Links planted after the install, pointing at the user's own files elsewhere: nothing is
+    // deleted or written through them; a link in the group is removed as a link.
+    QTest::addRow("DATA is a link") << Hostile::LinkedDataFolder << false << false;
+    QTest::addRow("link at the host list's working file") << Hostile::LinkAtHostWorkingFile << true << false;
+    QTest::addRow("link at a shortcut in the group") << Hostile::LinkInGroup << true << true;
+    // Not "missing": each item below it, and the folder itself, is an error.
+    QTest::addRow("a file where DATA should be") << Hostile::FileForDataFolder << false << false;
 }
 
 void TestHostileUninstall::uninstall()
@@ -100,6 +111,12 @@ void TestHostileUninstall::uninstall()
     const QString tarvik = P + QStringLiteral("/TARVIK");
     const QString group = S + QStringLiteral("/Tarvik");
     const QString uninstaller = tarvik + QLatin1Char('/') + UninstallerProgramName();
+    // The user's own file and folder outside the installation, for planted links to point at.
+    const QString victim = root + QStringLiteral("/victim.txt");
+    const QString victimFolder = root + QStringLiteral("/victim-folder");
+    QVERIFY(fixture::writeFile(victim, "the user's own"));
+    for (const char *name : {"/schframeset.dat", "/schfrqset.dat", "/orvaneset.dat"})
+        QVERIFY(fixture::writeFile(victimFolder + QLatin1String(name), "the user's own"));
     {
         fixture::RecordingLog log;
         fixture::RecordingBoxes boxes;
@@ -139,6 +156,23 @@ void TestHostileUninstall::uninstall()
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/parnok.exe"), "MZ"));
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"), garbageList));
         break;
+    case Hostile::LinkedDataFolder:
+        QVERIFY(QDir(tarvik + QStringLiteral("/DATA")).removeRecursively());
+        QVERIFY(QFile::link(victimFolder, tarvik + QStringLiteral("/DATA")));
+        break;
+    case Hostile::LinkAtHostWorkingFile:
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/parnok.exe"), "MZ"));
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"), "Orvane.exe FaxOrvane\r\nWetter.exe Wetter\r\n"));
+        QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/EXTENS.tmp")));
+        break;
+    case Hostile::FileForDataFolder:
+        QVERIFY(QDir(tarvik + QStringLiteral("/DATA")).removeRecursively());
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/DATA"), "in the way"));
+        break;
+    case Hostile::LinkInGroup:
+        QVERIFY(QFile::remove(group + QStringLiteral("/Orvane.desktop")));
+        QVERIFY(QFile::link(victim, group + QStringLiteral("/Orvane.desktop")));
+        break;
     default:
         break;
     }
@@ -172,7 +206,10 @@ void TestHostileUninstall::uninstall()
         QVERIFY(!QFileInfo::exists(group));
         QVERIFY(!RegKeyExists(RegRoot::LocalMachine, QLatin1String(regkeys::Product)));
     } else {
-        QVERIFY(!readable(regkeys::Product, regkeys::UninstallString));
+        // After a run with errors the uninstaller and its entry stay, so it can run again.
+        QCOMPARE(readable(regkeys::Product, regkeys::UninstallString), !ok);
+        QCOMPARE(QFileInfo(uninstaller).isFile(), !ok);
+        QCOMPARE(result.script.isEmpty(), !ok);
         QVERIFY(readable(regkeys::Maker, regkeys::TarvikFilesDir));
     }
 
@@ -187,14 +224,15 @@ void TestHostileUninstall::uninstall()
         // One error for each file it could not delete; every one of them is still whole.
         QStringList expected;
         for (const QString &name : {tarvik + QLatin1Char('/') + ViewerProgramName(),
+                                    tarvik + QStringLiteral("/Orvane.png"),
                                     tarvik + QStringLiteral("/DATA/schframeset.dat"),
                                     tarvik + QStringLiteral("/DATA/orvaneset.dat"),
                                     tarvik + QStringLiteral("/DATA/schfrqset.dat")}) {
             expected << QStringLiteral("DELETE ERROR: ") + name + QLatin1Char(' ');
             QVERIFY(installed.contains(name) && QFileInfo(name).isFile());
         }
-        QCOMPARE(log.errors().mid(0, 4), expected);
-        QVERIFY(log.all().contains(QStringLiteral("       4 x ERROR")));
+        QCOMPARE(log.errors().mid(0, 5), expected);
+        QVERIFY(log.all().contains(QStringLiteral("       5 x ERROR")));
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
         for (const QString &folder : {tarvik, tarvik + QStringLiteral("/DATA")})
@@ -216,7 +254,37 @@ void TestHostileUninstall::uninstall()
         QCOMPARE(namesIn(tarvik), (QStringList{QStringLiteral("EXTENS.lst"), QStringLiteral("parnok.exe")}));
         break;
     }
+    case Hostile::LinkedDataFolder: {
+        // One error for each data file not deleted through the link; the link itself stays.
+        QStringList expected;
+        for (const char *name : {"/DATA/schframeset.dat", "/DATA/orvaneset.dat", "/DATA/schfrqset.dat"})
+            expected << QStringLiteral("DELETE ERROR: ") + tarvik + QLatin1String(name) + QLatin1Char(' ');
+        QCOMPARE(log.errors().mid(0, 3), expected);
+        QVERIFY(log.all().contains(QStringLiteral("       3 x ERROR")));
+        QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA")).isSymLink());
+        break;
     }
+    case Hostile::FileForDataFolder: {
+        QStringList expected;
+        for (const char *name : {"/DATA/schframeset.dat", "/DATA/orvaneset.dat", "/DATA/schfrqset.dat"})
+            expected << QStringLiteral("DELETE ERROR: ") + tarvik + QLatin1String(name) + QLatin1Char(' ');
+        expected << QStringLiteral("DELETE DIR ERROR: ") + tarvik + QStringLiteral("/DATA ");
+        QCOMPARE(log.errors().mid(0, 4), expected);
+        QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/DATA")), QByteArray("in the way"));
+        break;
+    }
+    case Hostile::LinkAtHostWorkingFile:
+        QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/EXTENS.lst")), QByteArray("Wetter.exe Wetter\r\n"));
+        QCOMPARE(namesIn(tarvik), (QStringList{QStringLiteral("EXTENS.lst"), QStringLiteral("parnok.exe")}));
+        break;
+    case Hostile::LinkInGroup:
+        QVERIFY(log.errors().isEmpty());
+        break;
+    }
+    // Whatever was planted, the user's own files elsewhere are whole.
+    QCOMPARE(fixture::readAll(victim), QByteArray("the user's own"));
+    for (const char *name : {"/schframeset.dat", "/schfrqset.dat", "/orvaneset.dat"})
+        QCOMPARE(fixture::readAll(victimFolder + QLatin1String(name)), QByteArray("the user's own"));
 }
 
 QTEST_GUILESS_MAIN(TestHostileUninstall)

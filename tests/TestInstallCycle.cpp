@@ -21,6 +21,7 @@ class TestInstallCycle : public QObject {
     Q_OBJECT
 private slots:
     void installRunUninstall();
+    void lowerCaseInstallFolder();
 };
 
 void TestInstallCycle::installRunUninstall()
@@ -91,6 +92,38 @@ void TestInstallCycle::installRunUninstall()
     QVERIFY(QDir(home.runtime()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(QDir(home.dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("applications")});
+}
+
+void TestInstallCycle::lowerCaseInstallFolder()
+{
+    // An install folder met as "tarvik": the next start must find P again, and the uninstaller
+    // must find and remove everything, not report OK over an installation it never saw.
+    fixture::ScratchHome home;
+    const QString P = home.dataHome();
+    QVERIFY(QDir().mkpath(P + QStringLiteral("/tarvik")));
+    {
+        fixture::RecordingLog log;
+        fixture::RecordingBoxes boxes;
+        fixture::RecordingReport report;
+        QVERIFY(RunInstall(ResolveFolders(), fixture::readAll(QStringLiteral(ORVANE_ARCHIVE)), report, log, boxes));
+    }
+    QVERIFY(QFileInfo(P + QStringLiteral("/tarvik/Orvane")).isFile());
+    QCOMPARE(ResolveFolders().programDir, P);
+
+    fixture::StandInProcess uninstallerProcess;
+    fixture::RecordingLog log;
+    fixture::RecordingBoxes boxes;
+    const UninstallResult result =
+        RunUninstall(ResolveFolders(), home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes);
+    QVERIFY2(result.ok && result.complete, qPrintable(log.all()));
+    QVERIFY(log.all().contains(QStringLiteral("DELETE FILE: ") + P + QStringLiteral("/tarvik/Orvane\n")));
+    uninstallerProcess.end();
+    QVERIFY(fixture::waitUntilGone(result.script));
+    QCOMPARE(QDir(P).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("applications")});
+    QVERIFY(QDir(home.applications()).isEmpty());
+    QVERIFY(!RegKeyExists(RegRoot::LocalMachine, QLatin1String(regkeys::Maker)));
+    QVERIFY(!RegKeyExists(RegRoot::LocalMachine, QLatin1String(regkeys::Product)));
 }
 
 QTEST_GUILESS_MAIN(TestInstallCycle)

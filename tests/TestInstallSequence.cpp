@@ -79,7 +79,8 @@ void TestInstallSequence::freshInstall()
 
     const QString tarvik = home.dataHome() + QStringLiteral("/TARVIK");
     QCOMPARE(QDir(tarvik).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             (QStringList{QStringLiteral("DATA"), QStringLiteral("Orvane"), QStringLiteral("Orvane_UnInstall")}));
+             (QStringList{QStringLiteral("DATA"), QStringLiteral("Orvane"), QStringLiteral("Orvane.png"),
+                          QStringLiteral("Orvane_UnInstall")}));
     QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/Orvane")), fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
     QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/Orvane_UnInstall")),
              fixture::readAll(QStringLiteral(ORVANE_UNINSTALLER)));
@@ -100,9 +101,11 @@ void TestInstallSequence::freshInstall()
         const QByteArray program = entry.contains(QStringLiteral("UnInstall")) ? "Orvane_UnInstall" : "Orvane";
         QVERIFY(text.contains("Exec=\"" + QFile::encodeName(tarvik) + "/" + program + "\"\n"));
         QVERIFY(text.contains("Path=" + QFile::encodeName(tarvik) + "\n"));
+        // Menus show the drawn icon that came out of the archive.
+        QVERIFY(text.contains("Icon=" + QFile::encodeName(tarvik) + "/Orvane.png\n"));
     }
 
-    QCOMPARE(regValue(regkeys::Maker, regkeys::TarvikFilesDir), tarvik);
+    QCOMPARE(regValue(regkeys::Maker, regkeys::TarvikFilesDir), home.dataHome() + QStringLiteral("/Tarvik"));
     QCOMPARE(regValue(regkeys::Maker, regkeys::ScheduleFilesDir), tarvik);
     QCOMPARE(regValue(regkeys::Product, regkeys::UninstallString), tarvik + QStringLiteral("/Orvane_UnInstall"));
     QCOMPARE(regValue(regkeys::Product, regkeys::DisplayName), QStringLiteral("Tarvik VevedOri Orvane"));

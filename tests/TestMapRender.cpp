@@ -1,5 +1,6 @@
 // Map drawing on hand-made resources, checked by pixels: layer colours, pens and brushes, the
-// small-record skip, clamping far in, the stop between layers, and the overlays.
+// small-record skip, clamping far in, the stop between layers, the overlays, and the picture at
+// two device pixels per pixel.
 #include "MapFixtures.h"
 #include "MapPalette.h"
 #include "MapRender.h"
@@ -55,12 +56,15 @@ OverlayState quietOverlay()
 }
 
 MapPicture render(const CraftedMap &map, const MapViewport &v, const OverlayState &overlay = quietOverlay(),
-                  const QByteArray &regions = {}, const InputPendingFn &pending = {})
+                  const QByteArray &regions = {}, const InputPendingFn &pending = {}, double ratio = 1.0,
+                  MapDrawStats *stats = nullptr)
 {
     const QByteArray hdr = map.hdr(), win = map.win(), lin = map.lin();
     const WorldMapData data(hdr, win, lin);
     const RegionTable table(regions);
-    return Draw(v, data, table, overlay, pending);
+    if (ratio == 1.0 && !stats)
+        return Draw(v, data, table, overlay, pending);
+    return Draw(v, std::make_shared<const MapGeometry>(data), table, overlay, pending, stats, ratio);
 }
 
 // Share of the pixels on a straight horizontal or vertical run that have `colour`.
@@ -381,6 +385,54 @@ private Q_SLOTS:
         const QImage plain = render(CraftedMap(), worldView(), overlay).image;
         for (const QPoint &p : cyanPixels)
             QCOMPARE(pixel(plain, p.x(), p.y()), sea());
+    }
+
+    // At two device pixels per pixel: twice the size, coastlines drawn finer (not enlarged),
+    // lines one pixel (two device pixels) wide, and the same records drawn.
+    void twoDevicePixelsPerPixel()
+    {
+        CraftedMap map;
+        // Land with a slanted coast from (-3010, -1300) to (3010, 1300) minutes.
+        map.add(4, {{-3010000, -1300000}, {3010000, 1300000}, {-3010000, 1300000}}, 0x04, 0xA0);
+        map.add(7, {{-6010000, 2000000}, {6010000, 2000000}}, 0x06, 0x00); // a river
+        map.add(7, {{0, -2000000}, {90000, -2000000}, {90000, -1920000}, {0, -1920000}}, 0x00, 0x80); // 3 x 3: skipped
+        MapDrawStats stats[2];
+        const MapPicture one = render(map, worldView(), quietOverlay(), {}, {}, 1.0, &stats[0]);
+        const MapPicture two = render(map, worldView(), quietOverlay(), {}, {}, 2.0, &stats[1]);
+        QCOMPARE(two.image.size(), QSize(1440, 720));
+        QCOMPARE(two.image.devicePixelRatio(), 2.0);
+        QCOMPARE(two.image.deviceIndependentSize(), QSizeF(720, 360));
+        QCOMPARE(stats[1].recordsDrawn, stats[0].recordsDrawn);
+        QCOMPARE(stats[0].recordsDrawn, 2); // land and river, not the 3 x 3 record
+
+        // Along the coast, the 2 x 2 device pixel blocks of one pixel mix land and sea: an
+        // enlarged picture would have none.
+        const QRgb land = MapPalette(14).rgb();
+        int edgeBlocks = 0, mixed = 0;
+        for (int y = 140; y < 220; ++y)
+            for (int x = 270; x < 450; ++x) {
+                QSet<QRgb> colours;
+                for (int k = 0; k < 4; ++k)
+                    colours.insert(pixel(two.image, 2 * x + k % 2, 2 * y + k / 2));
+                const bool onEdge = colours.contains(land) || pixel(one.image, x, y) == land;
+                if (!onEdge || (colours.size() == 1 && pixel(one.image, x, y) == *colours.begin()))
+                    continue;
+                ++edgeBlocks;
+                mixed += colours.size() > 1;
+            }
+        QVERIFY2(mixed > 150, qPrintable(QStringLiteral("%1 of %2").arg(mixed).arg(edgeBlocks)));
+
+        // The river: one pixel of the view wide, that is two device rows, all along.
+        const QRgb river = MapPalette(6).rgb();
+        const int y = worldView().deviceViewport(2.0).ProjectUnits(0, 2000000).y;
+        QList<int> rows;
+        for (int r = y - 4; r <= y + 4; ++r)
+            if (pixel(two.image, 700, r) == river)
+                rows << r;
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1], rows[0] + 1);
+        for (int r : rows)
+            QCOMPARE(coverage(two.image, QPoint(330, r), QPoint(1110, r), river), 1.0); // x 320 to 1120
     }
 };
 

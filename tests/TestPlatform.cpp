@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace orvane;
 
 class TestPlatform : public QObject {
@@ -24,6 +26,7 @@ private slots:
     void resolveFolders();
     void makeFoldersMatchesCase();
     void deletionCodes();
+    void registryFolderModeKept();
 };
 
 void TestPlatform::registryRoundTrip()
@@ -109,7 +112,9 @@ void TestPlatform::resolveFolders_data()
     QTest::addRow("maker folder cut off") << QStringLiteral("/opt/apps/Tarvik") << QStringLiteral("/x") << QStringLiteral("/opt/apps");
     QTest::addRow("upper-case maker folder") << QStringLiteral("/opt/TARVIK") << QString() << QStringLiteral("/opt");
     QTest::addRow("only separator and T compared") << QStringLiteral("/Tools/Trucks") << QString() << QStringLiteral("/Tools");
-    QTest::addRow("lower-case t kept") << QStringLiteral("/Tools/trucks") << QString() << QStringLiteral("/Tools/trucks");
+    // Case-blind like every path rule: an install folder met as "tarvik" comes back to P.
+    QTest::addRow("lower-case maker folder cut off") << QStringLiteral("/opt/tarvik") << QString() << QStringLiteral("/opt");
+    QTest::addRow("lower-case t cut too") << QStringLiteral("/Tools/trucks") << QString() << QStringLiteral("/Tools");
     QTest::addRow("short value whole") << QStringLiteral("/Apps") << QString() << QStringLiteral("/Apps");
     QTest::addRow("seven characters exactly") << QStringLiteral("/Tarvik") << QString() << QString();
     QTest::addRow("unreadable maker value falls back")
@@ -171,6 +176,35 @@ void TestPlatform::deletionCodes()
     QVERIFY(notEmpty != 0 && !IsMissingError(notEmpty));
     QVERIFY(!text.isEmpty());
     QCOMPARE(RemoveFolderNative(dir.path() + QStringLiteral("/full/x"), &text), 0);
+    // A file or a link where a folder should be is no "missing" item: it is reported.
+    fixture::writeFile(dir.path() + QStringLiteral("/plain"), "x");
+    QVERIFY(!IsMissingError(DeleteFileNative(dir.path() + QStringLiteral("/plain/x"), &text)));
+    QVERIFY(QFile::link(dir.path() + QStringLiteral("/full"), dir.path() + QStringLiteral("/link")));
+    fixture::writeFile(dir.path() + QStringLiteral("/full/x"), "kept");
+    const int throughLink = DeleteFileNative(dir.path(), dir.path() + QStringLiteral("/link/x"), &text);
+    QVERIFY(throughLink != 0 && !IsMissingError(throughLink));
+    QCOMPARE(fixture::readAll(dir.path() + QStringLiteral("/full/x")), QByteArray("kept"));
+    QVERIFY(!IsMissingError(RemoveFolderNative(dir.path() + QStringLiteral("/link"), &text)));
+    // The link itself goes as a link.
+    QCOMPARE(DeleteFileNative(dir.path() + QStringLiteral("/link"), &text), 0);
+    QVERIFY(QFileInfo(dir.path() + QStringLiteral("/full/x")).isFile());
+}
+
+void TestPlatform::registryFolderModeKept()
+{
+    // A folder made for the store is private; one that was there keeps its owner's mode.
+    for (const bool existing : {false, true}) {
+        fixture::ScratchHome home;
+        if (existing) {
+            QVERIFY(QDir().mkpath(home.registry()));
+            QVERIFY(::chmod(QFile::encodeName(home.registry()).constData(), 0755) == 0);
+        }
+        QCOMPARE(WriteRegString(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\T"), QStringLiteral("V"),
+                                QStringLiteral("x")), RegResult::Ok);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(home.registry()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, existing ? 0755u : 0700u);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "InstallFixtures.h"
 #include "InstallSequence.h"
+#include "KnownFolders.h"
 #include "Registry.h"
 #include "RegistryKeys.h"
 #include "ReportFixture.h"
@@ -12,6 +13,8 @@
 
 #include <QScopeGuard>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace orvane;
 
@@ -22,6 +25,7 @@ enum class Situation {
     SettingsWritten,
     HostPresent,
     OtherShortcutInGroup,
+    BothGroupSpellings,
     UndeletableFile,
     ViewerRunning,
 };
@@ -41,6 +45,8 @@ private slots:
     void situations_data();
     void situations();
     void folderHoldsOthers();
+    void logOfACompleteRun();
+    void scriptFolderWithoutPrivateRuntime();
 };
 
 void TestUninstallSequence::situations_data()
@@ -52,6 +58,8 @@ void TestUninstallSequence::situations_data()
     QTest::addRow("settings file written") << Situation::SettingsWritten << true << true;
     QTest::addRow("host present: partial") << Situation::HostPresent << true << false;
     QTest::addRow("group holds another product's shortcut") << Situation::OtherShortcutInGroup << true << true;
+    // The installer's "Tarvik" beside another product's "TARVIK": both programs pick the same one.
+    QTest::addRow("menu folder with both spellings of the group") << Situation::BothGroupSpellings << true << true;
     QTest::addRow("undeletable file: one error") << Situation::UndeletableFile << false << false;
     QTest::addRow("viewer running: one error") << Situation::ViewerRunning << false << false;
 }
@@ -90,6 +98,9 @@ void TestUninstallSequence::situations()
         break;
     case Situation::OtherShortcutInGroup:
         fixture::writeFile(group + QStringLiteral("/Wetter.desktop"), "[Desktop Entry]\n");
+        break;
+    case Situation::BothGroupSpellings:
+        fixture::writeFile(home.applications() + QStringLiteral("/TARVIK/Wetter.desktop"), "[Desktop Entry]\n");
         break;
     case Situation::UndeletableFile:
         QDir().mkpath(ini + QStringLiteral("/in-the-way")); // not even root deletes a folder as a file
@@ -140,12 +151,28 @@ void TestUninstallSequence::situations()
         if (situation == Situation::ViewerRunning)
             QCOMPARE(log.lines[at + 1].text, QString::fromLocal8Bit(strerror(ETXTBSY)) + QLatin1Char('\n'));
         QVERIFY(QFileInfo::exists(failed));
+        if (situation == Situation::UndeletableFile)
+            QVERIFY(QFileInfo(ini).isDir()); // the folder is not emptied by force
 
         // OK once more: the new summary counts this run's errors only.
         fixture::RecordingLog again;
         RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, again, boxes);
         QVERIFY(again.all().contains(QStringLiteral("       1 x ERROR")));
         QCOMPARE(again.errors().size(), 6);
+
+        // The user cancels now: the uninstaller, its entry and the folder values all stay, and
+        // no script removes anything once the uninstaller has ended, so it can be run again.
+        QVERIFY(result.script.isEmpty());
+        uninstallerProcess.end();
+        for (const auto &[key, name] : {std::pair{regkeys::Maker, regkeys::TarvikFilesDir},
+                                        {regkeys::Maker, regkeys::ScheduleFilesDir},
+                                        {regkeys::Product, regkeys::UninstallString},
+                                        {regkeys::Product, regkeys::DisplayName}})
+            QVERIFY2(readable(key, name), name);
+        QTest::qSleep(300);
+        QVERIFY(QFileInfo(tarvik + QStringLiteral("/Orvane_UnInstall")).isFile());
+        QCOMPARE(ResolveFolders().programDir, folders.programDir);
+        return;
     }
 
     if (complete) {
@@ -182,12 +209,15 @@ void TestUninstallSequence::situations()
                  QStringList{QStringLiteral("Wetter.desktop")});
         QVERIFY(!QFileInfo::exists(tarvik));
         break;
+    case Situation::BothGroupSpellings:
+        QCOMPARE(QDir(home.applications()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("TARVIK")});
+        QCOMPARE(QDir(home.applications() + QStringLiteral("/TARVIK")).entryList(QDir::Files),
+                 QStringList{QStringLiteral("Wetter.desktop")});
+        break;
     case Situation::UndeletableFile:
-        QVERIFY(QFileInfo(ini).isDir()); // the folder is not emptied by force
-        break;
     case Situation::ViewerRunning:
-        QVERIFY(QFileInfo::exists(viewer));
-        break;
+        break; // ended above
     }
 }
 
@@ -208,6 +238,83 @@ void TestUninstallSequence::folderHoldsOthers()
     QFile::remove(f + QStringLiteral("/.hidden"));
     QDir().mkpath(f + QStringLiteral("/sub"));
     QVERIFY(FolderHoldsOthers(f));
+}
+
+void TestUninstallSequence::logOfACompleteRun()
+{
+    fixture::ScratchHome home;
+    const InstallFolders folders{home.dataHome(), home.applications(), home.desktop()};
+    {
+        fixture::RecordingLog log;
+        fixture::RecordingBoxes boxes;
+        fixture::RecordingReport report;
+        QVERIFY(RunInstall(folders, fixture::readAll(QStringLiteral(ORVANE_ARCHIVE)), report, log, boxes));
+    }
+    fixture::StandInProcess uninstallerProcess;
+    fixture::RecordingLog log;
+    fixture::RecordingBoxes boxes;
+    QVERIFY(RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes).ok);
+    const QString group = home.applications() + QStringLiteral("/Tarvik");
+    const QString tarvik = home.dataHome() + QStringLiteral("/TARVIK");
+    const QStringList expected = {
+        QStringLiteral("START UNINSTALL LOG:"), QString(), QStringLiteral("\r") + QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane_UnInstall.desktop"),
+        QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane.desktop"),
+        QStringLiteral("DELETE FILE: ") + home.desktop() + QStringLiteral("/Orvane.desktop"),
+        QStringLiteral("DELETE DIR : ") + group,
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/ORVANE.INI"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane.png"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schframeset.dat"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/orvaneset.dat"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schfrqset.dat"),
+        QStringLiteral("DELETE DIR : ") + tarvik + QStringLiteral("/DATA"),
+        QString(), QStringLiteral("******* UNINSTALL OK *******"), QStringLiteral("\r")};
+    QCOMPARE(log.all().split(QLatin1Char('\n')), expected);
+}
+
+void TestUninstallSequence::scriptFolderWithoutPrivateRuntime()
+{
+    fixture::ScratchHome home;
+    // A runtime folder others can read is no place for the script; nor is a start that
+    // removes nothing a reason to make another.
+    QVERIFY(::chmod(QFile::encodeName(home.runtime()).constData(), 0755) == 0);
+    const QString tmp = home.root() + QStringLiteral("/tmp");
+    QVERIFY(QDir().mkpath(tmp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    QCOMPARE(DefaultSystemRootDir(), QString());
+    QVERIFY(QDir(tmp).isEmpty());
+
+    const InstallFolders folders{home.dataHome(), home.applications(), home.desktop()};
+    {
+        fixture::RecordingLog log;
+        fixture::RecordingBoxes boxes;
+        fixture::RecordingReport report;
+        QVERIFY(RunInstall(folders, fixture::readAll(QStringLiteral(ORVANE_ARCHIVE)), report, log, boxes));
+    }
+    fixture::StandInProcess uninstallerProcess;
+    fixture::RecordingLog log;
+    fixture::RecordingBoxes boxes;
+    const UninstallResult result =
+        RunUninstall(folders, DefaultSystemRootDir(), uninstallerProcess.pid(), [](int) {}, log, boxes);
+    QVERIFY(result.ok && result.complete);
+    // The script sits in a private folder of its own, which goes with it.
+    const QString own = QFileInfo(result.script).absolutePath();
+    QCOMPARE(QFileInfo(own).absolutePath(), tmp);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    uninstallerProcess.end();
+    QVERIFY(fixture::waitUntilGone(result.script));
+    QVERIFY(fixture::waitUntilGone(own));
+    QVERIFY(!QFileInfo::exists(home.dataHome() + QStringLiteral("/TARVIK")));
+    QVERIFY(QDir(tmp).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestUninstallSequence)

@@ -1,10 +1,15 @@
 // The committed world map resources (viewer/res/WORLD_*.bin): header, layer structure, every
-// point list read back whole, and a few places that must come out as land, water or sea.
+// point list read back whole, a few places that must come out as land, water or sea, the
+// map data decoded once, and the one-pass projection against the formula for every point.
+#include "MapGeometry.h"
+#include "MapViewport.h"
 #include "WorldMapData.h"
 
 #include <QFile>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -45,6 +50,14 @@ bool inside(const std::vector<MapPoint> &ring, std::int64_t lat, std::int64_t lo
         }
     }
     return in;
+}
+
+// The projection of map data units as written down: trunc((1 / scale) x (units x 0.001 +
+// offset)) + centre, clamped to -limit..limit.
+int formula(double scale, double offset, int centre, int limit, std::int32_t units)
+{
+    const double v = std::trunc((1.0 / scale) * (units * 0.001 + offset)) + centre;
+    return int(std::clamp(v, -double(limit), double(limit)));
 }
 
 } // namespace
@@ -215,6 +228,67 @@ private Q_SLOTS:
         }
         QCOMPARE(covering > 0, covered);
         QVERIFY2(covering <= 1, "bands of one area must not overlap");
+    }
+
+    // Every record a paint can draw, with its points, as the walk and the decoder give them.
+    void decodedOnceAsWalked()
+    {
+        const MapGeometry geometry(WorldMapData(m_hdr, m_win, m_lin));
+        for (size_t k = 0; k < m_layers.size(); ++k) {
+            const std::vector<MapGeometry::Record> &kept = geometry.records(Layers[k].number);
+            QCOMPARE(kept.size(), m_layers[k].size());
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const Record &walked = m_layers[k][i];
+                QCOMPARE(kept[i].style, walked.r.style);
+                QCOMPARE(kept[i].flags, walked.r.flags);
+                QCOMPARE(kept[i].north, walked.r.north);
+                QCOMPARE(kept[i].east, walked.r.east);
+                QCOMPARE(size_t(kept[i].count), walked.points.size());
+                for (size_t p = 0; p < walked.points.size(); ++p) {
+                    QCOMPARE(geometry.lon()[kept[i].first + p], walked.points[p].lon);
+                    QCOMPARE(geometry.lat()[kept[i].first + p], walked.points[p].lat);
+                }
+            }
+        }
+        QVERIFY(geometry.records(0).empty() && geometry.records(6).empty()); // absent layers
+    }
+
+    // The one-pass projection against the formula, for every shipped point, at the whole world
+    // and zoomed over Europe, at device pixel ratios 1, 1.5 and 2.
+    void projectionOfEveryPoint_data()
+    {
+        QTest::addColumn<int>("zoom"); // of the whole world, centred on 15 E 50 N
+        QTest::addColumn<double>("ratio");
+        for (const int zoom : {1, 16, 1024, 65536})
+            for (const double ratio : {1.0, 1.5, 2.0})
+                QTest::addRow("x%d at %g", zoom, ratio) << zoom << ratio;
+    }
+
+    void projectionOfEveryPoint()
+    {
+        QFETCH(int, zoom);
+        QFETCH(double, ratio);
+        MapViewport view;
+        view.InitialUpdate(1920, 1080);
+        view.Resize(1920, 1080);
+        if (zoom > 1) {
+            view.setView(view.homeScale() / zoom, -900.0, 3000.0);
+            view.ClampView();
+        }
+        const MapViewport v = view.deviceViewport(ratio);
+        QCOMPARE(v.width(), int(std::lround(1920 * ratio)));
+        const MapGeometry geometry(WorldMapData(m_hdr, m_win, m_lin));
+        const int count = int(geometry.pointCount());
+        std::vector<QPoint> projected(size_t(count) + 1);
+        v.projectUnits(geometry.lon(), geometry.lat(), count, projected.data());
+        int differing = 0;
+        for (int i = 0; i < count; ++i) {
+            const QPoint expected(formula(v.scale(), v.offsetX(), v.centerX(), v.limit(), geometry.lon()[i]),
+                                  formula(v.scaleY(), v.offsetY(), v.centerY(), v.limit(), geometry.lat()[i]));
+            differing += projected[size_t(i)] != expected;
+        }
+        QCOMPARE(differing, 0);
+        QVERIFY(count > 170000);
     }
 };
 

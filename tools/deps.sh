@@ -5,16 +5,20 @@
 #   qt6-base-dev(-tools)         Qt Core, Gui, Widgets, Test, moc and rcc
 #   libzip-dev libical-dev       the installer's archive, the planner's calendar files
 #   libbenchmark-dev             bench/
+#   libhamlib-dev                radio control for scheduled capture (rig model, port, dial, USB)
+#   qt6-httpserver-dev           the capture service's read-only web page (qt6-websockets-dev: its
+#                                CMake files need it, the Debian package does not pull it in)
 #   libsndfile1-dev              orvane-fax reads and writes sound files (WAV, FLAC, OGG, AIFF)
 #   libfftw3-dev                 the fax decoder's spectrum and correlation work
 #   fonts-liberation             the dialog fonts' stand-ins
 #   desktop-file-utils           desktop-file-validate in the install tests
 #   xvfb xauth x11-utils         Xvfb, xdpyinfo, xwininfo, xprop for a headless run.sh
 #   imagemagick openbox          import for the screenshot, a window manager
+#   chromium                     the tests render the capture service's page in a real browser
 #   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
-#   pulseaudio pulseaudio-utils  a private sound server and pacat for the live reception test
+#   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
 
-ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev"
+ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev qt6-httpserver-dev qt6-websockets-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"

@@ -12,13 +12,15 @@ QString ShellQuote(const QString &text);
 
 // The script's text. It waits while process `waitPid` lives, then deletes `uninstaller`; when
 // `installFolder` is not empty it removes that folder if it is empty (never its contents);
-// last it deletes `scriptPath`.
+// then it deletes `scriptPath`, and last removes `ownFolder`, the folder made for it, if given.
 QString RemovalScriptText(const QString &scriptPath, qint64 waitPid, const QString &uninstaller,
-                          const QString &installFolder);
+                          const QString &installFolder, const QString &ownFolder = QString());
 
 // Creates the script in `folder` under a fresh name that no other file has, readable and
-// writable by the owner only, and starts it detached with `folder` as its working folder.
-// Returns the script's path, or an empty string when it could not be made or started.
+// writable by the owner only, and starts it detached with `folder` as its working folder. An
+// empty `folder` has a private folder made for the script in the temporary folder, which the
+// script removes again. Returns the script's path, or an empty string when it could not be made
+// or started (a folder made for it is then removed at once).
 QString WriteRemovalScript(const QString &folder, qint64 waitPid, const QString &uninstaller,
                            const QString &installFolder);
 

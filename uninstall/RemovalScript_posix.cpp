@@ -2,8 +2,12 @@
 // would become part of each command's last word.
 #include "RemovalScript.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryFile>
+
+#include <cstdlib>
 
 namespace orvane {
 
@@ -15,7 +19,7 @@ QString ShellQuote(const QString &text)
 }
 
 QString RemovalScriptText(const QString &scriptPath, qint64 waitPid, const QString &uninstaller,
-                          const QString &installFolder)
+                          const QString &installFolder, const QString &ownFolder)
 {
     QString t = QStringLiteral("#!/bin/sh\n"
                                "# Finishes removing Orvane once its uninstaller has ended.\n");
@@ -26,36 +30,53 @@ QString RemovalScriptText(const QString &scriptPath, qint64 waitPid, const QStri
     if (!installFolder.isEmpty())
         t += QStringLiteral("rmdir -- %1 2>/dev/null\n").arg(ShellQuote(installFolder));
     t += QStringLiteral("rm -f -- %1\n").arg(ShellQuote(scriptPath));
+    if (!ownFolder.isEmpty())
+        t += QStringLiteral("rmdir -- %1\n").arg(ShellQuote(ownFolder));
     return t;
 }
 
 QString WriteRemovalScript(const QString &folder, qint64 waitPid, const QString &uninstaller,
                            const QString &installFolder)
 {
+    // Without a folder given, one is made now, private to the user under a name no one can
+    // guess beforehand, and the script removes it after itself: nothing stays behind.
+    QString where = folder;
+    QString ownFolder;
+    if (where.isEmpty()) {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tarvik-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return QString();
+        where = ownFolder = QFile::decodeName(pattern);
+    }
+    const auto giveUp = [&] {
+        if (!ownFolder.isEmpty())
+            QDir().rmdir(ownFolder);
+        return QString();
+    };
     // Created with O_EXCL and mode 0600 under a random name: nothing placed there beforehand
     // can be made to run in its stead.
-    QTemporaryFile file(folder + QStringLiteral("/TARVIK_DELETE.XXXXXX.sh"));
+    QTemporaryFile file(where + QStringLiteral("/TARVIK_DELETE.XXXXXX.sh"));
     file.setAutoRemove(false);
     if (!file.open())
-        return QString();
+        return giveUp();
     const QString path = file.fileName();
-    const QByteArray text = RemovalScriptText(path, waitPid, uninstaller, installFolder).toUtf8();
+    const QByteArray text = RemovalScriptText(path, waitPid, uninstaller, installFolder, ownFolder).toUtf8();
     const bool written = file.write(text) == text.size() && file.flush();
     file.close();
     if (!written) {
         QFile::remove(path);
-        return QString();
+        return giveUp();
     }
     QProcess process;
     process.setProgram(QStringLiteral("/bin/sh"));
     process.setArguments({path});
-    process.setWorkingDirectory(folder);
+    process.setWorkingDirectory(ownFolder.isEmpty() ? where : QDir::tempPath());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached()) {
         QFile::remove(path);
-        return QString();
+        return giveUp();
     }
     return path;
 }

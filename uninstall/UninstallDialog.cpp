@@ -36,7 +36,7 @@ UninstallDialog::UninstallDialog(const InstallFolders &folders, const QString &w
     box->setGeometry(du.rect(5, 29, 271, 29));
 
     auto *banner = new QLabel(this);
-    banner->setPixmap(QPixmap::fromImage(UninstallBanner()));
+    banner->setPixmap(QPixmap::fromImage(UninstallBanner(devicePixelRatioF()))); // sharp at the screen's ratio
     banner->setGeometry(du.rect(3, 2, 275, 28));
     banner->setAlignment(Qt::AlignCenter);
 

@@ -10,34 +10,43 @@
 #include "RemovalScript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace orvane {
 
 namespace {
 
-void logged(LogSink &log, const QString &path, const char *line, const char *errorLine,
-            int (*remove)(const QString &, QString *))
+void logged(LogSink &log, const QString &root, const QString &path, const char *line, const char *errorLine,
+            int (*remove)(const QString &, const QString &, QString *))
 {
     log.AppendLine(QLatin1String(line).arg(path), false);
     QString text;
-    const int code = remove(path, &text);
+    const int code = remove(root, path, &text);
     if (code != 0 && !IsMissingError(code)) {
         log.AppendError(QLatin1String(errorLine).arg(path), false);
         log.AppendLine(text + QLatin1Char('\n'), false);
     }
 }
 
-} // namespace
-
-void DeleteFileLogged(LogSink &log, const QString &path)
+bool isLink(const QString &path)
 {
-    logged(log, path, "DELETE FILE: %1\n", "DELETE ERROR: %1 ", DeleteFileNative);
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-void RemoveFolderLogged(LogSink &log, const QString &path)
+} // namespace
+
+void DeleteFileLogged(LogSink &log, const QString &root, const QString &path)
 {
-    logged(log, path, "DELETE DIR : %1\n", "DELETE DIR ERROR: %1 ", RemoveFolderNative);
+    logged(log, root, path, "DELETE FILE: %1\n", "DELETE ERROR: %1 ", DeleteFileNative);
+}
+
+void RemoveFolderLogged(LogSink &log, const QString &root, const QString &path)
+{
+    logged(log, root, path, "DELETE DIR : %1\n", "DELETE DIR ERROR: %1 ", RemoveFolderNative);
 }
 
 bool FolderHoldsOthers(const QString &path)
@@ -45,6 +54,9 @@ bool FolderHoldsOthers(const QString &path)
     QString folder = path;
     if (folder.size() > 1 && folder.endsWith(PathSeparator()))
         folder.chop(1);
+    // A link where the folder should be is not ours to look into: it stays.
+    if (isLink(folder))
+        return true;
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo &entry : entries) {
@@ -64,33 +76,39 @@ UninstallResult RunUninstall(const InstallFolders &folders, const QString &windo
                              MessageBoxes &boxes)
 {
     UninstallResult result;
-    const QString group = LayoutPath(folders.startMenuDir, QLatin1String(InstallFolderName));
-    const QString install = LayoutPath(folders.programDir, QLatin1String(InstallFolderName));
+    // The same look-ups the installer made its folders with. Below P, S and D nothing is
+    // followed that is a link: such a link is refused with an error line, never deleted through.
+    const QString P = folders.programDir;
+    const QString S = folders.startMenuDir;
+    const QString D = folders.desktopDir;
+    const QString group = ShortcutGroupPath(S);
+    const QString install = InstallFolderPath(P);
     const QString data = LayoutPath(install, QLatin1String(DataFolderName));
     const auto inInstall = [&](const QString &name) { return LayoutPath(install, name); };
 
     g_errorCount = 0;                                                                      // 1
     log.AppendLine(QStringLiteral("START UNINSTALL LOG:\n"), true);
-    DeleteFileLogged(log, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane_UnInstall")))); // 2
+    DeleteFileLogged(log, S, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane_UnInstall")))); // 2
     setProgress(10);
-    DeleteFileLogged(log, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane"))));           // 3
+    DeleteFileLogged(log, S, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane"))));           // 3
     setProgress(20);
-    DeleteFileLogged(log, LayoutPath(folders.desktopDir, ShortcutFileName(QStringLiteral("Orvane")))); // 4
+    DeleteFileLogged(log, D, LayoutPath(D, ShortcutFileName(QStringLiteral("Orvane"))));                // 4
     setProgress(30);
     if (!FolderHoldsOthers(group))                                                         // 5
-        RemoveFolderLogged(log, group);
+        RemoveFolderLogged(log, S, group);
     setProgress(40);
-    DeleteFileLogged(log, inInstall(QLatin1String(SettingsFileName)));                     // 6
+    DeleteFileLogged(log, P, inInstall(QLatin1String(SettingsFileName)));                  // 6
     setProgress(50);
-    DeleteFileLogged(log, inInstall(ViewerProgramName()));                                 // 7
+    DeleteFileLogged(log, P, inInstall(ViewerProgramName()));                              // 7
+    DeleteFileLogged(log, P, inInstall(QLatin1String(IconFileName))); // the shortcuts' picture
     setProgress(60);
-    DeleteFileLogged(log, LayoutPath(data, QStringLiteral("schframeset.dat")));            // 8
+    DeleteFileLogged(log, P, LayoutPath(data, QStringLiteral("schframeset.dat")));         // 8
     setProgress(70);
-    DeleteFileLogged(log, LayoutPath(data, QStringLiteral("orvaneset.dat")));              // 9
+    DeleteFileLogged(log, P, LayoutPath(data, QStringLiteral("orvaneset.dat")));           // 9
     setProgress(80);
-    DeleteFileLogged(log, LayoutPath(data, QStringLiteral("schfrqset.dat")));              // 10
+    DeleteFileLogged(log, P, LayoutPath(data, QStringLiteral("schfrqset.dat")));           // 10
     if (!FolderHoldsOthers(data))                                                          // 11
-        RemoveFolderLogged(log, data);
+        RemoveFolderLogged(log, P, data);
     // 12: where the platform asks for short names, here it is enough that the items exist.
     const QString uninstaller = inInstall(UninstallerProgramName());
     const bool haveUninstaller = QFileInfo::exists(uninstaller);
@@ -99,7 +117,11 @@ UninstallResult RunUninstall(const InstallFolders &folders, const QString &windo
 
     const QString maker = QLatin1String(regkeys::Maker);
     const QString product = QLatin1String(regkeys::Product);
-    if (!FolderHoldsOthers(install)) {                                                     // 14
+    if (g_errorCount != 0) {
+        // Something could not be removed (the viewer still running, say): the uninstaller, its
+        // entry and the folder values stay, so that the user can run it again once the cause is
+        // gone. Removing them now would leave the rest with no way to uninstall it.
+    } else if (!FolderHoldsOthers(install)) {                                              // 14
         result.complete = true;
         DeleteRegKey(RegRoot::LocalMachine, maker);
         DeleteRegKey(RegRoot::LocalMachine, product);

@@ -7,7 +7,7 @@ namespace orvane {
 QIcon drawnIcon(const std::function<void(QPainter &, qreal size)> &draw)
 {
     QIcon icon;
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 24, 32, 48, 64, 96}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         {

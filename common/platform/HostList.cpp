@@ -1,10 +1,14 @@
 #include "HostList.h"
 
-#include "FileOps.h"
 #include "InstallFolders.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvane {
 
@@ -17,18 +21,29 @@ QByteArray toDiskLineEnds(QByteArray text)
 
 void rewrite(const QString &installFolder, bool withViewerLine)
 {
-    const QString listPath = LayoutPath(installFolder, QStringLiteral("EXTENS.lst"));
-    QFile list(listPath);
-    if (!list.open(QIODevice::ReadOnly))
+    // The install folder may be shared with the host and writable by others: the list is read
+    // and replaced only as a plain file of the folder, never through a link standing in its place.
+    const int folder = ::open(QFile::encodeName(installFolder.isEmpty() ? QStringLiteral(".") : installFolder).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return;
+    const auto done = qScopeGuard([folder] { ::close(folder); });
+    const QString listPath = LayoutPath(installFolder, QStringLiteral("EXTENS.lst"));
+    const QByteArray listName = QFile::encodeName(QFileInfo(listPath).fileName());
+    const int listFd = ::openat(folder, listName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    QFile list;
+    struct stat st {};
+    if (::fstat(listFd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !list.open(listFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(listFd);
+        return;
+    }
     // CR LF is read as one line end; a lone CR stays part of its line.
     const QByteArray text = list.readAll().replace("\r\n", "\n");
     list.close();
 
-    const QString tmpPath = LayoutPath(installFolder, QStringLiteral("EXTENS.tmp"));
-    QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
     QByteArray out;
     if (withViewerLine)
         out += QByteArray(HostViewerLine) + '\n';
@@ -45,15 +60,26 @@ void rewrite(const QString &installFolder, bool withViewerLine)
             out += line;
     }
     const QByteArray bytes = toDiskLineEnds(out);
-    const bool written = tmp.write(bytes) == bytes.size() && tmp.flush();
-    tmp.close();
-    if (!written) {
-        QFile::remove(tmpPath);
+
+    // The working file "EXTENS.tmp": an old one (a file or a link) goes as itself, then the new
+    // one is made exclusively, so nothing planted at that name is ever written through.
+    const QByteArray tmpName("EXTENS.tmp");
+    ::unlinkat(folder, tmpName.constData(), 0);
+    const int tmp = ::openat(folder, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             st.st_mode & 0666);
+    if (tmp < 0)
         return;
+    bool written = true;
+    for (qsizetype at = 0; written && at < bytes.size();) {
+        const ssize_t n = ::write(tmp, bytes.constData() + at, size_t(bytes.size() - at));
+        written = n > 0;
+        at += n > 0 ? n : 0;
     }
-    QFile::setPermissions(tmpPath, QFileInfo(listPath).permissions());
-    if (!ReplaceFile(tmpPath, listPath))
-        QFile::remove(tmpPath);
+    // The host's file keeps the permissions the host gave it, whatever the umask.
+    written = ::fchmod(tmp, st.st_mode & 07777) == 0 && written;
+    written = ::close(tmp) == 0 && written;
+    if (!written || ::renameat(folder, tmpName.constData(), folder, listName.constData()) != 0)
+        ::unlinkat(folder, tmpName.constData(), 0);
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace orvane {
 QString TrimTarvikSuffix(const QString &value, QChar separator)
 {
     const int n = value.size();
-    if (n >= 7 && value.at(n - 7) == separator && value.at(n - 6) == QLatin1Char('T'))
+    // Case-blind like every other path rule here: a value spelt ".../tarvik" is cut as well.
+    if (n >= 7 && value.at(n - 7) == separator && value.at(n - 6).toUpper() == QLatin1Char('T'))
         return value.left(n - 7);
     return value;
 }
@@ -33,6 +34,21 @@ InstallFolders ResolveFolders()
     ReadRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders),
                   QLatin1String(regkeys::Desktop), DefaultDesktopDir(), folders.desktopDir);
     return folders;
+}
+
+QString TarvikFilesDirValue(const QString &programDir)
+{
+    return programDir + PathSeparator() + QLatin1String(GroupFolderName);
+}
+
+QString InstallFolderPath(const QString &programDir)
+{
+    return LayoutPath(programDir, QLatin1String(InstallFolderName));
+}
+
+QString ShortcutGroupPath(const QString &startMenuDir)
+{
+    return LayoutPath(startMenuDir, QLatin1String(GroupFolderName));
 }
 
 QString LayoutPath(const QString &base, const QString &relative)

@@ -14,7 +14,8 @@ QString DefaultProgramFilesDir(); // "ProgramFilesDir": where the install folder
 QString DefaultProgramsDir();     // "Programs": the menu folder that holds the group
 QString DefaultDesktopDir();      // "Desktop"
 // "SystemRoot" as the uninstaller uses it: a folder only this user can write, for the removal
-// script. Made on first use when the platform offers none.
+// script. Empty when the platform offers none; nothing is made here, so a start that removes
+// nothing leaves nothing behind.
 QString DefaultSystemRootDir();
 
 // The folder of the registry store's files.

@@ -54,17 +54,10 @@ QString DefaultDesktopDir()
 
 QString DefaultSystemRootDir()
 {
-    static QString made;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && privateFolder(runtime))
         return QDir::cleanPath(runtime);
-    if (made.isEmpty()) {
-        // mkdtemp makes the folder with mode 0700 under a name no one can guess beforehand.
-        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/tarvik-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            made = QFile::decodeName(pattern);
-    }
-    return made;
+    return QString(); // the removal script makes a private folder of its own when it is written
 }
 
 QString registryDir()

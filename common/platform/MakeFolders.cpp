@@ -1,9 +1,13 @@
 #include "MakeFolders.h"
 
+#include "FileOps.h"
+#include "InstallFolders.h"
 #include "PathNoCase.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 namespace orvane {
 
@@ -20,6 +24,15 @@ QString MakeFolders(const QString &path)
     if (!absolute)
         current = current.size() > 2 ? current.mid(2) : QString();
     return current;
+}
+
+QString MakeFoldersBelow(const QString &root, const QString &relative)
+{
+    const QString path = LayoutPath(root, relative);
+    const int fd = OpenFolderNoLinks(root, PathBelow(root, path), true);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
 }
 
 } // namespace orvane

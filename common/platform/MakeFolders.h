@@ -11,4 +11,8 @@ namespace orvane {
 // do no harm. Returns the path as it now stands on disk.
 QString MakeFolders(const QString &path);
 
+// The same for the folders of `relative` below `root`, none of which is followed when it is a
+// link (see OpenFolderNoLinks): a link or a file in the way stops the making there, silently.
+QString MakeFoldersBelow(const QString &root, const QString &relative);
+
 } // namespace orvane

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace orvane {
 
@@ -81,11 +84,15 @@ bool RegValueReadable(RegRoot root, const QString &key, const QString &name)
 
 RegResult WriteRegString(RegRoot root, const QString &key, const QString &name, const QString &text)
 {
-    // The store may hold paths: keep it private to the user.
-    if (!QDir().mkpath(registryDir()))
-        return RegResult::WriteFailed;
-    QFile::setPermissions(registryDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                             | QFileDevice::ExeOwner);
+    // The store may hold paths: a folder made for it is private to the user. A folder that was
+    // there already (TARVIK_REGISTRY_DIR may name a shared one) keeps the mode its owner gave it.
+    const QString dir = registryDir();
+    if (!QFileInfo(dir).isDir()) {
+        QDir().mkpath(QFileInfo(dir).path());
+        ::mkdir(QFile::encodeName(dir).constData(), 0700);
+        if (!QFileInfo(dir).isDir())
+            return RegResult::WriteFailed;
+    }
     auto settings = open(root);
     settings->beginGroup(group(key));
     settings->setValue(name, text);

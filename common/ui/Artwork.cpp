@@ -70,14 +70,26 @@ QLinearGradient skyGradient(const QRectF &r)
     return g;
 }
 
+// A picture of `size` pixels at `ratio` device pixels per pixel; the painter on it works in
+// its pixels whatever the ratio.
+QImage canvas(QSize size, double ratio)
+{
+    if (!(ratio > 0.0))
+        ratio = 1.0;
+    QImage image(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 } // namespace
 
-QImage InstallBanner()
+QImage InstallBanner(double ratio)
 {
-    QImage image(472, 144, QImage::Format_RGB32);
+    const QRect area(0, 0, 472, 144);
+    QImage image = canvas(area.size(), ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(image.rect(), skyGradient(image.rect()));
+    p.fillRect(area, skyGradient(area));
     // The sea's swell along the bottom.
     p.setPen(QPen(QColor(120, 170, 210), 1.5));
     for (int row = 0; row < 3; ++row) {
@@ -111,12 +123,13 @@ QImage InstallBanner()
     return image;
 }
 
-QImage UninstallBanner()
+QImage UninstallBanner(double ratio)
 {
-    QImage image(413, 46, QImage::Format_RGB32);
+    const QRect area(0, 0, 413, 46);
+    QImage image = canvas(area.size(), ratio);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(image.rect(), skyGradient(image.rect()));
+    p.fillRect(area, skyGradient(area));
     drawMast(p, QPointF(22, 42), 36);
     p.setPen(kPaper);
     QFont title(QStringLiteral("Liberation Sans"));

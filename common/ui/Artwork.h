@@ -7,8 +7,10 @@
 
 namespace orvane {
 
-QImage InstallBanner();
-QImage UninstallBanner();
+// At a `ratio` above 1 a banner has that many device pixels per pixel of its size, drawn finer,
+// and carries the ratio as its device pixel ratio (shown at the same size, sharp).
+QImage InstallBanner(double ratio = 1.0);
+QImage UninstallBanner(double ratio = 1.0);
 QIcon ProgramIcon();
 
 } // namespace orvane

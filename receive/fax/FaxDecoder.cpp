@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <cstdio>
-#include <cstdlib>
 
 namespace orvane {
 
@@ -26,7 +24,8 @@ constexpr int StopToneBlocks = 10;
 constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is not drawn
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
-constexpr int LateStartLines = 60;    // lines buffered to find slant and phase without phasing
+constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
+constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
 int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
 int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
@@ -37,43 +36,156 @@ struct LineFit {
     int used = 0;
 };
 
-// Least squares of p_j = a + b j over the points, dropping outliers once.
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// p_j = a + b j: a robust first guess (median step, median intercept) says which points are
+// pulses at all, then least squares over those.
 LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
 {
     LineFit f;
-    auto solve = [&f](const std::vector<std::pair<double, double>> &v) {
-        const double n = static_cast<double>(v.size());
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (const auto &[x, y] : v) {
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-        const double den = n * sxx - sx * sx;
-        f.b = den > 0 ? (n * sxy - sx * sy) / den : 0.0;
-        f.a = (sy - f.b * sx) / n;
-        f.used = static_cast<int>(v.size());
-    };
     if (pts.empty())
         return f;
-    solve(pts);
-    if (pts.size() < 4)
-        return f;
-    std::vector<double> res;
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].first > pts[i - 1].first)
+            steps.push_back((pts[i].second - pts[i - 1].second) / (pts[i].first - pts[i - 1].first));
+    double b = median(steps);
+    std::vector<double> icepts;
     for (const auto &[x, y] : pts)
-        res.push_back(std::abs(y - f.a - f.b * x));
-    std::vector<double> sorted = res;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double limit = std::max(3.0 * sorted[sorted.size() / 2], 0.5);
-    std::vector<std::pair<double, double>> kept;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-        if (res[i] <= limit)
-            kept.push_back(pts[i]);
-    if (kept.size() >= 3)
-        solve(kept);
+        icepts.push_back(y - b * x);
+    double a = median(icepts);
+    std::vector<double> dev;
+    for (const auto &[x, y] : pts)
+        dev.push_back(std::abs(y - a - b * x));
+    const double limit = std::max(4.0 * median(dev), 0.5);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, n = 0;
+    for (const auto &[x, y] : pts) {
+        if (std::abs(y - a - b * x) > limit)
+            continue;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+        n += 1;
+    }
+    const double den = n * sxx - sx * sx;
+    if (n >= 3 && den > 0) {
+        b = (n * sxy - sx * sy) / den;
+        a = (sy - b * sx) / n;
+    }
+    f.a = a;
+    f.b = b;
+    f.used = static_cast<int>(n);
     return f;
 }
+
+// Follows the slant through the picture by the vertical lines in it (frame, meridians): the
+// column profile of each chunk of lines against the first clear one. A drift between chunks
+// means the line period is still off; the correction is bounded, since the phasing already
+// measured the clock and a picture with slanted content must not bend it far.
+class SlantTracker {
+public:
+    static constexpr int ChunkLines = 40;
+
+    void reset(int width, double boundPixelsPerLine)
+    {
+        m_width = width;
+        m_bound = boundPixelsPerLine;
+        m_profile.assign(static_cast<std::size_t>(width), 0.0);
+        m_reference.clear();
+        m_lines = 0;
+        m_chunks = 0;
+        m_haveLast = false;
+        m_total = 0;
+    }
+
+    // Returns the change of drift to apply, pixels per line (0 for most lines).
+    double addLine(const std::vector<std::uint8_t> &row)
+    {
+        if (static_cast<int>(row.size()) != m_width)
+            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width));
+        if (m_width <= 0)
+            return 0;
+        for (int i = 0; i < m_width; ++i)
+            m_profile[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
+        if (++m_lines < ChunkLines)
+            return 0;
+        m_lines = 0;
+        ++m_chunks;
+        std::vector<double> p(m_profile);
+        std::fill(m_profile.begin(), m_profile.end(), 0.0);
+        double mean = 0;
+        for (double v : p)
+            mean += v;
+        mean /= m_width;
+        double norm = 0;
+        for (double &v : p) {
+            v -= mean;
+            norm += v * v;
+        }
+        if (norm <= 1e-6)
+            return 0;
+        if (m_reference.empty()) {
+            m_reference = p;
+            m_refNorm = norm;
+            return 0;
+        }
+        const int maxLag = 12;
+        double best = -2, corr[2 * maxLag + 1];
+        int bestAt = 0;
+        for (int lag = -maxLag; lag <= maxLag; ++lag) {
+            double sum = 0;
+            for (int i = 0; i < m_width; ++i)
+                sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
+            corr[lag + maxLag] = sum / std::sqrt(norm * m_refNorm);
+            if (corr[lag + maxLag] > best) {
+                best = corr[lag + maxLag];
+                bestAt = lag;
+            }
+        }
+        if (best < 0.6 || std::abs(bestAt) == maxLag) {
+            // Unlike the reference (a title over the map): start again from this chunk.
+            m_reference = p;
+            m_refNorm = norm;
+            m_haveLast = false;
+            return 0;
+        }
+        double pos = bestAt;
+        const double y0 = corr[bestAt + maxLag - 1], y1 = corr[bestAt + maxLag], y2 = corr[bestAt + maxLag + 1];
+        if (y0 - 2 * y1 + y2 < 0)
+            pos += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
+        double change = 0;
+        if (m_haveLast) {
+            // Half the drift seen since the last clear chunk, within the bound.
+            const double rate = (pos - m_lastPos) / ((m_chunks - m_lastChunk) * ChunkLines);
+            change = std::clamp(0.5 * rate, -m_bound - m_total, m_bound - m_total);
+            m_total += change;
+        }
+        m_lastPos = pos;
+        m_lastChunk = m_chunks;
+        m_haveLast = true;
+        return change;
+    }
+
+private:
+    int m_width = 0;
+    double m_bound = 0;
+    std::vector<double> m_profile;
+    std::vector<double> m_reference;
+    double m_refNorm = 1;
+    int m_lines = 0;
+    int m_chunks = 0;
+    bool m_haveLast = false;
+    double m_lastPos = 0;
+    int m_lastChunk = 0;
+    double m_total = 0;
+};
 
 } // namespace
 
@@ -101,6 +213,13 @@ public:
     // Demodulated frequency (Hz) kept from `base` on, and its running integral.
     std::vector<float> freq;
     std::vector<double> integral; // integral[i] = sum of freq[0..i)
+    // The same weighted by the signal's power against its recent mean: in a fade the
+    // discriminator speaks noise, so the pixels listen to the strong samples.
+    std::vector<double> weightSum;     // sum of weights[0..i)
+    std::vector<double> weightedSum;   // sum of weight x freq [0..i)
+    std::vector<float> weights;
+    double powerMean = 0;
+    std::vector<std::uint8_t> lastLine;
     std::int64_t base = 0;        // working-rate index of freq[0]
     std::int64_t workCount = 0;   // working-rate samples made
 
@@ -138,6 +257,8 @@ public:
     int stopRun = 0, stopMiss = 0;
     std::int64_t stopBegin = 0;
     std::int64_t carrierLostAt = -1;
+    std::int64_t carrierSince = -1;
+    std::int64_t lastPictureEnd = -1;
     std::int64_t pictureBegin = 0; // working index where the start tone was heard (time limit)
 
     // Phasing.
@@ -147,6 +268,7 @@ public:
     std::vector<std::pair<double, double>> pulses; // (line index, pulse start in samples)
     LineFit fit;
     int nextPhasingLine = 0;
+    int unclearLines = 0;
 
     // Receiving.
     double linePeriod = 4000.0; // working samples
@@ -160,6 +282,7 @@ public:
         std::vector<std::uint8_t> pixels;
     };
     std::deque<HeldLine> held;
+    SlantTracker tracker;
     int linesEmitted = 0;
 
     int pixelWidth() const
@@ -185,6 +308,9 @@ public:
         clockPpm = settings.clockPpm;
         freq.clear();
         integral.assign(1, 0.0);
+        weightSum.assign(1, 0.0);
+        weightedSum.assign(1, 0.0);
+        weights.clear();
         base = 0;
         workCount = 0;
         inputCount = 0;
@@ -206,10 +332,17 @@ public:
     }
 
     // --- frequency store -------------------------------------------------------------
-    void pushFreq(float f)
+    void pushFreq(float f, float power)
     {
+        powerMean += (power - powerMean) * (powerMean > 0 ? 1.0 / (2.0 * workRate) : 1.0);
+        const float wgt = static_cast<float>(std::min(4.0, power / (powerMean + 1e-20)));
+        weights.push_back(wgt);
+        // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
+        f = std::clamp(f, static_cast<float>(BlackHz - 250.0), static_cast<float>(BlackHz + DeviationHz + 250.0));
         freq.push_back(f);
         integral.push_back(integral.back() + f);
+        weightSum.push_back(weightSum.back() + wgt);
+        weightedSum.push_back(weightedSum.back() + double(wgt) * f);
         ++workCount;
     }
 
@@ -226,6 +359,9 @@ public:
             return;
         freq.erase(freq.begin(), freq.begin() + drop);
         integral.erase(integral.begin(), integral.begin() + drop);
+        weightSum.erase(weightSum.begin(), weightSum.begin() + drop);
+        weightedSum.erase(weightedSum.begin(), weightedSum.begin() + drop);
+        weights.erase(weights.begin(), weights.begin() + drop);
         base += drop;
     }
 
@@ -251,18 +387,41 @@ public:
         return static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0, 255.0)));
     }
 
-    // Line from working time t0 with the given period.
-    std::vector<std::uint8_t> makeLine(double t0, double period) const
+    // Sums of weight and weight x frequency up to working time t.
+    std::pair<double, double> weightedAt(double t) const
+    {
+        double x = t - static_cast<double>(base);
+        x = std::clamp(x, 0.0, static_cast<double>(freq.size()) - 1e-9);
+        const auto i = static_cast<std::size_t>(x);
+        const double f = x - static_cast<double>(i);
+        return {weightSum[i] + f * weights[i], weightedSum[i] + f * weights[i] * freq[i]};
+    }
+
+    // Line from working time t0 with the given period. Pixels in a deep fade take the pixel
+    // above, when there is one.
+    std::vector<std::uint8_t> makeLine(double t0, double period, const std::vector<std::uint8_t> *above = nullptr) const
     {
         const int w = pixelWidth();
         std::vector<std::uint8_t> px(static_cast<std::size_t>(w));
         const double step = period / w;
+        const bool useAbove = above && static_cast<int>(above->size()) == w;
         // A sample holds the frequency around its own instant: half a sample earlier.
-        double prev = integralAt(t0 + 0.5);
+        auto prev = weightedAt(t0 + 0.5);
+        double prevT = t0 + 0.5;
         for (int i = 0; i < w; ++i) {
-            const double next = integralAt(t0 + 0.5 + (i + 1) * step);
-            px[static_cast<std::size_t>(i)] = grey((next - prev) / step);
+            const double t = t0 + 0.5 + (i + 1) * step;
+            const auto next = weightedAt(t);
+            const double weight = next.first - prev.first;
+            std::uint8_t v;
+            if (weight > 0.5 * step)
+                v = grey((next.second - prev.second) / weight);
+            else if (useAbove && weight < 0.1 * step)
+                v = (*above)[static_cast<std::size_t>(i)];
+            else
+                v = grey((integralAt(t) - integralAt(prevT)) / step);
+            px[static_cast<std::size_t>(i)] = v;
             prev = next;
+            prevT = t;
         }
         return px;
     }
@@ -271,7 +430,7 @@ public:
     void process(const float *in, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i) {
-            const float x = in[i];
+            const float x = std::isfinite(in[i]) ? in[i] : 0.0f;
             inputSumSq += static_cast<double>(x) * x;
             inputPeak = std::max(inputPeak, std::abs(x));
             if (++inputBlockFill >= static_cast<std::int64_t>(blockLen) * decim) {
@@ -294,15 +453,15 @@ public:
                 front->process(in + done, chunk, demodScratch.data(), reScratch.data(), imScratch.data());
             for (std::size_t k = 0; k < made; ++k) {
                 tones.add(demodScratch[k], reScratch[k], imScratch[k]);
-                onWorkSample(demodScratch[k]);
+                onWorkSample(demodScratch[k], reScratch[k] * reScratch[k] + imScratch[k] * imScratch[k]);
             }
             done += chunk;
         }
     }
 
-    void onWorkSample(float f)
+    void onWorkSample(float f, float power)
     {
-        pushFreq(f);
+        pushFreq(f, power);
         if (std::abs(f - CenterHz - offset) < 550.0)
             blockInBand += 1.0;
         if (++blockFill >= blockLen) {
@@ -319,27 +478,33 @@ public:
     void onBlock()
     {
         const ToneBank::Result r = tones.take();
-        const double inBand = blockInBand / blockLen;
+        // Digital silence discriminates to the centre frequency: it is no carrier.
+        const double inBand = r.power > 1e-9 ? blockInBand / blockLen : 0.0;
         carrierScore = 0.7 * carrierScore + 0.3 * inBand;
         const bool wasCarrier = carrier;
-        carrier = carrierScore > (carrier ? 0.45 : 0.6);
+        // White noise through the front filter scores about 0.5, a fax signal at SNR 0 dB 0.6.
+        carrier = carrierScore > (carrier ? 0.55 : 0.58);
         const std::int64_t blockStart = workCount - blockLen;
         if (wasCarrier && !carrier)
             carrierLostAt = blockStart;
         if (carrier)
             carrierLostAt = -1;
+        if (!carrier)
+            carrierSince = -1;
+        else if (carrierSince < 0)
+            carrierSince = blockStart;
 
         // Start tone: 300 Hz (IOC 576) or 675 Hz (IOC 288), alternation or plain audio tone.
         int hitIoc = 0;
         bool hitAudio = false;
-        if (r.fm[0] > 0.45 || r.audio[0] > 0.5) {
+        if (r.fm[0] > 0.15 || r.audio[0] > 0.3) {
             hitIoc = 576;
-            hitAudio = r.audio[0] > 0.5 && r.fm[0] <= 0.45;
-        } else if (r.fm[1] > 0.45 || r.audio[1] > 0.5) {
+            hitAudio = r.audio[0] > 0.3 && r.fm[0] <= 0.15;
+        } else if (r.fm[1] > 0.15 || r.audio[1] > 0.3) {
             hitIoc = 288;
-            hitAudio = r.audio[1] > 0.5 && r.fm[1] <= 0.45;
+            hitAudio = r.audio[1] > 0.3 && r.fm[1] <= 0.15;
         }
-        const bool stopHit = r.fm[2] > 0.45 || r.audio[2] > 0.5;
+        const bool stopHit = r.fm[2] > 0.15 || r.audio[2] > 0.3;
 
         if (stage == Stage::Waiting || stage == Stage::StartTone)
             trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
@@ -350,6 +515,12 @@ public:
             trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
         }
         checkLimits(blockStart);
+        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun == 0 && carrierSince >= 0
+            && static_cast<double>(workCount - carrierSince) >= settings.autoStartSeconds * workRate
+            && (lastPictureEnd < 0 || static_cast<double>(workCount - lastPictureEnd) > 30.0 * workRate)) {
+            pictureBegin = std::max(carrierSince, base);
+            beginPhasing(pictureBegin);
+        }
         trim();
     }
 
@@ -449,6 +620,7 @@ public:
         pulses.clear();
         fit = {};
         nextPhasingLine = 0;
+        unclearLines = 0;
         linePeriod = nominalPeriod();
         slantPpmNow = clockPpm;
     }
@@ -478,26 +650,44 @@ public:
                 bestAt = i;
             }
         }
-        // The pulse's centre of mass, taken from the store around the best window (not
-        // wrapped round the block): unlike edge crossings it does not depend on where the
-        // samples fall, so the drift of the pulse over many lines gives the clock error.
-        // Only the pulse side counts, and the window is centred again on the first estimate,
-        // so the rest of the line pulls the centre nowhere.
-        double centre = std::floor(t0) + bestAt + 0.5 * w;
-        for (int pass = 0; pass < 2; ++pass) {
-            const auto first = static_cast<std::int64_t>(std::lround(centre - 1.5 * w));
-            double mass = 0, moment = 0;
-            for (std::int64_t k = first; k < first + 3 * w; ++k) {
-                const std::int64_t i = std::clamp<std::int64_t>(k - base, 0, static_cast<std::int64_t>(freq.size()) - 1);
-                const double d = (freq[static_cast<std::size_t>(i)] - mid) / 400.0;
-                const double u = std::clamp(whitePulse ? d : -d, 0.0, 1.5);
-                mass += u;
-                moment += u * static_cast<double>(k - first);
-            }
-            if (mass <= 0)
+        // Refine both edges by area: over a short window round an edge the sum of the signal
+        // says where it steps from one level to the other. Linear in the signal, so noise
+        // averages out over the lines instead of pulling every line the same way.
+        const auto sample = [&](std::int64_t k) {
+            const std::int64_t i = std::clamp<std::int64_t>(k - base, 0, static_cast<std::int64_t>(freq.size()) - 1);
+            const double d = (freq[static_cast<std::size_t>(i)] - mid) / 400.0;
+            return std::clamp(whitePulse ? d : -d, -2.5, 2.5);
+        };
+        const auto meanOver = [&](double from, double to) {
+            const auto a = static_cast<std::int64_t>(std::ceil(from));
+            const auto b = static_cast<std::int64_t>(std::floor(to));
+            double sum = 0;
+            for (std::int64_t k = a; k < b; ++k)
+                sum += sample(k);
+            return b > a ? sum / static_cast<double>(b - a) : 0.0;
+        };
+        const auto edge = [&](double near, int half, double before, double after) {
+            const auto a = static_cast<std::int64_t>(std::lround(near)) - half;
+            const std::int64_t b = a + 2 * half;
+            double sum = 0;
+            for (std::int64_t k = a; k < b; ++k)
+                sum += sample(k);
+            const double e = (sum - static_cast<double>(b) * after + static_cast<double>(a) * before) / (before - after);
+            return std::clamp(e - 0.5, static_cast<double>(a), static_cast<double>(b));
+        };
+        const double exactW = 0.05 * period;
+        const int half = std::max(6, static_cast<int>(exactW / 12));
+        double lead = std::floor(t0) + bestAt;
+        double trail = lead + exactW;
+        for (int pass = 0; pass < 3; ++pass) {
+            const double hi = meanOver(lead + half, trail - half);
+            const double lo = 0.5 * (meanOver(lead - 0.5 * exactW, lead - half) + meanOver(trail + half, trail + 0.5 * exactW));
+            if (hi - lo < 0.5)
                 break;
-            centre = static_cast<double>(first) + moment / mass;
+            lead = edge(lead, half, lo, hi);
+            trail = edge(trail, half, hi, lo);
         }
+        const double centre = 0.5 * (lead + trail);
         double start = centre - 0.025 * period - t0;
         start = std::fmod(start + 2 * period, period);
         // Clear pulse: window average near +1 and the rest of the line near -1.
@@ -518,12 +708,16 @@ public:
             analysePhasing();
             return;
         }
-        // Locked: take each further line; the first that is no phasing line starts the picture.
+        // Locked: take each further line. The picture starts at the first line that is plainly
+        // no phasing line, or at the first of a run of lines that are neither (a dark picture);
+        // a line or two lost in a fade is neither, and does not start it.
         const double period = nominalPeriod() + fit.b;
         const double start = phasingOrigin + fit.a + nextPhasingLine * period;
         if (start + period + 2 > avail)
             return;
-        if (isPhasingLine(start, period)) {
+        const int wrong = wrongPhasingSegments(start, period);
+        if (wrong <= 1) {
+            unclearLines = 0;
             const auto [pos, q] = findPulse(start - 0.25 * period, period, polarityWhitePulse);
             if (q > 0.5) {
                 double p = pos + start - 0.25 * period - phasingOrigin - nextPhasingLine * nominalPeriod();
@@ -533,18 +727,25 @@ public:
                 while (predicted - p > 0.5 * period)
                     p += period;
                 pulses.emplace_back(nextPhasingLine, p);
-                if (std::getenv("FAXDBG")) std::fprintf(stderr, "line %d pos %.3f q %.2f\n", nextPhasingLine, p, q);
                 fit = fitLine(pulses);
             }
-            ++nextPhasingLine;
-            if (start - phasingOrigin > PhasingMaxSeconds * workRate)
-                beginPicture(start, period);
+        } else if (wrong >= 15) {
+            beginPicture(start, period);
+            return;
+        } else if (++unclearLines >= 6) {
+            const double first = start - (unclearLines - 1) * period;
+            unclearLines = 0;
+            beginPicture(first, period);
             return;
         }
-        beginPicture(start, period);
+        ++nextPhasingLine;
+        if (start - phasingOrigin > PhasingMaxSeconds * workRate)
+            beginPicture(start + period, period);
     }
 
-    bool isPhasingLine(double start, double period) const
+    // Of twenty segments of 5 %, how many are not as in a phasing line (the pulse segment on
+    // the pulse side, all others on the other).
+    int wrongPhasingSegments(double start, double period) const
     {
         // Twenty segments of 5 %: the pulse segment on the pulse side, all others on the other.
         const double seg = period / 20.0;
@@ -557,7 +758,7 @@ public:
             if (whiteSide != wantWhite)
                 ++wrong;
         }
-        return wrong <= 1;
+        return wrong;
     }
 
     void analysePhasing()
@@ -569,11 +770,11 @@ public:
         const double period = nominalPeriod();
         const int lines = static_cast<int>(span / period);
         pulses.clear();
-        for (int j = 0; j < lines; ++j) {
+        // The first line may still hold the end of the start tone.
+        for (int j = 1; j < lines; ++j) {
             const auto [pos, q] = findPulse(t0 + j * period, period, polarityWhitePulse);
             if (q > 0.5)
                 pulses.emplace_back(j, pos);
-            if (std::getenv("FAXDBG")) std::fprintf(stderr, "first %d pos %.3f q %.2f\n", j, pos, q);
         }
         if (pulses.size() < 3) {
             // No phasing after the start tone: receive with the picture's own phase.
@@ -619,6 +820,7 @@ public:
         held.clear();
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasingOrigin, period) / period * pixelWidth();
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
         FaxEvent e;
         e.kind = FaxEvent::Kind::PhasingLocked;
         e.sampleIndex = inputIndex(start);
@@ -641,35 +843,42 @@ public:
         stopRun = 0;
     }
 
-    // With LateStartLines lines in store: the slant from the shift between lines some apart,
-    // then the phase from the quietest band of columns (a chart's margins meet there).
-    void settleLateStart()
+    // Drift in pixels per line between column profiles of chunks `gap` chunks apart, the
+    // correlations of all such pairs summed: chunks with vertical lines (frame, meridians)
+    // speak, blank ones and text hardly count.
+    static double profileDrift(const std::vector<std::vector<double>> &profiles, int gap, int chunkLines, int maxLag)
     {
-        const int w = pixelWidth();
-        const int n = LateStartLines;
-        std::vector<std::vector<std::uint8_t>> rows;
-        for (int k = 0; k < n; ++k)
-            rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
-        const int gap = n / 2;
-        const int maxLag = std::max(4, w / 50);
+        const int w = static_cast<int>(profiles.front().size());
         std::vector<double> corr(static_cast<std::size_t>(2 * maxLag + 1), 0.0);
-        for (int k = 0; k + gap < n; ++k) {
-            const auto &a = rows[static_cast<std::size_t>(k)];
-            const auto &b = rows[static_cast<std::size_t>(k + gap)];
-            double ma = 0, mb = 0;
+        bool any = false;
+        std::vector<double> pair(corr.size());
+        for (std::size_t c = 0; c + static_cast<std::size_t>(gap) < profiles.size(); ++c) {
+            const auto &a = profiles[c];
+            const auto &b = profiles[c + static_cast<std::size_t>(gap)];
+            double na = 0, nb = 0;
             for (int i = 0; i < w; ++i) {
-                ma += a[static_cast<std::size_t>(i)];
-                mb += b[static_cast<std::size_t>(i)];
+                na += a[static_cast<std::size_t>(i)] * a[static_cast<std::size_t>(i)];
+                nb += b[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i)];
             }
-            ma /= w;
-            mb /= w;
+            if (na <= 0 || nb <= 0)
+                continue;
+            double peak = 0;
             for (int lag = -maxLag; lag <= maxLag; ++lag) {
-                double s = 0;
+                double sum = 0;
                 for (int i = 0; i < w; ++i)
-                    s += (a[static_cast<std::size_t>(i)] - ma) * (b[static_cast<std::size_t>((i + lag + w) % w)] - mb);
-                corr[static_cast<std::size_t>(lag + maxLag)] += s;
+                    sum += a[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>((i + lag + w) % w)];
+                pair[static_cast<std::size_t>(lag + maxLag)] = sum / std::sqrt(na * nb);
+                peak = std::max(peak, pair[static_cast<std::size_t>(lag + maxLag)]);
             }
+            // Chunks that do not look alike (a title over a map) say nothing about drift.
+            if (peak < 0.5)
+                continue;
+            any = true;
+            for (std::size_t i = 0; i < corr.size(); ++i)
+                corr[i] += pair[i];
         }
+        if (!any)
+            return 0;
         int best = maxLag;
         for (int i = 0; i < static_cast<int>(corr.size()); ++i)
             if (corr[static_cast<std::size_t>(i)] > corr[static_cast<std::size_t>(best)])
@@ -682,13 +891,50 @@ public:
             if (den < 0)
                 lag += 0.5 * (y0 - y2) / den;
         }
-        // A feature at pixel x in line k is at x - lag in line k + gap: lines are longer by
-        // lag pixels over gap lines.
-        const double extra = lag / gap * linePeriod / w;
-        if (std::abs(extra) < 0.01 * linePeriod) {
-            linePeriod += extra;
-            slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
+        return lag / (gap * chunkLines);
+    }
+
+    std::vector<std::vector<double>> chunkProfiles(int chunks, int chunkLines) const
+    {
+        const int w = pixelWidth();
+        std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks), std::vector<double>(static_cast<std::size_t>(w), 0.0));
+        for (int k = 0; k < chunks * chunkLines; ++k) {
+            const std::vector<std::uint8_t> row = makeLine(lineStart + k * linePeriod, linePeriod);
+            auto &p = profiles[static_cast<std::size_t>(k / chunkLines)];
+            for (int i = 0; i < w; ++i)
+                p[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
         }
+        for (auto &p : profiles) {
+            double mean = 0;
+            for (double v : p)
+                mean += v;
+            mean /= w;
+            for (double &v : p)
+                v -= mean;
+        }
+        return profiles;
+    }
+
+    // With LateStartLines lines in store: the slant from the drift of vertical lines, first
+    // between neighbouring chunks, then finer between chunks far apart; then the phase from
+    // the quietest band of columns (a chart's margins meet there).
+    void settleLateStart()
+    {
+        const int w = pixelWidth();
+        const int n = LateStartLines;
+        const int chunkLines = 20;
+        const int chunks = n / chunkLines;
+        const double nominal = workRate * 60.0 / rpmNow;
+        for (int step = 0; step < 2; ++step) {
+            const int gap = step == 0 ? 1 : chunks / 2;
+            const double drift = profileDrift(chunkProfiles(chunks, chunkLines), gap, chunkLines, step == 0 ? w / 40 : 8);
+            // A feature moving right from line to line: the lines are longer than assumed.
+            const double extra = drift * linePeriod / w;
+            if (std::abs(linePeriod + extra - nominal) < 0.003 * nominal)
+                linePeriod += extra;
+        }
+        slantPpmNow = (linePeriod / nominal - 1.0) * 1e6;
+        std::vector<std::vector<std::uint8_t>> rows;
         rows.clear();
         for (int k = 0; k < n; ++k)
             rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
@@ -724,6 +970,7 @@ public:
         e.phasePixels = phasePixels;
         emit(e);
         lateStart = false;
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
     }
 
     // --- lines -------------------------------------------------------------------------------
@@ -735,9 +982,15 @@ public:
             settleLateStart();
         }
         while (lineStart + linePeriod + 2 < static_cast<double>(workCount)) {
-            held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+            held.push_back({lineStart, makeLine(lineStart, linePeriod, &lastLine)});
+            lastLine = held.back().pixels;
             lineStart += linePeriod;
             ++linesMade;
+            const double drift = tracker.addLine(held.back().pixels);
+            if (drift != 0) {
+                linePeriod += drift * linePeriod / pixelWidth();
+                slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
+            }
         }
         const double holdUntil = static_cast<double>(workCount) - HoldSeconds * workRate;
         while (!held.empty() && held.front().start + linePeriod < holdUntil)
@@ -759,7 +1012,15 @@ public:
     // Lines starting before `until` (working time) are kept; a picture with lines is done.
     void endPicture(FaxEndReason reason, double until)
     {
-        if (stage == Stage::Receiving && !lateStart) {
+        if (stage == Stage::Receiving && lateStart) {
+            // Ended before the picture's own phase was found: give its lines as they come.
+            lateStart = false;
+            while (lineStart + linePeriod <= std::min(until, static_cast<double>(workCount))) {
+                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                lineStart += linePeriod;
+            }
+        }
+        if (stage == Stage::Receiving) {
             while (!held.empty() && held.front().start + 0.5 * linePeriod < until)
                 emitHeld();
         }
@@ -773,6 +1034,7 @@ public:
             e.endReason = reason;
             emit(e);
             pictureDoneOnce = true;
+            lastPictureEnd = workCount;
         }
         stage = Stage::Waiting;
         lateStart = false;

@@ -21,6 +21,10 @@ struct FaxDecoderSettings {
     double clockPpm = 0;          // a known sound card clock error, e.g. a hand alignment kept per input
     int width = 0;                // pixels per line; 0 = IOC x pi rounded (1810 or 905)
     double signalLostSeconds = 20; // no fax carrier this long while receiving ends the picture
+    // A fax carrier heard this long without a start tone starts a picture anyway (a recording
+    // or a reception begun late): phasing if there is some, else the picture's own phase.
+    // 0 = only a start tone (or startNow()) starts a picture.
+    double autoStartSeconds = 0;
 };
 
 enum class FaxState {
@@ -77,7 +81,8 @@ public:
     void process(const float *samples, std::size_t count);
     // End of input: a picture in progress ends with EndOfInput.
     void finish();
-    // Start receiving now without start tone or phasing (phase from the picture itself).
+    // Start receiving now without start tone or phasing. The phase and slant come from the
+    // picture itself, so the first lines come once 120 lines are in (a minute at 120 RPM).
     void startNow();
     // End the picture in progress (Aborted) and wait for the next start tone.
     void stop();

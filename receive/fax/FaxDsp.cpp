@@ -48,8 +48,10 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
 FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
     : m_decim(decim), m_center(centerHz)
 {
-    // Pass +-2 kHz around the carrier (400..3900 Hz of audio): the picture's sidebands.
-    m_taps = designLowPass(rate, 2200.0, 1000.0, 55.0);
+    // Pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
+    // further): most of the picture's sidebands, less noise. Wider gives sharper line art on
+    // a clean signal, narrower a cleaner picture in noise; this is the middle (bench_fax).
+    m_taps = designLowPass(rate, 1600.0, 1000.0, 55.0);
     m_histI.assign(2 * m_taps.size(), 0.0f);
     m_histQ.assign(2 * m_taps.size(), 0.0f);
     m_stepRe = std::cos(-2 * Pi * centerHz / rate);
@@ -64,7 +66,7 @@ std::size_t FaxFrontEnd::process(const float *in, std::size_t n, float *freqHz, 
     const float *taps = m_taps.data();
     std::size_t made = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const double x = in[k];
+        const double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
         const float xr = static_cast<float>(x * m_rotRe);
         const float xi = static_cast<float>(x * m_rotIm);
         const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
@@ -128,6 +130,7 @@ ToneBank::Result ToneBank::take()
     const double mean = m_sum / n;
     const double var = std::max(1e-9, m_sumSq / n - mean * mean);
     r.meanHz = m_center + mean;
+    r.power = m_power / n;
     for (int t = 0; t < Tones; ++t) {
         r.fm[t] = 2.0 * (m_fmRe[t] * m_fmRe[t] + m_fmIm[t] * m_fmIm[t]) / (n * n * var);
         r.audio[t] = (m_auRe[t] * m_auRe[t] + m_auIm[t] * m_auIm[t]) / (n * std::max(1e-12, m_power));

@@ -2,6 +2,7 @@
 // tone detectors. Each holds only its own state and allocates nothing per sample.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +12,7 @@ namespace orvane {
 // Kaiser-windowed sinc low-pass: cutoff and transition width in Hz, stop-band attenuation in dB.
 std::vector<float> designLowPass(double rate, double cutoffHz, double transitionHz, double attenuationDb);
 
-// Input at `rate` mixed down by `centerHz`, low-passed to +-2 kHz and decimated by `decim`;
+// Input at `rate` mixed down by `centerHz`, low-passed to about +-2 kHz and decimated by `decim`;
 // out comes the instantaneous frequency of the analytic signal in Hz (centerHz added back) and
 // the complex baseband sample.
 class FaxFrontEnd {
@@ -49,13 +50,15 @@ public:
         double fm[Tones] = {};
         double audio[Tones] = {};
         double meanHz = 0;
+        double power = 0; // mean |baseband|^2
     };
 
     void configure(double rate, int blockLength, double centerHz);
     void add(float freqHz, float re, float im)
     {
         const std::size_t i = static_cast<std::size_t>(m_n);
-        const double d = freqHz - m_center;
+        // Clicks of a weak signal swing the frequency far out: clip them to the fax band.
+        const double d = std::clamp(freqHz - m_center, -600.0, 600.0);
         m_sum += d;
         m_sumSq += d * d;
         m_power += double(re) * re + double(im) * im;

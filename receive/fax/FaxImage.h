@@ -22,7 +22,7 @@ struct FaxPictureInfo {
     double offsetHz = 0;
     double slantPpm = 0;
     bool incomplete = false;  // ended early (stopped, service shut down)
-    QMap<QString, QString> extra; // further tags, kept as they are
+    QMap<QString, QString> extra; // further tags (one-word keys), kept as they are
 };
 
 // YYYYMMDDTHHMMZ_STATION_CONTENTS.png; characters unsafe in file names become '-', empty
@@ -41,17 +41,17 @@ bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *erro
 // The picture as an 8-bit grey QImage (a deep copy).
 QImage faxPictureImage(const FaxPicture &picture);
 
-// Tag keys in the PNG.
+// Tag keys in the PNG: one word each, as Qt's reader files keys with spaces under Description.
 namespace FaxTag {
-inline const char *const StartTime = "Start time";
+inline const char *const StartTime = "StartTime";
 inline const char *const Station = "Station";
 inline const char *const Frequency = "Frequency";
 inline const char *const Rpm = "RPM";
 inline const char *const Ioc = "IOC";
 inline const char *const Contents = "Contents";
 inline const char *const Corners = "Corners";
-inline const char *const OffsetHz = "Offset Hz";
-inline const char *const SlantPpm = "Slant ppm";
+inline const char *const OffsetHz = "OffsetHz";
+inline const char *const SlantPpm = "SlantPpm";
 inline const char *const Incomplete = "Incomplete";
 } // namespace FaxTag
 

@@ -19,7 +19,12 @@ bool validClock(int hhmm)
 
 } // namespace
 
-QList<OnAirFrequency> frequenciesOnAir(const FrqSet &frequencies, const FrameRecord &station, int minute)
+QList<OnAirFrequency> onAirFrequencies(const PlanData &data, const FrameRecord &station, int minute)
+{
+    return onAirFrequencies(data.frequencies, station, minute);
+}
+
+QList<OnAirFrequency> onAirFrequencies(const FrqSet &frequencies, const FrameRecord &station, int minute)
 {
     QList<OnAirFrequency> list;
     const int dialOffset = usbDialOffsetHz(station.notes());
@@ -116,7 +121,7 @@ Plan makePlan(const PlanData &data, const PlanRequest &request)
                 b.entry = int(n);
                 b.status = status;
                 b.coveredPoints = covered;
-                b.frequencies = frequenciesOnAir(data.frequencies, station, minute % 1440);
+                b.frequencies = onAirFrequencies(data, station, minute % 1440);
                 (placeable ? plan.covering : plan.notGivenAsCorners) << b;
             }
         }

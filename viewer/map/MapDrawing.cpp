@@ -3,6 +3,7 @@
 #include "MapPalette.h"
 
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,23 +16,20 @@ constexpr std::uint8_t FlagDiagonalHatch = 0x08;
 constexpr std::uint8_t FlagOutline = 0x10;
 constexpr int MinFigurePixels = 4; // records smaller than 4 x 4 pixels are not drawn
 
-// The record pen: one pixel wide at any zoom, its last pixel left out as a line of the
-// platform's own drawing leaves it.
-QPen recordPen(const QColor &colour, Qt::PenStyle style)
-{
-    QPen pen(QBrush(colour), 1, style, Qt::FlatCap, Qt::MiterJoin);
-    pen.setCosmetic(true);
-    return pen;
-}
-
 } // namespace
 
-MapDrawing::MapDrawing(const MapViewport &viewport, const WorldMapData &data)
+MapDrawing::MapDrawing(const MapViewport &viewport, std::shared_ptr<const MapGeometry> geometry, double ratio)
     : m_viewport(viewport)
-    , m_data(data)
-    , m_header(data.header())
+    , m_device(viewport.deviceViewport(ratio))
+    , m_geometry(geometry ? std::move(geometry) : std::make_shared<const MapGeometry>())
+    , m_ratio(ratio > 0.0 ? ratio : 1.0)
     , m_inverseScale(1.0 / viewport.scale())
     , m_inverseScaleY(1.0 / viewport.scaleY())
+{
+}
+
+MapDrawing::MapDrawing(const MapViewport &viewport, const WorldMapData &data, double ratio)
+    : MapDrawing(viewport, std::make_shared<const MapGeometry>(data), ratio)
 {
 }
 
@@ -43,35 +41,36 @@ void MapDrawing::FillSea(QPainter &painter, const QRect &client) const
 int MapDrawing::nextLayer(int layer) const
 {
     for (int i = std::max(layer + 1, 0); i < Layers; ++i)
-        if (m_header.layerOffset[i] >= 0)
+        if (m_geometry->listed(i))
             return i;
     return -1;
 }
 
-MapDrawing::Pick MapDrawing::prepare(const WorldMapRecord &r)
+// One pixel wide at any zoom (one viewport pixel: `ratio` device pixels, so that dots and
+// dashes, which Qt measures in pen widths, keep their spacing too), its last pixel left out as
+// a line of the platform's own drawing leaves it.
+QPen MapDrawing::recordPen(const QColor &colour, Qt::PenStyle style) const
 {
-    // Against the data's own bounds, not the visible area: records out of view are still
-    // drawn, their points clamped into range.
-    if (r.south < m_header.north || r.east < m_header.west || r.west > m_header.east)
-        return Pick::Skip;
-    if (r.north > m_header.south)
-        return Pick::EndLayer;
+    QPen pen(QBrush(colour), m_ratio == 1.0 ? 1 : m_ratio, style, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+bool MapDrawing::prepare(const MapGeometry::Record &r)
+{
+    // The size test in the viewport's pixels, whatever the device's: the same records at
+    // every ratio.
     const int x1 = m_viewport.projectUnitsX(r.west, m_inverseScale);
     const int x2 = m_viewport.projectUnitsX(r.east, m_inverseScale);
     const int y1 = m_viewport.projectUnitsY(r.north, m_inverseScaleY);
     const int y2 = m_viewport.projectUnitsY(r.south, m_inverseScaleY);
     if (std::abs(x2 - x1) < MinFigurePixels && std::abs(y2 - y1) < MinFigurePixels)
-        return Pick::Skip;
-    const int count = m_data.decode(r, m_decoded);
-    if (count == 0)
-        return Pick::Skip;
-    for (int i = 0; i < count; ++i)
-        m_projected[i] = QPoint(m_viewport.projectUnitsX(m_decoded[i].lon, m_inverseScale),
-                                m_viewport.projectUnitsY(m_decoded[i].lat, m_inverseScaleY));
+        return false;
+    m_device.projectUnits(m_geometry->lon() + r.first, m_geometry->lat() + r.first, r.count, m_projected);
     if (m_stats)
-        m_stats->pointsDecoded += count;
-    m_count = count;
-    return Pick::Draw;
+        m_stats->pointsDecoded += r.count;
+    m_count = r.count;
+    return true;
 }
 
 int MapDrawing::dropRepeatedPoints(int count)
@@ -90,31 +89,20 @@ void MapDrawing::DrawBaseLayer(QPainter &painter)
     painter.setBackgroundMode(Qt::OpaqueMode);
     const QColor sea = MapPalette(mapcolour::Sea);
     const QPen pen = recordPen(sea, Qt::SolidLine);
-    WorldMapData::LayerWalk walk = m_data.walk(0);
-    WorldMapRecord r;
-    while (walk.next(r)) {
-        const Pick pick = prepare(r);
-        if (pick == Pick::EndLayer)
-            break;
-        if (pick == Pick::Draw)
+    for (const MapGeometry::Record &r : m_geometry->records(MapGeometry::BaseLayer))
+        if (prepare(r))
             FillArea(painter, m_count, 0, pen, sea);
-    }
 }
 
 void MapDrawing::DrawLayer(QPainter &painter, int layer)
 {
-    if (layer < 0 || layer >= Layers || m_header.layerOffset[layer] < 0)
+    if (layer < 0 || layer >= Layers || !m_geometry->listed(layer))
         return;
     painter.setBackgroundMode(Qt::TransparentMode);
     // Layers up to 5 and layer 7 have one colour; the others take each record's own.
     const bool layerColoured = layer <= 5 || layer == 7;
-    WorldMapData::LayerWalk walk = m_data.walk(m_header.layerOffset[layer]);
-    WorldMapRecord r;
-    while (walk.next(r)) {
-        const Pick pick = prepare(r);
-        if (pick == Pick::EndLayer)
-            break;
-        if (pick == Pick::Skip)
+    for (const MapGeometry::Record &r : m_geometry->records(layer)) {
+        if (!prepare(r))
             continue;
         const QColor colour = MapPalette(layerColoured ? LayerColour(layer) : r.style & 15);
         Qt::PenStyle style = MapLineStyles((r.style >> 4) & 3);
@@ -137,6 +125,8 @@ void MapDrawing::FillArea(QPainter &painter, int count, std::uint8_t areaFlags, 
     QBrush brush(colour);
     if (areaFlags & (FlagCrossHatch | FlagDiagonalHatch)) {
         brush.setStyle(areaFlags & FlagCrossHatch ? Qt::DiagCrossPattern : Qt::FDiagPattern);
+        if (m_ratio != 1.0)
+            brush.setTransform(QTransform::fromScale(m_ratio, m_ratio)); // the hatch's own pitch
         painter.setBackgroundMode(Qt::TransparentMode); // the gaps show what lies below
     }
     painter.setBrush(brush);

@@ -1,7 +1,13 @@
 // Draws the layers of the world map data (sea, land, inland waters, rivers, boundaries) with
 // a QPainter, one layer per call, so that a caller can stop between layers.
+//
+// The points come decoded from a MapGeometry kept for the life of the map data; a paint only
+// selects records by the view and projects their points. A drawing can project into device
+// pixels at a ratio above 1 (a high-density screen): the record selection stays in the
+// viewport's own pixels, so the same records are drawn, and lines and hatches keep their look.
 #pragma once
 
+#include "MapGeometry.h"
 #include "MapViewport.h"
 #include "WorldMapData.h"
 
@@ -11,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QPainter;
 class QRect;
@@ -20,8 +27,8 @@ namespace orvane {
 // What one paint did, for the benchmark.
 struct MapDrawStats {
     std::int64_t recordsDrawn = 0;
-    std::int64_t pointsDecoded = 0;
-    std::int64_t pointsDrawn = 0; // points handed to the painter
+    std::int64_t pointsDecoded = 0; // points projected (decoded once, kept with the map data)
+    std::int64_t pointsDrawn = 0;   // points handed to the painter
 };
 
 // One figure as handed to the painter (pen and brush as set for it), for tools that replay a
@@ -36,10 +43,13 @@ struct MapFigure {
 
 class MapDrawing {
 public:
-    static constexpr int Layers = 10;
+    static constexpr int Layers = MapGeometry::Layers;
 
-    // Both are referred to, not copied: they must outlive the drawing.
-    MapDrawing(const MapViewport &viewport, const WorldMapData &data);
+    // The viewport is referred to, not copied: it must outlive the drawing. `ratio` is the
+    // number of device pixels per viewport pixel of the painter's image.
+    MapDrawing(const MapViewport &viewport, std::shared_ptr<const MapGeometry> geometry, double ratio = 1.0);
+    // Decodes `data` for this drawing alone (tools and tests).
+    MapDrawing(const MapViewport &viewport, const WorldMapData &data, double ratio = 1.0);
 
     void setStats(MapDrawStats *stats) { m_stats = stats; }
     // Whether a point that projects to the same pixel as the one before it is left out of
@@ -59,32 +69,30 @@ public:
     // The first layer after `layer` (-1 to start) that the header lists, or -1 when none is left.
     int nextLayer(int layer) const;
 
+    double ratio() const { return m_ratio; }
+
 private:
-    enum class Pick {
-        Draw,
-        Skip,
-        EndLayer,
-    };
-    // Record selection, decoding and projection into m_projected; m_count points on Draw.
-    Pick prepare(const WorldMapRecord &record);
+    // The 4 x 4 skip in viewport pixels, then the points projected into m_projected.
+    bool prepare(const MapGeometry::Record &record);
     // Leaves out each of the first `count` projected points that equals the one before it;
     // returns how many are left.
     int dropRepeatedPoints(int count);
+    QPen recordPen(const QColor &colour, Qt::PenStyle style) const;
     void FillArea(QPainter &painter, int count, std::uint8_t areaFlags, const QPen &recordPen, const QColor &colour);
     void DrawLine(QPainter &painter, int count, const QPen &recordPen);
     void emitFigure(bool area, const QPen &pen, const QBrush &brush, int count);
 
     const MapViewport &m_viewport;
-    const WorldMapData &m_data;
-    WorldMapHeader m_header;
+    MapViewport m_device; // the viewport in the image's device pixels
+    std::shared_ptr<const MapGeometry> m_geometry;
+    double m_ratio;
     double m_inverseScale;
     double m_inverseScaleY;
     MapDrawStats *m_stats = nullptr;
     bool m_dropRepeated = true;
     std::function<void(const MapFigure &)> m_sink;
     int m_count = 0;
-    // Working buffers of one record: no allocation per record.
-    MapPoint m_decoded[WorldMapData::MaxPoints];
+    // The projected points of one record: no allocation per record.
     QPoint m_projected[WorldMapData::MaxPoints];
 };
 

@@ -4,6 +4,8 @@
 #include <QPolygon>
 #include <QTransform>
 
+#include <cmath>
+
 namespace orvane {
 namespace {
 
@@ -12,17 +14,20 @@ const QColor Grey(192, 192, 192);
 const QColor Blue(0, 0, 255);
 const QColor Black(0, 0, 0);
 
-QImage blank()
+// The painter works in the 13 x 13 grid whatever the ratio.
+QImage blank(double ratio)
 {
-    QImage image(Side, Side, QImage::Format_RGB32);
+    const int side = int(std::lround(Side * ratio));
+    QImage image(side, side, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     image.fill(Grey);
     return image;
 }
 
 // An arrow pointing left: a head of five rows and a shaft of three.
-QImage leftArrow()
+QImage leftArrow(double ratio)
 {
-    QImage image = blank();
+    QImage image = blank(ratio);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Blue);
@@ -31,9 +36,9 @@ QImage leftArrow()
     return image;
 }
 
-QImage magnifier(bool plus)
+QImage magnifier(bool plus, double ratio)
 {
-    QImage image = blank();
+    QImage image = blank(ratio);
     QPainter painter(&image);
     QPen handle(Black, 3, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(handle);
@@ -47,9 +52,9 @@ QImage magnifier(bool plus)
     return image;
 }
 
-QImage wholeWorld()
+QImage wholeWorld(double ratio)
 {
-    QImage image = blank();
+    QImage image = blank(ratio);
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Black);
@@ -65,26 +70,40 @@ QImage wholeWorld()
 
 } // namespace
 
-QImage MapMenuImage(int imageId)
+namespace {
+
+QImage drawn(int imageId, double ratio)
 {
     switch (imageId) {
     case 205:
-        return leftArrow();
+        return leftArrow(ratio);
     case 206:
-        return leftArrow().mirrored(true, false);
+        return leftArrow(ratio).mirrored(true, false);
     case 207:
-        return leftArrow().transformed(QTransform().rotate(90));
+        return leftArrow(ratio).transformed(QTransform().rotate(90));
     case 208:
-        return leftArrow().transformed(QTransform().rotate(-90));
+        return leftArrow(ratio).transformed(QTransform().rotate(-90));
     case 209:
-        return magnifier(true);
+        return magnifier(true, ratio);
     case 210:
-        return magnifier(false);
+        return magnifier(false, ratio);
     case 211:
-        return wholeWorld();
+        return wholeWorld(ratio);
     default:
         return QImage();
     }
+}
+
+} // namespace
+
+QImage MapMenuImage(int imageId, double ratio)
+{
+    if (!(ratio > 0.0))
+        ratio = 1.0;
+    QImage image = drawn(imageId, ratio);
+    if (!image.isNull())
+        image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 } // namespace orvane

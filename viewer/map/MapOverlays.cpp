@@ -3,8 +3,12 @@
 #include "Cp1252.h"
 #include "MapPalette.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace orvane {
 namespace {
@@ -15,36 +19,40 @@ constexpr int LabelGap = 4; // the title's line starts this far above the anchor
 constexpr int MaxCapitals = 2 * LabelGap - 1; // capitals this tall leave a pixel between the lines
 const int MarkerRadii[] = {4, 12, 24};
 
-QPen cosmeticPen(const QColor &colour, Qt::PenStyle style = Qt::SolidLine)
+QFont labelFont(QFont::Weight weight)
 {
-    QPen pen(QBrush(colour), 1, style, Qt::FlatCap, Qt::MiterJoin);
-    pen.setCosmetic(true);
-    return pen;
-}
-
-QFont fittedFont(int cellPixels, QFont::Weight weight)
-{
+    // "Small Fonts" where it exists; else the sans-serif face the build installs. The face is
+    // looked up once: asking for a missing family first costs a fontconfig search every time.
+    static const QStringList families = [] {
+        const QStringList wanted = {QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("DejaVu Sans")};
+        for (const QString &family : wanted)
+            if (QFontDatabase::hasFamily(family))
+                return QStringList{family};
+        return wanted;
+    }();
     QFont font;
-    // "Small Fonts" where it exists; else the sans-serif face the build installs.
-    font.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::NoAntialias);
     font.setWeight(weight);
-    for (int pixels = cellPixels; pixels > 4; --pixels) {
+    return font;
+}
+
+int fittedPixels(int cellPixels, QFont::Weight weight)
+{
+    QFont font = labelFont(weight);
+    int pixels = cellPixels;
+    for (; pixels > 4; --pixels) {
         font.setPixelSize(pixels);
         const QFontMetrics metrics(font);
         if (metrics.height() <= cellPixels && metrics.capHeight() <= MaxCapitals)
             break;
     }
-    return font;
+    return pixels;
 }
 
-// Text centred on x with the top of its line at y.
-void drawLabel(QPainter &painter, int x, int y, const QString &text)
-{
-    const QFontMetrics metrics(painter.font());
-    painter.drawText(x - metrics.horizontalAdvance(text) / 2, y + metrics.ascent(), text);
-}
+
 
 QPoint toPoint(const PixelPoint &p)
 {
@@ -53,21 +61,53 @@ QPoint toPoint(const PixelPoint &p)
 
 } // namespace
 
-MapOverlays::MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state)
-    : m_viewport(viewport)
+MapOverlays::MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state, double ratio)
+    : m_viewport(viewport.deviceViewport(ratio))
+    , m_ratio(ratio > 0.0 ? ratio : 1.0)
     , m_regions(regions)
     , m_state(state)
 {
 }
 
+// A cosmetic pen `width` viewport pixels wide.
+QPen MapOverlays::pen(const QColor &colour, double width, Qt::PenStyle style) const
+{
+    QPen pen(QBrush(colour), m_ratio == 1.0 ? width : width * m_ratio, style, Qt::FlatCap, Qt::MiterJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// Text centred on x with the top of its line at y (device pixels), in the painter's font at
+// its size in viewport pixels.
+void MapOverlays::drawLabel(QPainter &painter, int x, int y, const QString &text) const
+{
+    const QFontMetrics metrics(painter.font());
+    if (m_ratio == 1.0) {
+        painter.drawText(x - metrics.horizontalAdvance(text) / 2, y + metrics.ascent(), text);
+        return;
+    }
+    painter.save();
+    painter.translate(x, y);
+    painter.scale(m_ratio, m_ratio); // the glyphs are made at the device's size, not enlarged
+    painter.drawText(-(metrics.horizontalAdvance(text) / 2), metrics.ascent(), text);
+    painter.restore();
+}
+
+// The sizes are fitted once: every size tried loads a font of its own, on every paint otherwise.
 QFont MapOverlays::regionFont()
 {
-    return fittedFont(RegionCell, QFont::Normal);
+    static const int pixels = fittedPixels(RegionCell, QFont::Normal);
+    QFont font = labelFont(QFont::Normal);
+    font.setPixelSize(pixels);
+    return font;
 }
 
 QFont MapOverlays::highlightFont()
 {
-    return fittedFont(HighlightCell, QFont::Bold);
+    static const int pixels = fittedPixels(HighlightCell, QFont::Bold);
+    QFont font = labelFont(QFont::Bold);
+    font.setPixelSize(pixels);
+    return font;
 }
 
 void MapOverlays::DrawOverlays(QPainter &painter) const
@@ -78,30 +118,37 @@ void MapOverlays::DrawOverlays(QPainter &painter) const
 
     const QColor yellow = mapcolour::regionYellow();
     painter.setFont(regionFont());
-    painter.setPen(cosmeticPen(yellow));
+    painter.setPen(pen(yellow));
     for (int k = 1; k <= RegionTable::Regions; ++k)
         if (k != m_state.stationRegion)
             DrawRegion(painter, k);
     // The current region last, so that it lies on top of the boundaries it shares.
     if (m_state.stationRegion >= 1 && m_state.stationRegion <= RegionTable::Regions) {
         painter.setFont(highlightFont());
-        painter.setPen(QPen(QBrush(yellow), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(QBrush(yellow), 2 * m_ratio, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         DrawRegion(painter, m_state.stationRegion);
     }
 
     const QColor cyan = mapcolour::markerCyan();
     const PixelPoint station = m_viewport.Project(m_state.stationLon, m_state.stationLat);
-    painter.setPen(cosmeticPen(cyan));
-    painter.fillRect(QRect(station.x - 1, station.y - 1, 2, 2), cyan);
-    for (int r : MarkerRadii)
-        painter.drawEllipse(toPoint(station), r, r);
+    painter.setPen(pen(cyan));
+    if (m_ratio == 1.0) {
+        painter.fillRect(QRect(station.x - 1, station.y - 1, 2, 2), cyan);
+        for (int r : MarkerRadii)
+            painter.drawEllipse(toPoint(station), r, r);
+    } else {
+        const int dot = std::max(1, int(std::lround(m_ratio)));
+        painter.fillRect(QRect(station.x - dot, station.y - dot, 2 * dot, 2 * dot), cyan);
+        for (int r : MarkerRadii)
+            painter.drawEllipse(QPointF(station.x, station.y), r * m_ratio, r * m_ratio);
+    }
 
     if (m_state.chartSelected) {
         PixelPoint q[4];
         const bool rectified = ChartCorners(ChartPart::Whole, q);
         // Dotted when the drawn rectangle is not the chart's own outline.
         if (rectified)
-            painter.setPen(cosmeticPen(cyan, Qt::DotLine));
+            painter.setPen(pen(cyan, 1, Qt::DotLine));
         if (chartCrossesDateLine(m_state.chart)) {
             ChartCorners(ChartPart::WestOfDateLine, q);
             DrawChartOutline(painter, q, ChartPart::WestOfDateLine);
@@ -112,10 +159,10 @@ void MapOverlays::DrawOverlays(QPainter &painter) const
         }
         if (rectified) {
             // The crosses show where the chart's real corners lie.
-            painter.setPen(cosmeticPen(cyan));
+            painter.setPen(pen(cyan));
             for (int k = 1; k <= 4; ++k) {
                 const PixelPoint corner = m_viewport.Project(m_state.chart.lon(k), m_state.chart.lat(k));
-                DrawCornerMark(painter, corner.x, corner.y);
+                DrawCornerMark(painter, corner.x, corner.y, m_ratio);
             }
         }
     }
@@ -126,8 +173,9 @@ void MapOverlays::DrawRegion(QPainter &painter, int n) const
 {
     const RegionRecord region = m_regions.record(n);
     const PixelPoint anchor = m_viewport.Project(region.labelLon, region.labelLat);
-    drawLabel(painter, anchor.x, anchor.y - LabelGap, fromCp1252(region.title));
-    drawLabel(painter, anchor.x, anchor.y + LabelGap, fromCp1252(region.name));
+    const int gap = m_ratio == 1.0 ? LabelGap : int(std::lround(LabelGap * m_ratio));
+    drawLabel(painter, anchor.x, anchor.y - gap, fromCp1252(region.title));
+    drawLabel(painter, anchor.x, anchor.y + gap, fromCp1252(region.name));
     for (int line = 0; line <= region.lastLine; ++line) {
         const int count = region.pointCounts[line];
         if (count < 2)
@@ -169,8 +217,14 @@ void MapOverlays::DrawChartOutline(QPainter &painter, const PixelPoint q[4], Cha
     }
 }
 
-void MapOverlays::DrawCornerMark(QPainter &painter, int x, int y)
+void MapOverlays::DrawCornerMark(QPainter &painter, int x, int y, double ratio)
 {
+    if (ratio != 1.0) {
+        const double d = 6 * ratio;
+        painter.drawLine(QPointF(x - d, y - d), QPointF(x + d, y + d));
+        painter.drawLine(QPointF(x + d, y - d), QPointF(x - d, y + d));
+        return;
+    }
     // Each diagonal runs from its start to one pixel short of its end; a square cap draws
     // exactly the pixels between the end points given, whichever way a line runs.
     QPen pen = painter.pen();

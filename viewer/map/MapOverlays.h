@@ -26,8 +26,11 @@ struct OverlayState {
 
 class MapOverlays {
 public:
-    // Referred to, not copied: they must outlive the object.
-    MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state);
+    // Referred to, not copied: they must outlive the object. At a `ratio` above 1 the overlays
+    // are drawn into an image of that many device pixels per viewport pixel: positions are
+    // projected into device pixels, while pens, marker, crosses and labels keep their sizes
+    // in viewport pixels.
+    MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state, double ratio = 1.0);
 
     // Regions, marker and chart area, in that order.
     void DrawOverlays(QPainter &painter) const;
@@ -39,8 +42,8 @@ public:
     // The projected corners q as the outline of `part`: closed for the whole area, open and
     // without the edge along the date line for either piece.
     static void DrawChartOutline(QPainter &painter, const PixelPoint q[4], ChartPart part);
-    // An X of two 12-pixel diagonals centred on (x, y).
-    static void DrawCornerMark(QPainter &painter, int x, int y);
+    // An X of two 12-pixel diagonals centred on (x, y), `ratio` device pixels per pixel.
+    static void DrawCornerMark(QPainter &painter, int x, int y, double ratio = 1.0);
 
     // Label fonts: a small sans-serif face at the largest pixel size whose line (ascent plus
     // descent) fits a cell of 10 pixels (other regions) or 12 pixels, bold (the current one),
@@ -49,7 +52,11 @@ public:
     static QFont highlightFont();
 
 private:
-    const MapViewport &m_viewport;
+    QPen pen(const QColor &colour, double width = 1, Qt::PenStyle style = Qt::SolidLine) const;
+    void drawLabel(QPainter &painter, int x, int y, const QString &text) const;
+
+    MapViewport m_viewport; // in device pixels
+    double m_ratio;
     const RegionTable &m_regions;
     const OverlayState &m_state;
 };

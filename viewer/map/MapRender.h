@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -25,11 +26,20 @@ struct MapPicture {
     bool aborted = false; // stopped between layers: a pane keeps its previous picture
 };
 
-// The whole pane into a new image of the viewport's client size.
+// The whole pane into a new image of the viewport's client size, from map data decoded once.
+// At a `ratio` above 1 the image has that many device pixels per viewport pixel and carries the
+// ratio as its device pixel ratio.
+MapPicture Draw(const MapViewport &viewport, std::shared_ptr<const MapGeometry> geometry, const RegionTable &regions,
+                const OverlayState &overlay, const InputPendingFn &InputPending = {}, MapDrawStats *stats = nullptr,
+                double ratio = 1.0);
+// The same, decoding `data` for this picture alone (tools and tests).
 MapPicture Draw(const MapViewport &viewport, const WorldMapData &data, const RegionTable &regions,
                 const OverlayState &overlay, const InputPendingFn &InputPending = {}, MapDrawStats *stats = nullptr);
 
 // The image a pane paints into: opaque, so that it is shown in one plain copy.
 QImage newMapImage(int width, int height);
+// The image for the viewport at `ratio` device pixels per pixel, in device pixels. Its device
+// pixel ratio is left at 1 for the drawing (which works in device pixels); set it to show it.
+QImage newMapImage(const MapViewport &viewport, double ratio);
 
 } // namespace orvane

@@ -159,6 +159,40 @@ PixelPoint MapViewport::Project(std::int32_t lonMinutes, std::int32_t latMinutes
             clampPixel(std::trunc((latMinutes + m_offsetY) / m_scaleY) + m_centerY)};
 }
 
+void MapViewport::projectUnits(const std::int32_t *lon, const std::int32_t *lat, int count, QPoint *out) const
+{
+    // clamp(trunc(p) + c, -limit, limit) equals trunc(clamp(p, -limit - c, limit - c)) + c,
+    // as both bounds are whole numbers; the conversion to int truncates. The sums and products
+    // are the ones of projectUnitsX/Y in the same order (no fused multiply-add: the build turns
+    // contraction off), so every pixel is the same.
+    const double inverseX = 1.0 / m_scale;
+    const double inverseY = 1.0 / m_scaleY;
+    const double loX = -double(m_limit) - m_centerX, hiX = double(m_limit) - m_centerX;
+    const double loY = -double(m_limit) - m_centerY, hiY = double(m_limit) - m_centerY;
+    const double offsetX = m_offsetX, offsetY = m_offsetY;
+    const int centerX = m_centerX, centerY = m_centerY;
+    for (int i = 0; i < count; ++i) {
+        double x = inverseX * (lon[i] * 0.001 + offsetX);
+        double y = inverseY * (lat[i] * 0.001 + offsetY);
+        x = x < loX ? loX : (x > hiX ? hiX : x);
+        y = y < loY ? loY : (y > hiY ? hiY : y);
+        out[i] = QPoint(int(x) + centerX, int(y) + centerY);
+    }
+}
+
+MapViewport MapViewport::deviceViewport(double ratio) const
+{
+    MapViewport v = *this;
+    if (ratio == 1.0 || !(ratio > 0.0))
+        return v;
+    v.takeSize(int(std::lround(m_width * ratio)), int(std::lround(m_height * ratio)));
+    v.m_scale = m_scale / ratio;
+    v.m_scaleY = m_scaleY / ratio;
+    v.m_homeScale = m_homeScale / ratio;
+    v.m_minScale = m_minScale / ratio;
+    return v;
+}
+
 ReadoutPosition MapViewport::Unproject(int x, int y) const
 {
     return {truncMinutes((m_centerX - x) * m_scale + m_offsetX),

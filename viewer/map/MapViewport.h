@@ -8,6 +8,8 @@
 
 #include "MapArea.h"
 
+#include <QPoint>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -90,6 +92,12 @@ public:
     {
         return clampPixel(std::trunc(inverseScaleY * (latUnits * 0.001 + m_offsetY)) + m_centerY);
     }
+    // `count` map data points (Units) into `out`: for every point the very pixel that
+    // projectUnitsX and projectUnitsY give, in one pass without a call per point.
+    void projectUnits(const std::int32_t *lon, const std::int32_t *lat, int count, QPoint *out) const;
+    // The same view drawn at `ratio` device pixels per pixel: the size times the ratio
+    // (rounded), the scales divided by it, the same centre of the world. Ratio 1 gives a copy.
+    MapViewport deviceViewport(double ratio) const;
     // Pixel to whole minutes, west and north positive (the read-out's signs).
     ReadoutPosition Unproject(int x, int y) const;
 

@@ -60,6 +60,9 @@ public:
     int decode(const WorldMapRecord &r, MapPoint *buffer) const;
     int decode(const WorldMapRecord &r, MapPoint *buffer, std::int64_t *bytesRead) const;
 
+    // Size of WORLD_LIN in bytes.
+    std::int64_t pointListBytes() const { return m_lin.size(); }
+
     static WorldMapRecord parseRecord(const std::uint8_t *bytes); // RecordBytes bytes
 
 private:

@@ -132,20 +132,23 @@ void drawFocusFrame(QPainter &painter, const QRect &frame)
 // One paint in progress, with everything it reads copied in, so that a change made while it
 // runs cannot mix two views in one picture.
 struct WorldMapView::PaintJob {
-    PaintJob(const MapViewport &v, const WorldMapData &d, const QByteArray &regionBytes, const OverlayState &o)
+    PaintJob(const MapViewport &v, std::shared_ptr<const MapGeometry> g, const QByteArray &regionBytes,
+             const OverlayState &o, double r)
         : viewport(v)
-        , data(d)
+        , geometry(std::move(g))
         , regions(regionBytes)
         , overlay(o)
+        , ratio(r)
     {
     }
 
     MapViewport viewport;
-    WorldMapData data;
+    std::shared_ptr<const MapGeometry> geometry; // shared: a new setMapData cannot change it
     RegionTable regions;
     OverlayState overlay;
-    MapDrawing drawing{viewport, data};
-    MapOverlays overlays{viewport, regions, overlay};
+    double ratio; // device pixels per pane pixel of the screen the pane is on
+    MapDrawing drawing{viewport, geometry, ratio};
+    MapOverlays overlays{viewport, regions, overlay, ratio};
     QImage image;
     int layer = -1; // the next layer to draw, -1 when the layers are done
 };
@@ -172,7 +175,15 @@ void WorldMapView::setMapData(const QByteArray &hdr, const QByteArray &win, cons
     m_hdr = hdr;
     m_win = win;
     m_lin = lin;
+    m_geometry.reset();
     repaintMap();
+}
+
+std::shared_ptr<const MapGeometry> WorldMapView::geometry()
+{
+    if (!m_geometry)
+        m_geometry = std::make_shared<const MapGeometry>(WorldMapData(m_hdr, m_win, m_lin));
+    return m_geometry;
 }
 
 void WorldMapView::OnInitialUpdate()
@@ -211,9 +222,13 @@ void WorldMapView::buildMenu()
             continue;
         }
         QAction *action = m_menu->addAction(QLatin1String(item.text));
+        // At 1x and 2x, so that the menu is sharp on a high-density screen too.
         const QImage image = MapMenuImage(menuImageOf(item.id));
-        if (!image.isNull())
-            action->setIcon(QIcon(QPixmap::fromImage(image)));
+        if (!image.isNull()) {
+            QIcon icon(QPixmap::fromImage(image));
+            icon.addPixmap(QPixmap::fromImage(MapMenuImage(menuImageOf(item.id), 2.0)));
+            action->setIcon(icon);
+        }
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { emit commandRequested(id); });
     }
@@ -306,7 +321,10 @@ void WorldMapView::paintStep()
             return;
         m_dirty = false;
         m_drawDirect = false;
-        const QImage image = newMapImage(m_viewport.width(), m_viewport.height());
+        // Drawn at the screen's own pixels: on a high-density screen lines and labels are
+        // drawn finer, not enlarged.
+        const double ratio = devicePixelRatioF();
+        const QImage image = newMapImage(m_viewport, ratio);
         if (image.isNull()) {
             // An empty pane has nothing to draw; otherwise paint straight onto the pane.
             m_drawDirect = m_viewport.width() > 0 && m_viewport.height() > 0;
@@ -314,7 +332,7 @@ void WorldMapView::paintStep()
             update();
             return;
         }
-        m_job = std::make_unique<PaintJob>(m_viewport, WorldMapData(m_hdr, m_win, m_lin), g_regionTable, currentOverlay());
+        m_job = std::make_unique<PaintJob>(m_viewport, geometry(), g_regionTable, currentOverlay(), ratio);
         m_job->image = image;
         QPainter painter(&m_job->image);
         m_job->drawing.FillSea(painter, m_job->image.rect());
@@ -352,6 +370,7 @@ void WorldMapView::finishPaint(bool aborted)
     } else {
         ++m_completed;
         m_shown = m_job->image;
+        m_shown.setDevicePixelRatio(m_job->ratio);
         update();
     }
     m_job.reset();
@@ -383,12 +402,16 @@ void WorldMapView::paintEvent(QPaintEvent *)
     // drawn here in one go and the pane never shows an empty sea first.
     while (m_shown.isNull() && !m_drawDirect && paintInProgress())
         paintStep();
+    // Moved to a screen of another pixel ratio: a new picture at that ratio (the old one is
+    // shown scaled until it is ready).
+    const double ratio = devicePixelRatioF();
+    if (!m_shown.isNull() && m_shown.devicePixelRatio() != ratio && !(m_job && m_job->ratio == ratio) && !m_dirty)
+        repaintMap();
     QPainter painter(this);
     if (m_drawDirect) {
-        const WorldMapData data(m_hdr, m_win, m_lin);
         const RegionTable regions(g_regionTable);
         const OverlayState overlay = currentOverlay();
-        MapDrawing drawing(m_viewport, data);
+        MapDrawing drawing(m_viewport, geometry());
         const MapOverlays overlays(m_viewport, regions, overlay);
         drawing.FillSea(painter, rect());
         DrawMap(painter, drawing, overlays, {});
@@ -396,10 +419,11 @@ void WorldMapView::paintEvent(QPaintEvent *)
         painter.drawImage(0, 0, m_shown);
         // Until a picture of the new size is ready, the rest of a grown pane is sea.
         const QColor sea = MapPalette(mapcolour::Sea);
-        if (m_shown.width() < width())
-            painter.fillRect(QRect(m_shown.width(), 0, width() - m_shown.width(), height()), sea);
-        if (m_shown.height() < height())
-            painter.fillRect(QRect(0, m_shown.height(), width(), height() - m_shown.height()), sea);
+        const QSize shown = m_shown.deviceIndependentSize().toSize();
+        if (shown.width() < width())
+            painter.fillRect(QRect(shown.width(), 0, width() - shown.width(), height()), sea);
+        if (shown.height() < height())
+            painter.fillRect(QRect(0, shown.height(), width(), height() - shown.height()), sea);
     }
     if (m_dragState == 1)
         drawFocusFrame(painter, frameRect());

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CommandTarget.h"
+#include "MapGeometry.h"
 #include "MapOverlays.h"
 #include "MapViewport.h"
 #include "ViewState.h"
@@ -106,12 +107,15 @@ private:
     void finishPaint(bool aborted);
     void buildMenu();
     QRect frameRect() const;
+    // The map data decoded once, on first use after setMapData.
+    std::shared_ptr<const MapGeometry> geometry();
     OverlayState currentOverlay() const;
 
     MapViewport m_viewport;
     QByteArray m_hdr;
     QByteArray m_win;
     QByteArray m_lin;
+    std::shared_ptr<const MapGeometry> m_geometry;
 
     std::unique_ptr<PaintJob> m_job;
     bool m_dirty = false;      // a new picture is wanted

@@ -91,7 +91,7 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
     p.ioc = p.iocGiven ? ioc : kDefaultIoc;
     p.expectedLines = expectedPictureLines(p.rpm, p.ioc, gap);
     if (p.timeHhmm >= 0) {
-        for (const OnAirFrequency &f : frequenciesOnAir(frequencies, station, minuteOfDay(p.timeHhmm) % 1440)) {
+        for (const OnAirFrequency &f : onAirFrequencies(frequencies, station, minuteOfDay(p.timeHhmm) % 1440)) {
             ReceiveFrequency r;
             r.frequencyHz = f.frequencyHz;
             r.callSign = fromCp1252(f.callSign);

@@ -1,0 +1,57 @@
+// The coming captures: the watch list matched against the schedule for a time window, each
+// with its frequency and dial, its expected length, and the overlaps settled (the earlier
+// broadcast wins, the other is kept as missed with the reason).
+#pragma once
+
+#include "PlanData.h"
+#include "WatchList.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+namespace orvane {
+
+// A chart longer than this is not expected from the schedule alone.
+inline constexpr int kMaxChartSeconds = 20 * 60;
+// The dial offset taken when a station's notes give no rule: lists normally give assigned frequencies.
+inline constexpr int kDefaultDialOffsetHz = 1900;
+
+struct PlannedCapture {
+    QDateTime when; // broadcast start, UTC
+    int station = 0; // record number in the station file
+    int entry = 0;   // record number in the schedule file
+    int watchItem = 0;
+    QString stationName;
+    QString contents;
+    int rpm = 120;
+    int ioc = 576;
+    int frequencyHz = 0; // 0 = the station has no frequency on the air at that time
+    int dialHz = 0;      // the upper-sideband dial to set
+    bool dialRuleKnown = false; // the notes gave the dial rule
+    QByteArray callSign;
+    int expectedSeconds = kMaxChartSeconds; // until the station's next entry, at most kMaxChartSeconds
+    bool missed = false;
+    QString missedReason;
+
+    QString key() const; // station, entry and time: one broadcast
+    QString title() const; // "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"
+};
+
+// RPM and IOC of an entry: its own values, else the station's, else 120 / 576.
+int entryRpm(const FrameRecord &station, const ListRecord &entry);
+int entryIoc(const FrameRecord &station, const ListRecord &entry);
+
+// Captures whose broadcast starts in [from, from + hours), by time. Items that cannot be
+// resolved (a route file missing, a position that is none) add a line to `problems`.
+QList<PlannedCapture> planCaptures(const PlanData &data, const WatchList &list, const QDateTime &from, int hours,
+                                   QStringList *problems = nullptr);
+
+// The chosen frequency for a broadcast at `minute` of the day: `wantedHz` when the station has
+// it, else the best on the air (see the source). Fills frequency, dial and call sign.
+void chooseFrequency(const PlanData &data, const FrameRecord &station, int minute, int wantedHz, PlannedCapture *capture);
+
+// "in 2h05m" / "in 4m10s" / "now"
+QString countdownText(const QDateTime &now, const QDateTime &when);
+
+} // namespace orvane

@@ -1,0 +1,89 @@
+// Runs the watch list: arms a capture `margin` minutes before each planned broadcast (radio
+// set, decoder started), ends it at the stop tone or the expected length plus the margin, and
+// saves the picture or logs that nothing came. Driven by tick() and feed(); time comes only
+// from the injected clock.
+#pragma once
+
+#include "CaptureParts.h"
+#include "CapturePlan.h"
+
+#include <QHash>
+
+#include <functional>
+#include <optional>
+
+namespace orvane {
+
+enum class CaptureEventKind {
+    Armed,           // radio set, decoder listening
+    Tuned,           // the rig took the dial; text has the read-back
+    RigFailed,       // the rig did not answer; the capture runs anyway
+    Receiving,       // the first picture lines have come
+    Saved,           // file = the picture
+    NothingReceived, // no start tone, no lines: nothing saved
+    SaveFailed,
+    Missed,          // text = the reason
+    Problem,         // a watch item that cannot be resolved
+};
+
+struct CaptureEvent {
+    QDateTime at;
+    CaptureEventKind kind = CaptureEventKind::Armed;
+    QString text; // one line for the log
+    QString file;
+    PlannedCapture capture;
+};
+
+QString eventKindName(CaptureEventKind kind); // "armed", "saved", "nothing-received", ...
+QString eventLine(const CaptureEvent &event); // "2026-12-15T02:31:00Z saved BOSTON ... -> FILE"
+
+class CaptureScheduler {
+public:
+    struct Parts {
+        const Clock *clock = nullptr;
+        DecoderFactory decoders;
+        PictureSink *sink = nullptr;
+        RigControl *rig = nullptr; // null: no radio control
+        int sampleRate = 11025;
+    };
+
+    CaptureScheduler(const PlanData &data, WatchList list, Parts parts);
+
+    void setWatchList(WatchList list); // takes effect at the next tick
+    const WatchList &watchList() const { return m_list; }
+
+    // Call at least once a second: ends, arms and reports by the clock.
+    void tick();
+    // Sound from the input; dropped unless a capture is armed.
+    void feed(const float *samples, std::size_t count);
+    // Ends a capture in progress, saving what came marked incomplete (service stop).
+    void shutdown();
+
+    bool capturing() const { return m_current.has_value(); }
+    const PlannedCapture *current() const { return m_current ? &*m_current : nullptr; }
+    int currentLines() const;
+    // The coming captures of the next `hours` (missed ones included, marked), by time.
+    QList<PlannedCapture> upcoming(int hours = 24) const;
+
+    std::function<void(const CaptureEvent &)> onEvent;
+
+private:
+    void refreshPlan(const QDateTime &now);
+    void arm(const PlannedCapture &capture, const QDateTime &now);
+    void finish(bool incomplete);
+    void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
+
+    const PlanData &m_data;
+    WatchList m_list;
+    Parts m_parts;
+    QList<PlannedCapture> m_plan;
+    QDateTime m_planMade;
+    bool m_listChanged = true;
+    QHash<QString, QDateTime> m_handled; // captures armed or reported missed, by key, with their time
+    std::optional<PlannedCapture> m_current;
+    std::unique_ptr<CaptureDecoder> m_decoder;
+    QDateTime m_endBy;
+    bool m_receiving = false;
+};
+
+} // namespace orvane

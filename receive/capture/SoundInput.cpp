@@ -1,0 +1,96 @@
+#include "SoundInput.h"
+
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvane {
+
+SoundInput::SoundInput(QString device, int rate, QObject *parent) : QObject(parent), m_device(std::move(device)), m_rate(rate)
+{
+}
+
+SoundInput::~SoundInput()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+}
+
+bool SoundInput::start(QString *error)
+{
+    if (m_device == QLatin1String("-")) {
+        ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
+        m_stdin = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
+        connect(m_stdin.get(), &QSocketNotifier::activated, this, [this] {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(0, buffer, sizeof buffer);
+                if (n > 0) {
+                    consume(QByteArray::fromRawData(buffer, int(n)));
+                    continue;
+                }
+                if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                    return;
+                m_stdin->setEnabled(false); // end of input
+                if (onEnded)
+                    onEnded(QStringLiteral("standard input ended"));
+                return;
+            }
+        });
+        m_description = QStringLiteral("16-bit PCM on standard input at %1 Hz").arg(m_rate);
+        return true;
+    }
+
+    QString program = QStandardPaths::findExecutable(QStringLiteral("parec"));
+    QStringList args;
+    const QString rate = QString::number(m_rate);
+    if (!program.isEmpty()) {
+        args << QStringLiteral("--raw") << QStringLiteral("--format=s16le") << QStringLiteral("--channels=1")
+             << QStringLiteral("--rate=") + rate;
+        if (!m_device.isEmpty())
+            args << QStringLiteral("--device=") + m_device;
+    } else if (!(program = QStandardPaths::findExecutable(QStringLiteral("arecord"))).isEmpty()) {
+        args << QStringLiteral("-q") << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-f") << QStringLiteral("S16_LE")
+             << QStringLiteral("-c") << QStringLiteral("1") << QStringLiteral("-r") << rate;
+        if (!m_device.isEmpty())
+            args << QStringLiteral("-D") << m_device;
+    } else {
+        *error = QStringLiteral("no sound recorder found: install pulseaudio-utils (parec) or alsa-utils (arecord), "
+                                "or pipe 16-bit PCM into --device - --raw RATE");
+        return false;
+    }
+    m_process = new QProcess(this);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { consume(m_process->readAllStandardOutput()); });
+    connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+        if (onEnded)
+            onEnded(QStringLiteral("%1 ended with status %2").arg(m_process->program()).arg(code));
+    });
+    m_process->start(program, args);
+    if (!m_process->waitForStarted(5000)) {
+        *error = QStringLiteral("cannot start %1: %2").arg(program, m_process->errorString());
+        return false;
+    }
+    m_description = QStringLiteral("%1 %2").arg(program, args.join(QLatin1Char(' ')));
+    return true;
+}
+
+void SoundInput::consume(const QByteArray &bytes)
+{
+    QByteArray data = m_odd + bytes;
+    const int whole = int(data.size() / 2 * 2);
+    m_odd = data.mid(whole);
+    std::vector<float> samples(std::size_t(whole / 2));
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(std::int16_t(p[2 * i] | (p[2 * i + 1] << 8))) / 32768.0f;
+    if (onSamples && !samples.empty())
+        onSamples(samples.data(), samples.size());
+}
+
+} // namespace orvane

@@ -1,0 +1,66 @@
+// What to capture: single schedule entries and rules, kept in the viewer's settings file
+// (QSettings INI) next to the capture and radio settings.
+#pragma once
+
+#include "Position.h"
+
+#include <QList>
+#include <QString>
+
+namespace orvane {
+
+enum class WatchKind {
+    Entry,    // one schedule entry: station, time and contents
+    Contents, // every entry of a station whose contents contain a text ("" = all)
+    Position, // every chart covering a position
+    Route,    // every chart covering a point of a route file
+};
+
+struct WatchItem {
+    WatchKind kind = WatchKind::Entry;
+    QString station;  // station name as in the data (case-blind); empty = any station (area kinds)
+    int time = -1;    // HHMM, Entry only
+    QString contents; // Entry: the entry's contents; Contents: a part of them
+    QString position; // Position: "54N10E" as typed
+    QString routeFile;
+    int frequencyHz = 0; // the station frequency to use; 0 = the best on the air at that time
+    bool enabled = true;
+
+    // "BOSTON 0230 SURFACE ANALYSIS", "every chart covering 54N10E", ...
+    QString describe() const;
+};
+
+struct RigSettings {
+    int model = 0; // Hamlib rig model number; 0 = no radio control
+    QString port;  // serial device, or host:port for network rigs
+    int speed = 0; // serial speed, 0 = the rig's default
+};
+
+struct WatchSettings {
+    int marginMinutes = 2; // armed this long before a broadcast, and kept this long after its expected end
+    QString pictureDir;    // empty: the caller's default
+    int keepDays = 30;     // pictures older than this are removed; 0 = no limit
+    int keepMegabytes = 500; // the folder's pictures are kept under this; 0 = no limit
+    QString listenAddress = QStringLiteral("127.0.0.1"); // web page; "any" for the boat's network
+    int listenPort = 8073; // 0 = no web page
+    RigSettings rig;
+};
+
+struct WatchList {
+    QList<WatchItem> items;
+    WatchSettings settings;
+};
+
+// Reads and writes the sections WATCH, RIG and WATCHLIST of an INI file. Missing or damaged
+// values read as the defaults; items of an unknown kind are skipped.
+WatchList loadWatchList(const QString &iniPath);
+bool saveWatchList(const QString &iniPath, const WatchList &list);
+
+// Parses "MODEL:PORT" (the port may itself contain ':'); false for a non-number model.
+bool parseRigOption(const QString &text, RigSettings *rig);
+
+// The positions an area item stands for: the typed position, or the route file's lines
+// (blank lines and '#' comments skipped). False with a message for text that is no position.
+bool watchPositions(const WatchItem &item, QList<orvane::Position> *positions, QString *error);
+
+} // namespace orvane

@@ -1,0 +1,232 @@
+// The scheduler through a day on an injected clock: arming before each broadcast, ending at
+// the stop tone or by time, overlaps, nothing saved for silence, a stop in the middle, and
+// radio control through Hamlib's dummy rig and a rig that is not there.
+#include "CaptureFixtures.h"
+#include "CaptureScheduler.h"
+#include "HamlibRig.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vector>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+constexpr int kRate = 200; // the stand-in decoder needs no real sound rate
+const QDateTime kDayStart(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC);
+
+// What the air carries: each broadcast starts 10 s after its minute with `lines` seconds of
+// picture and, when `stopTone`, 5 s of stop tone. Silence elsewhere.
+struct OnAir {
+    QDateTime when;
+    int lines;
+    bool stopTone;
+};
+
+float airAt(const QList<OnAir> &air, const QDateTime &t)
+{
+    for (const OnAir &a : air) {
+        const qint64 s = a.when.secsTo(t) - 10;
+        if (s >= 0 && s < a.lines)
+            return 1.0f;
+        if (a.stopTone && s >= a.lines && s < a.lines + 5)
+            return -1.0f;
+    }
+    return 0.0f;
+}
+
+struct Run {
+    QList<CaptureEvent> events;
+    QStringList lines;
+    QList<CaptureEvent> of(CaptureEventKind kind) const
+    {
+        QList<CaptureEvent> out;
+        for (const CaptureEvent &e : events)
+            if (e.kind == kind)
+                out << e;
+        return out;
+    }
+};
+
+// Steps the clock a second at a time from `from` for `seconds`, feeding the air to the scheduler.
+void runDay(CaptureScheduler &scheduler, ManualClock &clock, const QList<OnAir> &air, const QDateTime &from, qint64 seconds)
+{
+    std::vector<float> block(kRate);
+    for (qint64 s = 0; s < seconds; ++s) {
+        clock.set(from.addSecs(s));
+        scheduler.tick();
+        if (scheduler.capturing()) {
+            std::fill(block.begin(), block.end(), airAt(air, clock.nowUtc()));
+            scheduler.feed(block.data(), block.size());
+        }
+    }
+}
+
+WatchList twoStations()
+{
+    WatchList list;
+    WatchItem a;
+    a.kind = WatchKind::Contents;
+    a.station = QStringLiteral("ALPHA");
+    WatchItem b = a;
+    b.station = QStringLiteral("BRAVO");
+    list.items << a << b;
+    return list;
+}
+
+} // namespace
+
+class TestCaptureScheduler : public QObject {
+    Q_OBJECT
+private slots:
+    void simulatedDay();
+    void stopInTheMiddleKeepsWhatCame();
+    void dummyRigGetsTheDial();
+    void failingRigStillCaptures();
+};
+
+void TestCaptureScheduler::simulatedDay()
+{
+    QTemporaryDir dir;
+    const PlanData data = captureData();
+    ManualClock clock(kDayStart);
+    FolderSink sink(dir.path());
+    QList<QDateTime> armedAt;
+    CaptureScheduler::Parts parts;
+    parts.clock = &clock;
+    parts.sink = &sink;
+    parts.sampleRate = kRate;
+    parts.decoders = [&](int rate, int rpm, int ioc) {
+        armedAt << clock.nowUtc();
+        return std::make_unique<FakeDecoder>(rate);
+    };
+    CaptureScheduler scheduler(data, twoStations(), parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; run.lines << eventLine(e); };
+
+    const auto at = [](int h, int m) { return kDayStart.addSecs(h * 3600 + m * 60); };
+    const QList<OnAir> air{
+        {at(2, 30), 60, true},    // ALPHA: stop tone
+        {at(2, 35), 60, true},    // BRAVO's ice chart while ALPHA's runs: missed
+        {at(2, 43), 90, true},    // ALPHA
+        // BRAVO 1200: silence, nothing received
+        {at(14, 30), 120, false}, // ALPHA without stop tone: ended by time
+        {at(23, 50), 30, true},   // BRAVO
+    };
+    runDay(scheduler, clock, air, kDayStart, 24 * 3600);
+
+    // Armed two minutes before each broadcast, the missed one never.
+    QCOMPARE(armedAt, (QList<QDateTime>{at(2, 28), at(2, 41), at(11, 58), at(14, 28), at(23, 48)}));
+    const QList<CaptureEvent> saved = run.of(CaptureEventKind::Saved);
+    QCOMPARE(saved.size(), 4);
+    QCOMPARE(sink.saved.size(), 4);
+    QCOMPARE(sink.saved[0].startUtc, at(2, 30));
+    QCOMPARE(sink.saved[0].station, QStringLiteral("ALPHA, NORTH SEA"));
+    QCOMPARE(sink.saved[0].contents, QStringLiteral("SURFACE ANALYSIS"));
+    QCOMPARE(sink.saved[0].frequencyHz, 4235000);
+    QCOMPARE(sink.saved[0].corners[0], -3600);
+    QCOMPARE(sink.saved[0].corners[5], -1800);
+    QVERIFY(!sink.saved[0].incomplete);
+    // Ended at the stop tone: 10 s in, 60 lines, then the tone; the next tick ends it.
+    QCOMPARE(saved[0].at, at(2, 30).addSecs(10 + 60 + 1));
+    QVERIFY(saved[0].text.contains(QLatin1String("60 lines, stop tone")));
+    // Without a stop tone: at 20 minutes plus the margin.
+    QCOMPARE(saved[2].at, at(14, 52));
+    QVERIFY(saved[2].text.contains(QLatin1String("120 lines, ended by time")));
+
+    const QList<CaptureEvent> missed = run.of(CaptureEventKind::Missed);
+    QCOMPARE(missed.size(), 1);
+    QCOMPARE(missed[0].capture.when, at(2, 35));
+    QVERIFY(missed[0].text.contains(QLatin1String("overlaps ALPHA, NORTH SEA 0230")));
+    const QList<CaptureEvent> nothing = run.of(CaptureEventKind::NothingReceived);
+    QCOMPARE(nothing.size(), 1);
+    QCOMPARE(nothing[0].capture.contents, QStringLiteral("SEA STATE"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+    QVERIFY(run.of(CaptureEventKind::Tuned).isEmpty()); // no rig configured, no radio control
+    for (const QString &line : run.lines)
+        QVERIFY2(!line.contains(QLatin1Char('\n')), qPrintable(line));
+}
+
+void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
+{
+    QTemporaryDir dir;
+    const PlanData data = captureData();
+    ManualClock clock(kDayStart);
+    FolderSink sink(dir.path());
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, nullptr, kRate};
+    CaptureScheduler scheduler(data, twoStations(), parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
+    runDay(scheduler, clock, {{start, 600, true}}, kDayStart.addSecs(2 * 3600), 30 * 60 + 40);
+    QVERIFY(scheduler.capturing());
+    QCOMPARE(scheduler.currentLines(), 30);
+    scheduler.shutdown();
+    QVERIFY(!scheduler.capturing());
+    QCOMPARE(sink.saved.size(), 1);
+    QVERIFY(sink.saved[0].incomplete);
+    QVERIFY(run.of(CaptureEventKind::Saved).at(0).text.contains(QLatin1String("30 lines, incomplete")));
+    // Stopped while armed but before anything came: nothing saved.
+    CaptureScheduler again(data, twoStations(), parts);
+    again.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    clock.set(start.addSecs(-60));
+    again.tick();
+    QVERIFY(again.capturing());
+    again.shutdown();
+    QCOMPARE(sink.saved.size(), 1);
+    QCOMPARE(run.of(CaptureEventKind::NothingReceived).size(), 1);
+}
+
+void TestCaptureScheduler::dummyRigGetsTheDial()
+{
+    QTemporaryDir dir;
+    const PlanData data = captureData();
+    ManualClock clock(kDayStart);
+    FolderSink sink(dir.path());
+    HamlibRig rig(RigSettings{1, QString(), 0});
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, &rig, kRate};
+    CaptureScheduler scheduler(data, twoStations(), parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    runDay(scheduler, clock, {}, kDayStart, 24 * 3600);
+    const QList<CaptureEvent> tuned = run.of(CaptureEventKind::Tuned);
+    QStringList dials;
+    for (const CaptureEvent &e : tuned)
+        dials << e.text;
+    // Assigned frequencies 1.9 kHz above the dial (ALPHA), carriers as listed (BRAVO); the
+    // dummy rig reads back what it was given, in upper sideband.
+    QCOMPARE(dials, (QStringList{QStringLiteral("dial 4233.1 kHz USB, rig reads 4233100 Hz USB"),
+                                 QStringLiteral("dial 4233.1 kHz USB, rig reads 4233100 Hz USB"),
+                                 QStringLiteral("dial 8040.0 kHz USB, rig reads 8040000 Hz USB"),
+                                 QStringLiteral("dial 12748.1 kHz USB, rig reads 12748100 Hz USB"),
+                                 QStringLiteral("dial 8040.0 kHz USB, rig reads 8040000 Hz USB")}));
+    QVERIFY(run.of(CaptureEventKind::RigFailed).isEmpty());
+}
+
+void TestCaptureScheduler::failingRigStillCaptures()
+{
+    QTemporaryDir dir;
+    const PlanData data = captureData();
+    ManualClock clock(kDayStart);
+    FolderSink sink(dir.path());
+    HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800}); // an FT-817 on a port that is not there
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, &rig, kRate};
+    WatchList list = twoStations();
+    list.items.removeLast();
+    CaptureScheduler scheduler(data, list, parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
+    runDay(scheduler, clock, {{start, 40, true}}, kDayStart.addSecs(2 * 3600), 40 * 60);
+    const QList<CaptureEvent> failed = run.of(CaptureEventKind::RigFailed);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed[0].text.contains(QLatin1String("no-such-tty")), qPrintable(failed[0].text));
+    QVERIFY2(failed[0].text.endsWith(QLatin1String("IO error); capturing on whatever it is set to")), qPrintable(failed[0].text));
+    QCOMPARE(sink.saved.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCaptureScheduler)
+#include "TestCaptureScheduler.moc"

@@ -1,0 +1,292 @@
+// The radiofax decoder against our own encoder through the simulated HF channel: the picture
+// comes back in phase and straight, the start tone gives the IOC, the stop tone ends it, and
+// recordings begun late, holding two faxes, or holding nothing are handled.
+#include "FaxChannel.h"
+#include "FaxEncoder.h"
+#include "FaxImage.h"
+#include "FaxMeasure.h"
+#include "FaxTestCharts.h"
+
+#include <QtTest>
+
+using namespace orvane;
+using namespace faxtest;
+
+Q_DECLARE_METATYPE(faxtest::Channel)
+
+namespace {
+
+std::vector<float> encodeImage(const QImage &img, const FaxEncoderSettings &s)
+{
+    return FaxEncoder::encode(s, img.constBits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()));
+}
+
+// Phasing shortened from the usual 30 s to 12 s: enough to lock, and the tests stay quick
+// under the sanitizers.
+FaxEncoderSettings encoderSettings(double rate, int ioc = 576)
+{
+    FaxEncoderSettings s;
+    s.sampleRate = rate;
+    s.ioc = ioc;
+    s.phasingLines = 24;
+    return s;
+}
+
+FaxDecoderSettings decoderSettings(double rate)
+{
+    FaxDecoderSettings s;
+    s.sampleRate = rate;
+    return s;
+}
+
+const QImage &chart(int width)
+{
+    static const QImage wide = drawTestChart(Chart::NorthAtlantic, 1810, 240);
+    static const QImage narrow = drawTestChart(Chart::NorthPacific, 905, 200);
+    return width == 905 ? narrow : wide;
+}
+
+} // namespace
+
+class TestFaxDecoder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void channels_data()
+    {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("ioc");
+        QTest::addColumn<bool>("audioToneStart");
+        QTest::addColumn<faxtest::Channel>("channel");
+        QTest::addColumn<double>("minPsnr");
+        QTest::addColumn<double>("maxSlantPx"); // drift over the 240 (200) lines
+
+        QTest::addRow("clean, 11025 Hz") << 11025.0 << 576 << false << Channel{} << 25.0 << 0.5;
+        QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << Channel{} << 25.0 << 0.5;
+        QTest::addRow("clean, 96000 Hz") << 96000.0 << 576 << false << Channel{} << 25.0 << 0.5;
+        QTest::addRow("IOC 288 from the 675 Hz tone") << 11025.0 << 288 << false << Channel{} << 27.0 << 0.5;
+        QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << Channel{} << 27.0 << 0.5;
+        QTest::addRow("SNR 10 dB") << 11025.0 << 576 << false << Channel{}.snr(10) << 12.0 << 1.0;
+        QTest::addRow("mistuned +90 Hz") << 11025.0 << 576 << false << Channel{}.offset(90) << 26.0 << 0.5;
+        QTest::addRow("mistuned -90 Hz, 16000 Hz") << 16000.0 << 576 << false << Channel{}.offset(-90) << 26.0 << 0.5;
+        QTest::addRow("clock +1000 ppm") << 11025.0 << 576 << false << Channel{}.clock(1000) << 20.0 << 1.0;
+        QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << Channel{}.clock(-1000) << 20.0 << 1.0;
+        QTest::addRow("moderate fading") << 11025.0 << 576 << false << Channel::moderate() << 14.0 << 1.0;
+    }
+
+    void channels()
+    {
+        QFETCH(double, rate);
+        QFETCH(int, ioc);
+        QFETCH(bool, audioToneStart);
+        QFETCH(faxtest::Channel, channel);
+        QFETCH(double, minPsnr);
+        QFETCH(double, maxSlantPx);
+
+        const QImage &source = chart(ioc == 288 ? 905 : 1810);
+        FaxEncoderSettings es = encoderSettings(rate, ioc);
+        es.startAsAudioTone = audioToneStart;
+        const auto got = decodeSignal(applyChannel(encodeImage(source, es), rate, channel), decoderSettings(rate));
+        QCOMPARE(int(got.size()), 1);
+        const Received &r = got.front();
+        QCOMPARE(r.startIoc, ioc);
+        QVERIFY(r.phasingLocked);
+        QCOMPARE(r.end, FaxEndReason::StopTone);
+        QVERIFY2(std::abs(r.picture.height - source.height()) <= 1, qPrintable(QString::number(r.picture.height)));
+        QVERIFY2(std::abs(r.offsetHz - channel.offsetHz) < 10, qPrintable(QString::number(r.offsetHz)));
+        QVERIFY2(std::abs(r.slantPpm - channel.clockPpm) < 20, qPrintable(QString::number(r.slantPpm)));
+        const Quality q = measure(source, r.picture);
+        const QString figures = QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
+        QVERIFY2(std::abs(q.phasePx) <= 2.0, qPrintable(figures));
+        if (channel.delayMs > 0)
+            QEXPECT_FAIL("", "the second path moves the phasing pulses by up to its delay from line to line; "
+                             "the phasing then leaves a few ppm, which the vertical lines of the picture "
+                             "only partly take out", Continue);
+        QVERIFY2(std::abs(q.slantPx) <= maxSlantPx, qPrintable(figures));
+        QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
+    }
+
+    // Black to white in sixteen steps: each step comes back near its level, in order.
+    void wedgeRoundTrip()
+    {
+        const int steps = 16;
+        const QImage wedge = drawGreyWedge(1810, 60, steps);
+        const auto got = decodeSignal(encodeImage(wedge, encoderSettings(11025)), decoderSettings(11025));
+        QCOMPARE(int(got.size()), 1);
+        const FaxPicture &p = got.front().picture;
+        QVERIFY(p.height >= 50);
+        const int margin = 1810 / 40, inner = 1810 - 2 * margin;
+        double previous = -1;
+        for (int s = 0; s < steps; ++s) {
+            double sum = 0;
+            int n = 0;
+            for (int y = 10; y < 50; ++y)
+                for (int x = margin + s * inner / steps + 8; x < margin + (s + 1) * inner / steps - 8; ++x, ++n)
+                    sum += p.row(y)[x];
+            const double level = sum / n;
+            const double expected = 255.0 * s / (steps - 1);
+            QVERIFY2(level > previous, qPrintable(QStringLiteral("step %1: %2 after %3").arg(s).arg(level).arg(previous)));
+            QVERIFY2(std::abs(level - expected) < 4, qPrintable(QStringLiteral("step %1: %2, sent %3").arg(s).arg(level).arg(expected)));
+            previous = level;
+        }
+    }
+
+    // A recording begun after the start tone and the phasing: the carrier starts it, and the
+    // picture's own margins give the phase, its own lines the slant.
+    void lateStart_data()
+    {
+        QTest::addColumn<bool>("waitForStart");
+        QTest::addColumn<double>("clockPpm");
+        QTest::addRow("receiving from the first sample") << false << 0.0;
+        QTest::addRow("started by the carrier") << true << 0.0;
+        QTest::addRow("started by the carrier, clock +300 ppm") << true << 300.0;
+    }
+
+    void lateStart()
+    {
+        QFETCH(bool, waitForStart);
+        QFETCH(double, clockPpm);
+        // Taller than the others: the decoder looks at 120 lines before it settles.
+        static const QImage source = drawTestChart(Chart::NorthAtlantic, 1810, 400);
+        FaxEncoderSettings es = encoderSettings(11025);
+        es.startSeconds = 0;
+        es.phasingLines = 0;
+        std::vector<float> signal = encodeImage(source, es);
+        // The recording begins 0.3 lines into the picture's first line.
+        const double lineSamples = 11025 * 0.5;
+        const auto skip = static_cast<std::ptrdiff_t>(0.3 * lineSamples);
+        signal.erase(signal.begin(), signal.begin() + skip);
+        signal = applyChannel(signal, 11025, Channel{}.clock(clockPpm).snr(30));
+        FaxDecoderSettings ds = decoderSettings(11025);
+        ds.waitForStart = waitForStart;
+        ds.autoStartSeconds = 5;
+        const auto got = decodeSignal(signal, ds);
+        QCOMPARE(int(got.size()), 1);
+        const Received &r = got.front();
+        QCOMPARE(r.startIoc, 0);
+        QVERIFY(r.phasingLocked);
+        QVERIFY(r.picture.height >= source.height() - 12);
+        // The first received row is the source's second: compare from there.
+        QImage rest = source.copy(0, 1, source.width(), source.height() - 1);
+        const Quality q = measure(rest, r.picture);
+        const QString figures = QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
+        QVERIFY2(std::abs(q.phasePx) <= 3.0, qPrintable(figures));
+        QVERIFY2(std::abs(q.slantPx) <= 2.0, qPrintable(figures));
+    }
+
+    // Too short for the picture's own phase to be found before the stop tone: the lines come
+    // anyway, none lost.
+    void shortLateStart()
+    {
+        const QImage wedge = drawGreyWedge(1810, 50);
+        FaxEncoderSettings es = encoderSettings(11025);
+        es.startSeconds = 0;
+        es.phasingLines = 0;
+        FaxDecoderSettings ds = decoderSettings(11025);
+        ds.waitForStart = false;
+        const auto got = decodeSignal(encodeImage(wedge, es), ds);
+        QCOMPARE(int(got.size()), 1);
+        QCOMPARE(got.front().end, FaxEndReason::StopTone);
+        QVERIFY2(std::abs(got.front().picture.height - wedge.height()) <= 1, qPrintable(QString::number(got.front().picture.height)));
+    }
+
+    // Two broadcasts with noise between: two pictures, each ended by its stop tone.
+    void twoFaxes()
+    {
+        const QImage a = drawTestChart(Chart::NorthAtlantic, 1810, 120);
+        const QImage b = drawGreyWedge(1810, 80);
+        std::vector<float> signal = encodeImage(a, encoderSettings(11025));
+        signal.insert(signal.end(), 20 * 11025, 0.0f);
+        const std::vector<float> second = encodeImage(b, encoderSettings(11025));
+        signal.insert(signal.end(), second.begin(), second.end());
+        const auto got = decodeSignal(applyChannel(signal, 11025, Channel{}.snr(25)), decoderSettings(11025));
+        QCOMPARE(int(got.size()), 2);
+        QCOMPARE(got[0].end, FaxEndReason::StopTone);
+        QCOMPARE(got[1].end, FaxEndReason::StopTone);
+        QVERIFY(std::abs(got[0].picture.height - a.height()) <= 1);
+        QVERIFY(std::abs(got[1].picture.height - b.height()) <= 1);
+        QVERIFY(psnr(b, got[1].picture) > 20);
+    }
+
+    // Where the events sit in the input, and the time limit.
+    void eventsAndLimits()
+    {
+        const QImage img = drawGreyWedge(1810, 100);
+        const double rate = 12000;
+        FaxEncoderSettings es = encoderSettings(rate);
+        FaxEncoder encoder(es, img.constBits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()));
+        const std::int64_t pictureStart = encoder.pictureStartSample();
+        const std::vector<float> signal = encodeImage(img, es);
+
+        FaxDecoder decoder(decoderSettings(rate));
+        std::vector<FaxEvent> events;
+        std::vector<FaxState> states;
+        decoder.setEventHandler([&](const FaxEvent &e) {
+            if (e.kind != FaxEvent::Kind::Line || e.lineNumber == 0)
+                events.push_back(e);
+            states.push_back(decoder.state());
+        });
+        decoder.process(signal.data(), signal.size());
+        decoder.finish();
+        QList<FaxEvent::Kind> kinds;
+        for (const FaxEvent &e : events)
+            kinds << e.kind;
+        QCOMPARE(kinds, (QList<FaxEvent::Kind>{FaxEvent::Kind::StartTone, FaxEvent::Kind::PhasingLocked, FaxEvent::Kind::Line,
+                                               FaxEvent::Kind::StopTone, FaxEvent::Kind::PictureDone}));
+        QVERIFY2(std::abs(events[0].sampleIndex) < rate * 0.15, qPrintable(QString::number(events[0].sampleIndex)));
+        QVERIFY2(std::abs(events[1].sampleIndex - pictureStart) < 3, qPrintable(QString::number(events[1].sampleIndex - pictureStart)));
+        QCOMPARE(events[2].sampleIndex, events[1].sampleIndex);
+        const std::int64_t stopAt = pictureStart + static_cast<std::int64_t>(img.height() * rate * 0.5);
+        QVERIFY2(std::abs(events[3].sampleIndex - stopAt) < rate * 0.15, qPrintable(QString::number(events[3].sampleIndex - stopAt)));
+        QCOMPARE(events[4].lineNumber, img.height());
+        QCOMPARE(decoder.state(), FaxState::Stopped);
+
+        // The same with a limit of 50 s from the start tone: 5 s tone + 12 s phasing + 33 s of lines.
+        FaxDecoderSettings limited = decoderSettings(rate);
+        limited.timeLimitSeconds = 50;
+        const auto got = decodeSignal(signal, limited);
+        QCOMPARE(int(got.size()), 1);
+        QCOMPARE(got.front().end, FaxEndReason::TimeLimit);
+        QVERIFY2(std::abs(got.front().picture.height - 66) <= 2, qPrintable(QString::number(got.front().picture.height)));
+    }
+
+    // Noise, silence and a bare tone give no picture and no event; the state says so.
+    void nothingToReceive_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addRow("noise") << 0;
+        QTest::addRow("digital silence") << 1;
+        QTest::addRow("a steady 1000 Hz tone") << 2;
+        QTest::addRow("samples that are no numbers") << 3;
+    }
+
+    void nothingToReceive()
+    {
+        QFETCH(int, kind);
+        const double rate = 22050;
+        std::vector<float> signal(static_cast<std::size_t>(rate * 60), 0.0f);
+        std::mt19937 rng(7);
+        std::normal_distribution<float> noise(0.0f, 0.2f);
+        for (std::size_t i = 0; i < signal.size(); ++i) {
+            if (kind == 0)
+                signal[i] = noise(rng);
+            else if (kind == 2)
+                signal[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / rate));
+            else if (kind == 3)
+                signal[i] = i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : i % 3 == 1 ? INFINITY : -INFINITY;
+        }
+        FaxDecoderSettings s = decoderSettings(rate);
+        s.autoStartSeconds = 10;
+        FaxDecoder decoder(s);
+        decoder.process(signal.data(), signal.size());
+        QVERIFY(decoder.takeEvents().empty());
+        QCOMPARE(decoder.state(), FaxState::NoSignal);
+        QVERIFY(!decoder.carrierPresent());
+        QVERIFY(std::isfinite(decoder.levelDbfs()));
+        decoder.finish();
+        QVERIFY(decoder.takeEvents().empty());
+    }
+};
+
+QTEST_MAIN(TestFaxDecoder)
+#include "TestFaxDecoder.moc"

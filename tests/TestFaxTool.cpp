@@ -1,0 +1,254 @@
+// orvane-fax end to end (encode a drawn chart, decode it with a schedule entry, read the tags
+// back), its answers to bad input, and the picture files' names and tags.
+#include "FaxEncoder.h"
+#include "FaxImage.h"
+#include "FaxTestCharts.h"
+#include "FaxTool.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sndfile.h>
+
+using namespace orvane;
+
+namespace {
+
+struct Run {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+Run runTool(const QStringList &args, QIODevice *raw = nullptr)
+{
+    Run r;
+    QTextStream out(&r.out), err(&r.err);
+    r.code = runFaxTool(args, out, err, raw);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+bool writeWav(const QString &path, const std::vector<float> &samples, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+    return sf_close(f) == 0;
+}
+
+QStringList pngs(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+}
+
+const QString dataDir = QStringLiteral(ORVANE_DATA_OUT);
+
+} // namespace
+
+class TestFaxTool : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void encodeThenDecodeWithEntry()
+    {
+        QTemporaryDir dir;
+        const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 80);
+        const QString image = dir.filePath(QStringLiteral("chart.png"));
+        QVERIFY(chart.save(image));
+        const QString wav = dir.filePath(QStringLiteral("chart.wav"));
+        Run r = runTool({QStringLiteral("encode"), image, QStringLiteral("-o"), wav, QStringLiteral("--rate"), QStringLiteral("8000")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(QFileInfo(wav).size() > 8000 * 2 * 40);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvane-fax-*")}, QDir::Files | QDir::Hidden), QStringList());
+
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"), QStringLiteral("boston"),
+                     QStringLiteral("--time"), QStringLiteral("0233"), QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"),
+                     QStringLiteral("--data"), dataDir});
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        const QStringList files = pngs(out);
+        QCOMPARE(files, QStringList{QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png")});
+
+        FaxPictureInfo info;
+        QVERIFY(readFaxPictureInfo(QDir(out).filePath(files.front()), &info));
+        QCOMPARE(info.station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+        QCOMPARE(info.contents, QStringLiteral("PRELIMINARY SURFACE ANALYSIS"));
+        QCOMPARE(info.rpm, 120);
+        QCOMPARE(info.ioc, 576);
+        QCOMPARE(info.corners, QStringLiteral("NW 52.000,-85.000 NE 52.000,-45.000 SE 28.000,-45.000 SW 28.000,-85.000"));
+        QVERIFY2(info.frequency.contains(QStringLiteral("kHz (dial ")), qPrintable(info.frequency));
+        QCOMPARE(info.startUtc.toString(Qt::ISODate), QStringLiteral("2026-12-15T02:31:30Z"));
+        QVERIFY(std::abs(info.offsetHz) < 5);
+        QVERIFY(std::abs(info.slantPpm) < 5);
+        QVERIFY(!info.incomplete);
+        const QImage got(QDir(out).filePath(files.front()));
+        QCOMPARE(got.width(), 1810);
+        QVERIFY(std::abs(got.height() - chart.height()) <= 1);
+
+        // The same again does not overwrite the first picture.
+        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"), QStringLiteral("boston"),
+                     QStringLiteral("--time"), QStringLiteral("0233"), QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"),
+                     QStringLiteral("--data"), dataDir});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(pngs(out).size(), 2);
+        QVERIFY(pngs(out).contains(QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS_2.png")));
+    }
+
+    // 16-bit PCM on standard input, as arecord or an SDR program pipes it.
+    void rawInput()
+    {
+        QTemporaryDir dir;
+        const QImage wedge = faxtest::drawGreyWedge(1810, 40);
+        FaxEncoderSettings s;
+        s.sampleRate = 12000;
+        const std::vector<float> signal = FaxEncoder::encode(s, wedge.constBits(), wedge.width(), wedge.height(),
+                                                             static_cast<int>(wedge.bytesPerLine()));
+        QByteArray pcm;
+        for (float v : signal) {
+            const auto x = static_cast<std::int16_t>(std::lround(v * 32767));
+            pcm.append(char(x & 0xff)).append(char((x >> 8) & 0xff));
+        }
+        pcm.append(char(0)); // a cut-off last sample
+        QBuffer buffer(&pcm);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const Run r = runTool({QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("--raw"), QStringLiteral("12000"),
+                               QStringLiteral("-o"), dir.path()},
+                              &buffer);
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        QCOMPARE(pngs(dir.path()).size(), 1);
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("make"); // what to put at IN before the run
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+
+        const QString in = QStringLiteral("IN");
+        QTest::addRow("a picture is no sound") << "png" << QStringList{"decode", in} << 3 << "as sound";
+        QTest::addRow("no such file") << "" << QStringList{"decode", in} << 3 << "no such file";
+        QTest::addRow("rate below 8 kHz") << "wav4000" << QStringList{"decode", in} << 2 << "outside 8000 to 96000";
+        QTest::addRow("silence") << "silence" << QStringList{"decode", in} << 1 << "no picture found";
+        QTest::addRow("unknown station") << "silence" << QStringList{"decode", in, "--station", "NOWHERE AT ALL", "--time", "0230", "--data", dataDir}
+                                         << 2 << "no station named";
+        QTest::addRow("no chart at that time") << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "0231", "--data", dataDir}
+                                               << 2 << "no chart";
+        QTest::addRow("time without station") << "silence" << QStringList{"decode", in, "--time", "0230"} << 2 << "go together";
+        QTest::addRow("not a time") << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "2561"} << 2 << "HHMM";
+        QTest::addRow("standard input without a rate") << "" << QStringList{"decode", "-"} << 2 << "--raw";
+        QTest::addRow("raw rate out of range") << "" << QStringList{"decode", "-", "--raw", "200000"} << 2 << "--raw";
+        QTest::addRow("RPM out of range") << "silence" << QStringList{"decode", in, "--rpm", "0"} << 2 << "--rpm";
+        QTest::addRow("encode a sound file") << "silence" << QStringList{"encode", in, "-o", "x.wav"} << 3 << "as a picture";
+        QTest::addRow("encode without -o") << "png" << QStringList{"encode", in} << 2 << "-o";
+        QTest::addRow("no subcommand") << "" << QStringList{"play", in} << 2 << "usage";
+    }
+
+    void badInput()
+    {
+        QFETCH(QString, make);
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("input"));
+        if (make == QLatin1String("png"))
+            QVERIFY(faxtest::drawGreyWedge(200, 20).save(in, "png"));
+        else if (make == QLatin1String("wav4000"))
+            QVERIFY(writeWav(in, std::vector<float>(4000, 0.0f), 4000));
+        else if (make == QLatin1String("silence"))
+            QVERIFY(writeWav(in, std::vector<float>(11025 * 30, 0.0f), 11025));
+        for (QString &a : args) {
+            if (a == QLatin1String("IN"))
+                a = in;
+            else if (a == QLatin1String("x.wav"))
+                a = dir.filePath(a);
+        }
+        if (args.front() == QLatin1String("decode"))
+            args << QStringLiteral("-o") << dir.path();
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        const Run r = runTool(args, &empty);
+        QCOMPARE(r.code, code);
+        QVERIFY2((r.err + r.out).contains(message), qPrintable(r.err + r.out));
+        QVERIFY(pngs(dir.path()).isEmpty());
+        QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("x.wav"))), false);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<QString>("name");
+        QTest::addRow("entry known") << "BOSTON, MASSACHUSETTS" << "SURFACE ANALYSIS (PART 1 NE ATLANTIC)"
+                                     << "20261215T0230Z_BOSTON-MASSACHUSETTS_SURFACE-ANALYSIS-PART-1-NE-ATLANTIC.png";
+        QTest::addRow("nothing known") << "" << "" << "20261215T0230Z.png";
+        QTest::addRow("no path escapes") << "../../etc" << "a/b\\c:d*?" << "20261215T0230Z_etc_a-b-c-d.png";
+        QTest::addRow("letters beyond ASCII stay") << "SANKT PETERSBURG" << "ÜBERSICHT" << "20261215T0230Z_SANKT-PETERSBURG_ÜBERSICHT.png";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, station);
+        QFETCH(QString, contents);
+        QFETCH(QString, name);
+        FaxPictureInfo info;
+        info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(2, 30, 59), Qt::UTC);
+        info.station = station;
+        info.contents = contents;
+        QCOMPARE(faxPictureFileName(info), name);
+    }
+
+    void tagsReadBack()
+    {
+        QTemporaryDir dir;
+        FaxPictureInfo info;
+        info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(14, 30, 5), Qt::UTC);
+        info.station = QStringLiteral("HAMBURG/PINNEBERG");
+        info.frequency = QStringLiteral("7880.0 kHz (dial 7878.1)");
+        info.rpm = 120;
+        info.ioc = 576;
+        info.contents = QStringLiteral("SURFACE ANALYSIS");
+        info.corners = QStringLiteral("NW 70.000,-60.000 NE 70.000,40.000 SE 30.000,40.000 SW 30.000,-60.000");
+        info.offsetHz = -12.5;
+        info.slantPpm = 143.2;
+        info.incomplete = true;
+        info.extra.insert(QStringLiteral("GridPoints"), QStringLiteral("10,20 50N 10W"));
+        const QString path = uniqueFaxPicturePath(dir.path(), info);
+        QVERIFY(writeFaxPicture(path, faxtest::drawGreyWedge(100, 10), info));
+        FaxPictureInfo back;
+        QVERIFY(readFaxPictureInfo(path, &back));
+        QCOMPARE(back.startUtc, info.startUtc);
+        QCOMPARE(back.station, info.station);
+        QCOMPARE(back.frequency, info.frequency);
+        QCOMPARE(back.rpm, 120);
+        QCOMPARE(back.ioc, 576);
+        QCOMPARE(back.contents, info.contents);
+        QCOMPARE(back.corners, info.corners);
+        QCOMPARE(back.offsetHz, -12.5);
+        QCOMPARE(back.slantPpm, 143.2);
+        QVERIFY(back.incomplete);
+        QCOMPARE(back.extra.value(QStringLiteral("GridPoints")), QStringLiteral("10,20 50N 10W"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+
+        // Nothing to write and a folder that is not there: false, and no file.
+        QString error;
+        QVERIFY(!writeFaxPicture(dir.filePath(QStringLiteral("empty.png")), QImage(), info, &error));
+        QVERIFY(!writeFaxPicture(dir.filePath(QStringLiteral("no/such/folder/x.png")), faxtest::drawGreyWedge(10, 10), info, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!readFaxPictureInfo(dir.filePath(QStringLiteral("empty.png")), &back, &error));
+    }
+};
+
+QTEST_MAIN(TestFaxTool)
+#include "TestFaxTool.moc"

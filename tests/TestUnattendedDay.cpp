@@ -1,0 +1,161 @@
+// A day of unattended capture with the real decoder: an injected clock runs through 24 hours
+// while a sound source plays charts from our own encoder at their scheduled minutes, band
+// noise between. Every armed chart is saved once, named and tagged; the overlapped one is
+// missed; silence and noise save nothing.
+#include "CaptureFixtures.h"
+#include "CaptureScheduler.h"
+#include "FaxCapture.h"
+#include "FaxChannel.h"
+#include "FaxDecoder.h"
+#include "FaxEncoder.h"
+#include "FaxImage.h"
+#include "FaxTestCharts.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <random>
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+constexpr int kRate = 8000;
+const QDateTime kDayStart(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC);
+
+// The band as the sound card hears it: quiet noise, and the transmissions that start 10 s
+// after their scheduled minute.
+class Air {
+public:
+    void transmit(const QDateTime &minute, faxtest::Chart chart, int rpm, int ioc, int lines)
+    {
+        const int width = FaxDecoder::widthForIoc(ioc);
+        const QImage picture = faxtest::drawTestChart(chart, width, lines);
+        FaxEncoderSettings s;
+        s.sampleRate = kRate;
+        s.rpm = rpm;
+        s.ioc = ioc;
+        const std::vector<float> clean = FaxEncoder::encode(s, picture.constBits(), width, lines, int(picture.bytesPerLine()));
+        m_on.push_back({minute.addSecs(10), faxtest::applyChannel(clean, kRate, faxtest::Channel().snr(25))});
+    }
+
+    // One second of sound starting at `t`.
+    void second(const QDateTime &t, std::vector<float> &out)
+    {
+        std::normal_distribution<float> noise(0.0f, 0.01f);
+        for (float &v : out)
+            v = noise(m_rng);
+        for (const Transmission &x : m_on) {
+            const qint64 from = x.start.secsTo(t) * kRate;
+            for (std::size_t i = 0; i < out.size(); ++i)
+                if (from + qint64(i) >= 0 && from + qint64(i) < qint64(x.signal.size()))
+                    out[i] += x.signal[std::size_t(from + qint64(i))];
+        }
+    }
+
+private:
+    struct Transmission {
+        QDateTime start;
+        std::vector<float> signal;
+    };
+    std::vector<Transmission> m_on;
+    std::mt19937 m_rng{7};
+};
+
+} // namespace
+
+class TestUnattendedDay : public QObject {
+    Q_OBJECT
+private slots:
+    void simulatedDay();
+};
+
+void TestUnattendedDay::simulatedDay()
+{
+    QTemporaryDir dir;
+    PlanData data = captureData();
+    ListRecord seaState = *data.entries.at(4);
+    seaState.setRpm(0); // BRAVO's own 90/288
+    seaState.setIoc(0);
+    ListSet entries;
+    for (int i = 0; i < data.entries.Count(); ++i)
+        entries.append(i == 4 ? seaState : *data.entries.at(i));
+    data.entries = entries;
+
+    const auto at = [](int h, int m) { return kDayStart.addSecs(h * 3600 + m * 60); };
+    Air air;
+    air.transmit(at(2, 30), faxtest::Chart::NorthAtlantic, 120, 576, 160); // ALPHA
+    air.transmit(at(2, 35), faxtest::Chart::NorthPacific, 90, 288, 100);  // BRAVO, while ALPHA's runs
+    air.transmit(at(2, 43), faxtest::Chart::NorthPacific, 120, 576, 120);  // ALPHA
+    air.transmit(at(12, 0), faxtest::Chart::NorthAtlantic, 90, 288, 90);  // BRAVO
+    // ALPHA 1430 and BRAVO 2350: nothing on the air but noise.
+
+    WatchList list;
+    WatchItem alpha;
+    alpha.kind = WatchKind::Contents;
+    alpha.station = QStringLiteral("ALPHA");
+    WatchItem bravo = alpha;
+    bravo.station = QStringLiteral("BRAVO");
+    list.items << alpha << bravo;
+
+    ManualClock clock(kDayStart);
+    FaxPictureSink sink(dir.path());
+    CaptureScheduler scheduler(data, list, {&clock, faxDecoderFactory(), &sink, nullptr, kRate});
+    QList<CaptureEvent> events;
+    scheduler.onEvent = [&](const CaptureEvent &e) { events << e; };
+    std::vector<float> block(kRate);
+    for (qint64 s = 0; s < 24 * 3600 + 30 * 60; ++s) { // the last chart of the day ends after midnight
+        clock.set(kDayStart.addSecs(s));
+        scheduler.tick();
+        if (scheduler.capturing()) {
+            air.second(clock.nowUtc(), block);
+            scheduler.feed(block.data(), block.size());
+        }
+    }
+
+    QStringList saved, missed, nothing;
+    for (const CaptureEvent &e : events) {
+        if (e.kind == CaptureEventKind::Saved)
+            saved << e.file;
+        else if (e.kind == CaptureEventKind::Missed)
+            missed << e.capture.title();
+        else if (e.kind == CaptureEventKind::NothingReceived)
+            nothing << e.capture.title();
+    }
+    QCOMPARE(missed, QStringList{QStringLiteral("BRAVO 0235 ICE CHART")});
+    QCOMPARE(nothing, (QStringList{QStringLiteral("ALPHA, NORTH SEA 1430 SURFACE ANALYSIS"), QStringLiteral("BRAVO 2350 SURFACE PROGNOSIS")}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("20261215T0230Z_ALPHA-NORTH-SEA_SURFACE-ANALYSIS.png"),
+                                                                   QStringLiteral("20261215T0243Z_ALPHA-NORTH-SEA_WAVE-ANALYSIS.png"),
+                                                                   QStringLiteral("20261215T1200Z_BRAVO_SEA-STATE.png")}));
+    QCOMPARE(saved.size(), 3);
+
+    struct Expected {
+        const char *station, *contents;
+        int rpm, ioc, lines;
+        bool corners;
+    };
+    const Expected expected[] = {{"ALPHA, NORTH SEA", "SURFACE ANALYSIS", 120, 576, 160, true},
+                                 {"ALPHA, NORTH SEA", "WAVE ANALYSIS", 120, 576, 120, true},
+                                 {"BRAVO", "SEA STATE", 90, 288, 90, false}};
+    for (int i = 0; i < 3; ++i) {
+        // The tags as any PNG reader sees them.
+        const QImage picture(saved[i]);
+        QCOMPARE(picture.text(QLatin1String(FaxTag::Station)), QLatin1String(expected[i].station));
+        QCOMPARE(picture.text(QLatin1String(FaxTag::Contents)), QLatin1String(expected[i].contents));
+        QCOMPARE(picture.text(QLatin1String(FaxTag::Rpm)).toInt(), expected[i].rpm);
+        QCOMPARE(picture.text(QLatin1String(FaxTag::Ioc)).toInt(), expected[i].ioc);
+        QVERIFY(picture.text(QLatin1String(FaxTag::Incomplete)).isEmpty());
+        QCOMPARE(picture.text(QLatin1String(FaxTag::Corners)).isEmpty(), !expected[i].corners);
+        QCOMPARE(picture.width(), FaxDecoder::widthForIoc(expected[i].ioc));
+        // Ended at the stop tone: the picture's lines and no more (a line of slack either way).
+        QVERIFY2(qAbs(picture.height() - expected[i].lines) <= 2, qPrintable(QString::number(picture.height())));
+    }
+    const QImage first(saved[0]);
+    QCOMPARE(first.text(QLatin1String(FaxTag::StartTime)), QStringLiteral("2026-12-15T02:30:00Z"));
+    QCOMPARE(first.text(QLatin1String(FaxTag::Frequency)), QStringLiteral("4235.0 kHz"));
+    QCOMPARE(first.text(QLatin1String(FaxTag::Corners)), QStringLiteral("NW 60.000,-60.000 NE 60.000,10.000 SE 30.000,10.000 SW 30.000,-60.000"));
+}
+
+QTEST_MAIN(TestUnattendedDay) // the test charts draw text
+#include "TestUnattendedDay.moc"

@@ -1,0 +1,14 @@
+// `orvane-fax watch`: the capture service's command line.
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace orvane {
+
+// Runs until SIGTERM/SIGINT; needs a QCoreApplication. Exit status 0 after a clean stop, 1
+// when the sound input ended, 2 for a usage error, 3 when the service cannot start (data,
+// folder, input, page).
+int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream &err);
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+// The capture service without a window: the capture runner, one log line per event on
+// standard output, the web page, and a clean stop on SIGTERM that keeps a capture in progress
+// as an incomplete picture.
+#pragma once
+
+#include "CaptureRunner.h"
+#include "WatchWebServer.h"
+
+#include <QObject>
+#include <QTextStream>
+
+#include <deque>
+#include <optional>
+
+namespace orvane {
+
+struct WatchOptions {
+    CaptureRunnerOptions runner;
+    QString dataDir;         // the three data files
+    QDateTime clockStart;    // rehearsal: the service's clock reads this at start
+    std::optional<int> port; // overrides the settings
+    QString listen;          // overrides the settings
+};
+
+// Wall clock shifted by a fixed amount (a rehearsal of another time of day).
+class OffsetClock : public Clock {
+public:
+    explicit OffsetClock(qint64 offsetMs = 0) : m_offsetMs(offsetMs) {}
+    QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(m_offsetMs); }
+
+private:
+    qint64 m_offsetMs;
+};
+
+class WatchService : public QObject {
+    Q_OBJECT
+public:
+    WatchService(WatchOptions options, QTextStream &out, QObject *parent = nullptr);
+    ~WatchService() override;
+
+    // Loads the data, starts the runner and the page; false with a message.
+    bool start(QString *error);
+    // Ends a capture in progress (saved, marked incomplete) and quits the event loop.
+    void stop(const QString &why, int exitCode = 0);
+
+    // SIGTERM and SIGINT end the service through stop().
+    static bool catchSignals(WatchService *service);
+
+private:
+    void log(const QString &kind, const QString &text);
+
+    WatchOptions m_options;
+    QTextStream &m_out;
+    OffsetClock m_clock;
+    PlanData m_data;
+    std::unique_ptr<CaptureRunner> m_runner;
+    std::unique_ptr<WatchWebServer> m_web;
+    std::deque<QString> m_logTail;
+    bool m_stopped = false;
+};
+
+} // namespace orvane

@@ -1,0 +1,43 @@
+// The watch list while the viewer runs: captures by themselves in the background (the same
+// runner as the headless service), and the "Watch list..." command of the Receive menu.
+#pragma once
+
+#include "CaptureRunner.h"
+
+#include <QObject>
+#include <QStringList>
+
+class QWidget;
+
+namespace orvane {
+
+class ViewerWatch : public QObject {
+    Q_OBJECT
+public:
+    // `workDir`: the viewer's working folder (settings file and data folder).
+    ViewerWatch(QString workDir, QString settingsPath, QObject *parent = nullptr);
+    ~ViewerWatch() override;
+
+    // Starts capturing when the list has an item switched on (again after a change);
+    // stops when none is left. Problems go to the log.
+    void update();
+    // The dialog, modal; the runner follows what was saved.
+    void openDialog(QWidget *parent, const QString &selectedStation, const ListRecord *selectedEntry);
+
+    bool running() const { return m_runner != nullptr; }
+    const QStringList &log() const { return m_log; }
+
+signals:
+    void event(const QString &line); // one line per capture event, for a status bar
+
+private:
+    QString m_workDir;
+    QString m_settingsPath;
+    PlanData m_data;
+    bool m_dataLoaded = false;
+    SystemClock m_clock;
+    std::unique_ptr<CaptureRunner> m_runner;
+    QStringList m_log;
+};
+
+} // namespace orvane

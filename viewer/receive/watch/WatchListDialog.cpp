@@ -1,0 +1,318 @@
+#include "WatchListDialog.h"
+
+#include "CaptureParts.h"
+#include "CapturePlan.h"
+#include "Cp1252.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
+{
+    auto *t = new QTableWidget(0, int(headers.size()), parent);
+    t->setHorizontalHeaderLabels(headers);
+    t->verticalHeader()->hide();
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->horizontalHeader()->setStretchLastSection(true);
+    return t;
+}
+
+QString kilohertz(int hz)
+{
+    return QString::number(hz / 1000.0, 'f', 1);
+}
+
+} // namespace
+
+WatchListDialog::WatchListDialog(const QString &settingsPath, const PlanData &data, const QString &selectedStation,
+                                 const ListRecord *selectedEntry, const Clock &clock, QWidget *parent)
+    : QDialog(parent), m_settingsPath(settingsPath), m_data(data), m_clock(clock), m_list(loadWatchList(settingsPath))
+{
+    setWindowTitle(tr("Watch list"));
+    if (!selectedStation.isEmpty() && selectedEntry) {
+        m_selectedStation = selectedStation;
+        m_selectedTime = selectedEntry->time();
+        m_selectedContents = fromCp1252(selectedEntry->contents()).simplified();
+    }
+    auto *layout = new QVBoxLayout(this);
+
+    layout->addWidget(new QLabel(tr("Captured by themselves:"), this));
+    m_items = makeTable({tr("On"), tr("What"), tr("Frequency")}, this);
+    m_items->horizontalHeader()->setStretchLastSection(false);
+    m_items->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_items->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_items->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    layout->addWidget(m_items, 2);
+    connect(m_items, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
+        if (cell->column() == 0 && cell->row() < m_list.items.size()) {
+            m_list.items[cell->row()].enabled = cell->checkState() == Qt::Checked;
+            refreshNext();
+        }
+    });
+
+    // Adding: the selected entry, a rule by station and contents, a position, a route file.
+    auto *add = new QGroupBox(tr("Add"), this);
+    auto *form = new QFormLayout(add);
+    m_kind = new QComboBox(add);
+    m_kind->addItem(tr("The selected schedule entry"), int(WatchKind::Entry));
+    m_kind->addItem(tr("Every chart of a station whose contents contain..."), int(WatchKind::Contents));
+    m_kind->addItem(tr("Every chart covering a position"), int(WatchKind::Position));
+    m_kind->addItem(tr("Every chart covering a route file"), int(WatchKind::Route));
+    m_kind->setCurrentIndex(m_selectedStation.isEmpty() ? 1 : 0);
+    form->addRow(tr("Kind"), m_kind);
+    m_station = new QComboBox(add);
+    m_station->setEditable(true);
+    m_station->addItem(QString());
+    for (int s = 0; s < m_data.stations.Count(); ++s)
+        if (statusFromNotes(m_data.stations.at(s)->notes()) != StationStatus::Ceased)
+            m_station->addItem(fromCp1252(m_data.stations.at(s)->stationName()).trimmed());
+    m_station->setCurrentText(m_selectedStation);
+    form->addRow(tr("Station"), m_station);
+    m_contents = new QLineEdit(add);
+    m_contents->setPlaceholderText(tr("e.g. SURFACE ANALYSIS (empty: every chart)"));
+    form->addRow(tr("Contents"), m_contents);
+    auto *whereRow = new QHBoxLayout;
+    m_where = new QLineEdit(add);
+    m_where->setPlaceholderText(tr("54N 10E, or a route file"));
+    auto *browse = new QPushButton(tr("Route file..."), add);
+    whereRow->addWidget(m_where);
+    whereRow->addWidget(browse);
+    form->addRow(tr("Position"), whereRow);
+    m_frequency = new QComboBox(add);
+    form->addRow(tr("Frequency"), m_frequency);
+    auto *addButton = new QPushButton(tr("&Add"), add);
+    auto *removeButton = new QPushButton(tr("&Remove selected"), add);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(addButton);
+    buttons->addWidget(removeButton);
+    buttons->addStretch();
+    form->addRow(buttons);
+    layout->addWidget(add);
+    connect(m_station, &QComboBox::currentTextChanged, this, &WatchListDialog::fillFrequencies);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, tr("Route file"));
+        if (!file.isEmpty()) {
+            m_where->setText(file);
+            m_kind->setCurrentIndex(3);
+        }
+    });
+    connect(addButton, &QPushButton::clicked, this, &WatchListDialog::addFromForm);
+    connect(removeButton, &QPushButton::clicked, this, [this] {
+        const int row = m_items->currentRow();
+        if (row >= 0 && row < m_list.items.size()) {
+            m_list.items.removeAt(row);
+            fillItems();
+            refreshNext();
+        }
+    });
+
+    layout->addWidget(new QLabel(tr("Next 24 hours (UTC):"), this));
+    m_next = makeTable({tr("UTC"), tr("Starts"), tr("Station"), tr("Chart"), tr("Frequency (USB dial)"), tr("RPM/IOC"), tr("Note")}, this);
+    layout->addWidget(m_next, 3);
+
+    // Capture, folder and radio settings.
+    auto *settings = new QGroupBox(tr("Capture and radio"), this);
+    auto *grid = new QFormLayout(settings);
+    m_margin = new QSpinBox(settings);
+    m_margin->setRange(0, 30);
+    m_margin->setSuffix(tr(" min"));
+    m_margin->setValue(m_list.settings.marginMinutes);
+    grid->addRow(tr("Armed before and kept after"), m_margin);
+    m_folder = new QLineEdit(m_list.settings.pictureDir, settings);
+    m_folder->setPlaceholderText(tr("the pictures folder's Radiofax"));
+    grid->addRow(tr("Picture folder"), m_folder);
+    auto *keep = new QHBoxLayout;
+    m_keepDays = new QSpinBox(settings);
+    m_keepDays->setRange(0, 36500);
+    m_keepDays->setSuffix(tr(" days"));
+    m_keepDays->setSpecialValueText(tr("no day limit"));
+    m_keepDays->setValue(m_list.settings.keepDays);
+    m_keepMb = new QSpinBox(settings);
+    m_keepMb->setRange(0, 10000000);
+    m_keepMb->setSuffix(tr(" MB"));
+    m_keepMb->setSpecialValueText(tr("no size limit"));
+    m_keepMb->setValue(m_list.settings.keepMegabytes);
+    keep->addWidget(m_keepDays);
+    keep->addWidget(m_keepMb);
+    grid->addRow(tr("Keep at most"), keep);
+    auto *rig = new QHBoxLayout;
+    m_rigModel = new QSpinBox(settings);
+    m_rigModel->setRange(0, 1000000);
+    m_rigModel->setSpecialValueText(tr("no radio control"));
+    m_rigModel->setValue(m_list.settings.rig.model);
+    m_rigPort = new QLineEdit(m_list.settings.rig.port, settings);
+    m_rigPort->setPlaceholderText(tr("/dev/ttyUSB0 or host:port"));
+    m_rigSpeed = new QSpinBox(settings);
+    m_rigSpeed->setRange(0, 1000000);
+    m_rigSpeed->setSpecialValueText(tr("rig's default speed"));
+    m_rigSpeed->setValue(m_list.settings.rig.speed);
+    rig->addWidget(m_rigModel);
+    rig->addWidget(m_rigPort, 1);
+    rig->addWidget(m_rigSpeed);
+    grid->addRow(tr("Hamlib rig model, port, speed"), rig);
+    layout->addWidget(settings);
+    connect(m_margin, &QSpinBox::valueChanged, this, [this] {
+        m_list.settings.marginMinutes = m_margin->value();
+        refreshNext();
+    });
+
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &WatchListDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &WatchListDialog::reject);
+    layout->addWidget(box);
+
+    fillFrequencies();
+    fillItems();
+    refreshNext();
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &WatchListDialog::updateCountdowns);
+    m_timer->start(1000);
+    resize(820, 720);
+}
+
+void WatchListDialog::fillFrequencies()
+{
+    m_frequency->clear();
+    m_frequency->addItem(tr("Best on the air at that time"), 0);
+    const QString name = m_station->currentText().trimmed();
+    for (int s = 0; s < m_data.stations.Count() && !name.isEmpty(); ++s) {
+        const FrameRecord &station = *m_data.stations.at(s);
+        if (fromCp1252(station.stationName()).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const int offset = usbDialOffsetHz(station.notes());
+        for (int i = 0; i < station.usableFrqCount(); ++i)
+            if (const FrqRecord *f = m_data.frequencies.at(station.frqRecord(i)); f && f->frequency() > 0)
+                m_frequency->addItem(QStringLiteral("%1 kHz (USB dial %2)")
+                                         .arg(kilohertz(f->frequency()), kilohertz(f->frequency() - (offset >= 0 ? offset : kDefaultDialOffsetHz))),
+                                     f->frequency());
+        break;
+    }
+}
+
+void WatchListDialog::addFromForm()
+{
+    WatchItem item;
+    item.kind = WatchKind(m_kind->currentData().toInt());
+    item.station = m_station->currentText().trimmed();
+    item.frequencyHz = m_frequency->currentData().toInt();
+    switch (item.kind) {
+    case WatchKind::Entry:
+        if (m_selectedStation.isEmpty())
+            return;
+        item.station = m_selectedStation;
+        item.time = m_selectedTime;
+        item.contents = m_selectedContents;
+        break;
+    case WatchKind::Contents:
+        if (item.station.isEmpty())
+            return;
+        item.contents = m_contents->text().trimmed();
+        break;
+    case WatchKind::Position:
+        item.position = m_where->text().trimmed();
+        item.contents = m_contents->text().trimmed();
+        if (!parsePosition(item.position))
+            return;
+        break;
+    case WatchKind::Route:
+        item.routeFile = m_where->text().trimmed();
+        item.contents = m_contents->text().trimmed();
+        if (item.routeFile.isEmpty())
+            return;
+        break;
+    }
+    addItem(item);
+}
+
+void WatchListDialog::addItem(const WatchItem &item)
+{
+    m_list.items << item;
+    fillItems();
+    refreshNext();
+}
+
+void WatchListDialog::fillItems()
+{
+    const QSignalBlocker block(m_items);
+    m_items->setRowCount(int(m_list.items.size()));
+    for (int i = 0; i < m_list.items.size(); ++i) {
+        const WatchItem &w = m_list.items[i];
+        auto *on = new QTableWidgetItem;
+        on->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        on->setCheckState(w.enabled ? Qt::Checked : Qt::Unchecked);
+        m_items->setItem(i, 0, on);
+        m_items->setItem(i, 1, new QTableWidgetItem(w.describe()));
+        m_items->setItem(i, 2, new QTableWidgetItem(w.frequencyHz > 0 ? kilohertz(w.frequencyHz) + QStringLiteral(" kHz") : tr("best on the air")));
+    }
+}
+
+void WatchListDialog::refreshNext()
+{
+    const QList<PlannedCapture> plan = planCaptures(m_data, m_list, m_clock.nowUtc(), 24);
+    m_next->setRowCount(int(plan.size()));
+    m_nextTimes.clear();
+    for (int r = 0; r < plan.size(); ++r) {
+        const PlannedCapture &c = plan[r];
+        m_nextTimes << c.when;
+        const QStringList cells{c.when.toString(QStringLiteral("HHmm")), countdownText(m_clock.nowUtc(), c.when), c.stationName, c.contents,
+                                c.frequencyHz > 0 ? QStringLiteral("%1 (%2)").arg(kilohertz(c.frequencyHz), kilohertz(c.dialHz)) : tr("none listed"),
+                                QStringLiteral("%1/%2").arg(c.rpm).arg(c.ioc), c.missed ? tr("missed: ") + c.missedReason : QString()};
+        for (int col = 0; col < cells.size(); ++col) {
+            auto *cell = new QTableWidgetItem(cells[col]);
+            if (c.missed)
+                cell->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+            m_next->setItem(r, col, cell);
+        }
+    }
+    m_next->resizeColumnsToContents();
+}
+
+void WatchListDialog::updateCountdowns()
+{
+    const QDateTime now = m_clock.nowUtc();
+    if (!m_nextTimes.isEmpty() && m_nextTimes.first() <= now) {
+        refreshNext(); // the first one has started: the list moves on
+        return;
+    }
+    for (int r = 0; r < m_nextTimes.size() && r < m_next->rowCount(); ++r)
+        if (QTableWidgetItem *cell = m_next->item(r, 1))
+            cell->setText(countdownText(now, m_nextTimes[r]));
+}
+
+void WatchListDialog::readSettingsFields()
+{
+    WatchSettings &s = m_list.settings;
+    s.marginMinutes = m_margin->value();
+    s.pictureDir = m_folder->text().trimmed();
+    s.keepDays = m_keepDays->value();
+    s.keepMegabytes = m_keepMb->value();
+    s.rig.model = m_rigModel->value();
+    s.rig.port = m_rigPort->text().trimmed();
+    s.rig.speed = m_rigSpeed->value();
+}
+
+void WatchListDialog::accept()
+{
+    readSettingsFields();
+    saveWatchList(m_settingsPath, m_list);
+    QDialog::accept();
+}
+
+} // namespace orvane
