@@ -503,7 +503,11 @@ private Q_SLOTS:
               {QStringLiteral("Show the whole world \t(CTRL+HOME)"), CmdWholeWorld}}},
             {QStringLiteral("&? More Info"), {{QStringLiteral("About This Orvane..."), CmdAbout}}},
         };
-        const QList<QAction *> menus = frame->menuBar()->actions();
+        QList<QAction *> menus = frame->menuBar()->actions();
+        // "Receive" stands between "MapArea" and "? More Info" (its items: TestReceiveWindow).
+        QVERIFY(menus.size() > 2);
+        QCOMPARE(menus[2]->text(), QStringLiteral("Receive"));
+        menus.removeAt(2);
         QCOMPARE(menus.size(), expected.size());
         for (int m = 0; m < menus.size(); ++m) {
             QCOMPARE(menus[m]->text(), expected[m].first);

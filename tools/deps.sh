@@ -17,10 +17,13 @@
 #   xvfb xauth x11-utils         Xvfb, xdpyinfo, xwininfo, xprop for a headless run.sh
 #   imagemagick openbox          import for the screenshot, a window manager
 #   chromium                     the tests render the capture service's page in a real browser
+#   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
+#   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
 
 ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev qt6-httpserver-dev qt6-websockets-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"
 # missing_packages PKG...: prints the ones not installed, one line.
 missing_packages() {
   local missing=() p

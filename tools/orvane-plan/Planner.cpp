@@ -21,10 +21,15 @@ bool validClock(int hhmm)
 
 QList<OnAirFrequency> onAirFrequencies(const PlanData &data, const FrameRecord &station, int minute)
 {
+    return onAirFrequencies(data.frequencies, station, minute);
+}
+
+QList<OnAirFrequency> onAirFrequencies(const FrqSet &frequencies, const FrameRecord &station, int minute)
+{
     QList<OnAirFrequency> list;
     const int dialOffset = usbDialOffsetHz(station.notes());
     for (int i = 0; i < station.usableFrqCount(); ++i) {
-        const FrqRecord *f = data.frequencies.at(station.frqRecord(i));
+        const FrqRecord *f = frequencies.at(station.frqRecord(i));
         if (!f || f->frequency() <= 0)
             continue;
         const bool unknown = f->timeFrom() == f->timeTo();

@@ -55,6 +55,8 @@ bool onAirAt(int fromHhmm, int toHhmm, int minute);
 // The station's frequencies on the air at `minute` of the day (those without daily hours
 // included, marked), in the station's order, with the dial frequency from its notes.
 QList<OnAirFrequency> onAirFrequencies(const PlanData &data, const FrameRecord &station, int minute);
+// The same from a frequency table alone (the viewer's frequency list owns one).
+QList<OnAirFrequency> onAirFrequencies(const FrqSet &frequencies, const FrameRecord &station, int minute);
 
 Plan makePlan(const PlanData &data, const PlanRequest &request);
 

@@ -3,7 +3,10 @@
 #include "AppIcon.h"
 #include "CommandIds.h"
 #include "Maker.h"
+#include "EntryListCtrl.h"
+#include "FrqListCtrl.h"
 #include "OrvaneView.h"
+#include "ReceiveMenu.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 #include "WorldMapView.h"
@@ -159,6 +162,15 @@ void CMainFrame::buildMenu()
         {"&? More Info", {{"About This Orvane...", CmdAbout}}},
     };
     for (const auto &popup : popups) {
+        if (QLatin1String(popup.title) == QLatin1String("&? More Info")) {
+            // Receiving has no command number: its items go to their own handlers, not the route.
+            QMenu *receive = menuBar()->addMenu(QStringLiteral("Receive"));
+            m_receiveMenu = new ReceiveMenu(receive, this, [this] {
+                const int entry = g_entryRow >= 0 ? g_currentStation.firstEntry() + g_entryRow : -1;
+                return receiveParameters(g_currentStation, m_schedulePane->entryList()->entries(), entry,
+                                         m_schedulePane->frequencyList()->frequencies());
+            });
+        }
         QMenu *menu = menuBar()->addMenu(QLatin1String(popup.title));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
         for (const Item &item : popup.items) {

@@ -14,6 +14,7 @@ class QSplitter;
 namespace orvane {
 
 class OrvaneView;
+class ReceiveMenu;
 class SchedulForm;
 class WorldMapView;
 
@@ -51,6 +52,9 @@ public:
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
+    // The "Receive" menu, between "MapArea" and "? More Info"; items are added through it.
+    ReceiveMenu *receiveMenu() const { return m_receiveMenu; }
+
     // The menu item or the accelerator of a command (nullptr when it has none).
     QAction *menuAction(int id) const { return m_menuActions.value(id); }
     QAction *acceleratorAction(int id) const { return m_accelerators.value(id); }
@@ -76,6 +80,7 @@ private:
     SchedulForm *m_schedulePane = nullptr;
     geo::MapChartLayer m_chartsOnMap;
     QWidget *m_activePane = nullptr;
+    ReceiveMenu *m_receiveMenu = nullptr;
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;
     QMetaObject::Connection m_focusFollower;

@@ -56,6 +56,18 @@ void writeProfileInt(const char *section, const char *key, int value)
         s->setValue(settingsKey(section, key), value);
 }
 
+QString profileString(const char *section, const char *key, const QString &defaultValue)
+{
+    QSettings *s = settings();
+    return s ? s->value(settingsKey(section, key), defaultValue).toString() : defaultValue;
+}
+
+void writeProfileString(const char *section, const char *key, const QString &value)
+{
+    if (QSettings *s = settings())
+        s->setValue(settingsKey(section, key), value);
+}
+
 void closeProfile()
 {
     settingsFile().reset(); // writes what changed; a file that cannot be written loses it silently

@@ -1,0 +1,275 @@
+// The receive window's logic without widgets: parameters from a schedule entry, the state
+// line, the picture folder's listing and removal, the tuning meter and the hand alignment.
+#include "DataFiles.h"
+#include "FrameSet.h"
+#include "ReceiveParameters.h"
+#include "ReceiveStatus.h"
+#include "ReceivedCharts.h"
+#include "SlantFix.h"
+#include "SpectrumMeter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace orvane;
+
+class TestReceiveCore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void parametersFromShippedEntry_data();
+    void parametersFromShippedEntry();
+    void parametersWithoutEntryOrSpeeds();
+    void stateTexts_data();
+    void stateTexts();
+    void listingAndTrash();
+    void spectrumAndLevel_data();
+    void spectrumAndLevel();
+    void alignmentStraightensAnEdge();
+
+private:
+    FrameSet m_stations;
+    FrqSet m_frequencies;
+    ListSet m_entries;
+    QTemporaryDir m_home;
+};
+
+void TestReceiveCore::initTestCase()
+{
+    const QString data = QStringLiteral(ORVANE_BINARY_DIR "/data/");
+    m_stations.Load(data + QLatin1String(kStationFileName), SortIdentity);
+    m_frequencies.Load(data + QLatin1String(kFrequencyFileName));
+    m_entries.Load(data + QLatin1String(kScheduleFileName));
+    QVERIFY2(m_stations.Count() > 22 && m_entries.Count() > 530, "the shipped data files are built");
+    // The trash lives below the data home: keep it in the scratch folder.
+    QVERIFY(m_home.isValid());
+    QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral("share")));
+    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toLocal8Bit());
+}
+
+void TestReceiveCore::parametersFromShippedEntry_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("contents");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("expectedLines");
+    // Boston: 4235 kHz 0230-1039, 6340.5 and 9110 kHz all day, 12750 kHz 1400-2239; the notes
+    // give the 1.9 kHz rule. The next broadcast 10 min later bounds the picture.
+    QTest::addRow("Boston 0233 surface analysis") << 460 << "PRELIMINARY SURFACE ANALYSIS"
+        << QStringList{"4235.0 kHz NMF, USB dial 4233.1 kHz", "6340.5 kHz NMF, USB dial 6338.6 kHz",
+                       "9110.0 kHz NMF, USB dial 9108.1 kHz"}
+        << (10 * 60 - 50) * 2;
+    QTest::addRow("Boston 1400 test pattern: 12750 on, 4235 off") << 490 << "TEST PATTERN"
+        << QStringList{"6340.5 kHz NMF, USB dial 6338.6 kHz", "9110.0 kHz NMF, USB dial 9108.1 kHz",
+                       "12750.0 kHz NMF, USB dial 12748.1 kHz"}
+        << (5 * 60 - 50) * 2;
+}
+
+void TestReceiveCore::parametersFromShippedEntry()
+{
+    QFETCH(int, entry);
+    QFETCH(QString, contents);
+    QFETCH(QStringList, lines);
+    QFETCH(int, expectedLines);
+    const FrameRecord &boston = *m_stations.at(22);
+    QCOMPARE(boston.stationName(), QByteArray("BOSTON, MASSACHUSETTS"));
+    const ReceiveParameters p = receiveParameters(boston, m_entries, entry, m_frequencies);
+    QVERIFY(p.fromEntry);
+    QCOMPARE(p.station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+    QCOMPARE(p.contents, contents);
+    QCOMPARE(p.rpm, 120);
+    QCOMPARE(p.ioc, 576);
+    QVERIFY(p.rpmGiven && p.iocGiven);
+    QStringList got;
+    for (const ReceiveFrequency &f : p.frequencies)
+        got << frequencyLine(f);
+    QCOMPARE(got, lines);
+    QCOMPARE(p.expectedLines, expectedLines);
+}
+
+void TestReceiveCore::parametersWithoutEntryOrSpeeds()
+{
+    const FrameRecord &boston = *m_stations.at(22);
+    // An entry of another station is not this station's: nothing from it.
+    const ReceiveParameters other = receiveParameters(boston, m_entries, 0, m_frequencies);
+    QVERIFY(!other.fromEntry);
+    QVERIFY(other.frequencies.isEmpty());
+    QCOMPARE(other.rpm, 120); // the station's schedule line
+
+    // 000/000 in the entry and in the station: the defaults, marked as not given.
+    FrameRecord station = boston;
+    station.setScheduleRpm(0);
+    station.setScheduleIoc(0);
+    station.setFirstEntry(0);
+    station.setLastEntry(0);
+    ListSet entries;
+    ListRecord e;
+    e.setTime(1200);
+    e.setContents("SURFACE");
+    e.setCorner(1, -3000, -3600); // 50W 60N
+    e.setCorner(2, 600, -3600);
+    e.setCorner(3, 600, -1200);
+    e.setCorner(4, -3000, -1200);
+    entries.append(e);
+    const ReceiveParameters p = receiveParameters(station, entries, 0, m_frequencies);
+    QVERIFY(p.fromEntry);
+    QCOMPARE(p.rpm, 120);
+    QCOMPARE(p.ioc, 576);
+    QVERIFY(!p.rpmGiven && !p.iocGiven);
+    QCOMPARE(p.corners, QStringLiteral("NW 60.00N,50.00W NE 60.00N,10.00E SE 20.00N,10.00E SW 20.00N,50.00W"));
+    QCOMPARE(p.expectedLines, 1200); // no next broadcast: a usual chart
+}
+
+void TestReceiveCore::stateTexts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("rpm");
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("text");
+    const auto s = [](ReceiveState st) { return int(st); };
+    QTest::addRow("idle") << s(ReceiveState::Idle) << 0 << 0 << 120 << false << "Ready: press Start";
+    QTest::addRow("waiting") << s(ReceiveState::WaitingForStart) << 0 << 1100 << 120 << false << "Waiting for start tone";
+    QTest::addRow("phasing") << s(ReceiveState::Phasing) << 0 << 1100 << 120 << false << "Phasing";
+    QTest::addRow("first line") << s(ReceiveState::Receiving) << 0 << 1100 << 120
+                                << false << "Receiving: line 1 of about 1100, 9 min 9 s left";
+    QTest::addRow("240 rpm halves the time") << s(ReceiveState::Receiving) << 599 << 1100 << 240
+                                            << false << "Receiving: line 600 of about 1100, 2 min 5 s left";
+    QTest::addRow("last minute") << s(ReceiveState::Receiving) << 1050 << 1100 << 120
+                                 << false << "Receiving: line 1051 of about 1100, 24 s left";
+    QTest::addRow("longer than expected") << s(ReceiveState::Receiving) << 1100 << 1100 << 120
+                                          << false << "Receiving: line 1101 (longer than the expected 1100)";
+    QTest::addRow("length unknown") << s(ReceiveState::Receiving) << 9 << 0 << 120 << false << "Receiving: line 10";
+    QTest::addRow("stopped") << s(ReceiveState::Stopped) << 1100 << 1100 << 120 << false << "Stopped: 1100 lines";
+    QTest::addRow("stopped before a line") << s(ReceiveState::Stopped) << 0 << 1100 << 120 << false << "Stopped";
+    QTest::addRow("picture done, still on the input") << s(ReceiveState::Stopped) << 700 << 1100 << 120 << true
+                                                     << "Stopped: 700 lines; listening for the next start tone";
+    QTest::addRow("no signal") << s(ReceiveState::NoSignal) << 0 << 0 << 120 << false << "No signal";
+}
+
+void TestReceiveCore::stateTexts()
+{
+    QFETCH(int, state);
+    QFETCH(int, line);
+    QFETCH(int, expected);
+    QFETCH(int, rpm);
+    QFETCH(bool, listening);
+    QFETCH(QString, text);
+    ReceiveProgress p;
+    p.listening = listening;
+    p.state = ReceiveState(state);
+    p.line = line;
+    p.expectedLines = expected;
+    p.rpm = rpm;
+    QCOMPARE(receiveStateText(p), text);
+}
+
+void TestReceiveCore::listingAndTrash()
+{
+    QTemporaryDir dir(m_home.filePath(QStringLiteral("pictures-XXXXXX")));
+    const auto touch = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not read here");
+    };
+    touch(QStringLiteral("20261215T0233Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
+    touch(QStringLiteral("20261215T1400Z_BOSTON-MASSACHUSETTS_TEST-PATTERN_2.png"));
+    touch(QStringLiteral("20261214T2330Z_NORTHWOOD.png"));
+    touch(QStringLiteral("tagged-only.png"));
+    touch(QStringLiteral("notes.txt"));
+
+    // Tags win over the name; a file without either is dated by the file system.
+    const ChartTagReader tags = [](const QString &path, ReceivedChart *chart) {
+        if (!path.endsWith(QLatin1String("tagged-only.png")))
+            return false;
+        chart->station = QStringLiteral("HAMBURG/PINNEBERG");
+        chart->contents = QStringLiteral("SURFACE ANALYSIS");
+        chart->startUtc = QDateTime(QDate(2026, 12, 15), QTime(4, 30), Qt::UTC);
+        return true;
+    };
+    const QList<ReceivedChart> charts = listReceivedCharts(dir.path(), tags);
+    QStringList got;
+    for (const ReceivedChart &c : charts)
+        got << c.startUtc.toString(QStringLiteral("dd HHmm")) + QLatin1Char('|') + c.station + QLatin1Char('|') + c.contents;
+    QCOMPARE(got, (QStringList{"15 1400|BOSTON MASSACHUSETTS|TEST PATTERN", "15 0430|HAMBURG/PINNEBERG|SURFACE ANALYSIS",
+                              "15 0233|BOSTON MASSACHUSETTS|PRELIMINARY SURFACE ANALYSIS", "14 2330|NORTHWOOD|"}));
+
+    QString error;
+    QVERIFY2(moveChartToTrash(charts[0].path, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(charts[0].path));
+    QCOMPARE(QDir(m_home.filePath(QStringLiteral("share/Trash/files"))).entryList(QDir::Files),
+             QStringList{QFileInfo(charts[0].path).fileName()});
+    QCOMPARE(listReceivedCharts(dir.path(), tags).size(), 3);
+    QVERIFY(!moveChartToTrash(charts[0].path, &error)); // already gone: said so
+    QVERIFY(error.contains(QLatin1String("no longer exists")));
+}
+
+void TestReceiveCore::spectrumAndLevel_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("toneHz");
+    QTest::addColumn<double>("amplitude");
+    QTest::addColumn<double>("rmsDbfs");
+    QTest::addColumn<bool>("clipped");
+    QTest::addRow("centre tone, half scale, 11025 Hz") << 11025.0 << 1900.0 << 0.5 << -6.0 << false;
+    QTest::addRow("black tone, 48 kHz") << 48000.0 << 1500.0 << 0.1 << -20.0 << false;
+    QTest::addRow("white tone driven into the stops") << 44100.0 << 2300.0 << 1.5 << 1.5 << true;
+}
+
+void TestReceiveCore::spectrumAndLevel()
+{
+    QFETCH(double, rate);
+    QFETCH(double, toneHz);
+    QFETCH(double, amplitude);
+    QFETCH(double, rmsDbfs);
+    QFETCH(bool, clipped);
+    SpectrumMeter meter(rate);
+    QVERIFY(meter.binHz() <= 8.0);
+    std::vector<float> block(std::size_t(rate / 2));
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = float(std::clamp(amplitude * std::sin(2 * M_PI * toneHz * double(i) / rate), -1.0, 1.0));
+    meter.process(block.data(), block.size());
+    std::vector<float> bins;
+    InputLevel level;
+    QVERIFY(meter.takeFrame(&bins, &level));
+    QVERIFY(!meter.takeFrame(&bins, &level)); // once per frame
+    QVERIFY(bins.size() * meter.binHz() >= SpectrumMeter::kTopHz);
+    QVERIFY2(std::fabs(meter.peakHz(0, 3000) - toneHz) <= meter.binHz(), qPrintable(QString::number(meter.peakHz(0, 3000))));
+    // Clipped, the sine is nearly square: its RMS is above the sine's.
+    if (clipped)
+        QVERIFY(level.rmsDbfs > -1.5);
+    else
+        QVERIFY2(std::fabs(level.rmsDbfs - rmsDbfs) < 0.3, qPrintable(QString::number(level.rmsDbfs)));
+    QCOMPARE(level.clipped, clipped);
+}
+
+void TestReceiveCore::alignmentStraightensAnEdge()
+{
+    // A card 400 ppm fast on 1810-pixel lines: an edge drifts 0.724 px right per line.
+    const int width = 1810, height = 500;
+    const double drift = driftPixelsPerLine(400, width);
+    QVERIFY(std::fabs(drift - 0.724) < 1e-9);
+    std::vector<std::uint8_t> picture(std::size_t(width) * height, 255);
+    for (int y = 0; y < height; ++y) {
+        const int x = int(std::lround(100 + y * drift)) % width;
+        picture[std::size_t(y) * width + std::size_t(x)] = 0;
+    }
+    // The user clicks the edge near the top and near the bottom.
+    const double ppm = slantPpmFromEdge(100 + 20 * drift, 20, 100 + 480 * drift, 480, width);
+    QVERIFY2(std::fabs(ppm - 400) < 1, qPrintable(QString::number(ppm)));
+    QCOMPARE(slantPpmFromEdge(5, 40, 9, 40, width), 0.0); // two points on one line give nothing
+    unshearRows(picture.data(), width, height, width, driftPixelsPerLine(ppm, width));
+    for (int y = 0; y < height; ++y)
+        QVERIFY2(picture[std::size_t(y) * width + 100] == 0
+                     || picture[std::size_t(y) * width + 99] == 0 || picture[std::size_t(y) * width + 101] == 0,
+                 qPrintable(QStringLiteral("row %1").arg(y)));
+}
+
+QTEST_GUILESS_MAIN(TestReceiveCore)
+#include "TestReceiveCore.moc"

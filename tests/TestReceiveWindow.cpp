@@ -1,0 +1,246 @@
+// The Receive menu in the main window, the receive window's parameters from a selected entry
+// and its states across a decode, and the received charts gallery. Offscreen.
+#include "ChartGallery.h"
+#include "CommandIds.h"
+#include "DataFiles.h"
+#include "EntryListCtrl.h"
+#include "FaxImage.h"
+#include "FrameSet.h"
+#include "OrvaneView.h"
+#include "PictureView.h"
+#include "ReceiveFixtures.h"
+#include "ReceiveMenu.h"
+#include "ReceiveWindow.h"
+#include "SchedulForm.h"
+#include "SoundInputs.h"
+#include "ViewState.h"
+#include "ViewerFixture.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSplitter>
+
+using namespace orvane;
+
+class TestReceiveWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void menuPlaceAndItems();
+    void parametersFromSelectedEntry();
+    void statesAcrossADecode();
+    void galleryListsAndDeletes();
+
+private:
+    void selectBostonEntry(int row);
+
+    QTemporaryDir m_work;
+    std::unique_ptr<fixture::Viewer> m_viewer;
+};
+
+void TestReceiveWindow::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    // The shipped data files, and a home of the test's own for pictures and the trash.
+    QVERIFY(QDir(m_work.path()).mkpath(QStringLiteral("data")));
+    QVERIFY(QDir(m_work.path()).mkpath(QStringLiteral("share")));
+    for (const char *name : {kStationFileName, kFrequencyFileName, kScheduleFileName})
+        QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY_DIR "/data/") + QLatin1String(name),
+                            m_work.filePath(QStringLiteral("data/")) + QLatin1String(name)));
+    qputenv("XDG_DATA_HOME", m_work.filePath(QStringLiteral("share")).toLocal8Bit());
+}
+
+void TestReceiveWindow::init()
+{
+    QFile::remove(m_work.filePath(QStringLiteral("ORVANE.INI")));
+    m_viewer = std::make_unique<fixture::Viewer>(m_work.path());
+    setPictureFolder(m_work.filePath(QStringLiteral("pictures")));
+}
+
+void TestReceiveWindow::cleanup()
+{
+    m_viewer.reset();
+    QDir(m_work.filePath(QStringLiteral("pictures"))).removeRecursively();
+}
+
+void TestReceiveWindow::selectBostonEntry(int row)
+{
+    CMainFrame *frame = m_viewer->frame();
+    const FrameSet &stations = frame->stationList()->stations();
+    int station = -1;
+    for (int r = 0; r < stations.Count(); ++r)
+        if (stations.at(r)->stationName() == "BOSTON, MASSACHUSETTS")
+            station = r;
+    QVERIFY(station >= 0);
+    publishStation(station, *stations.at(station));
+    const ListSet &entries = frame->schedulePane()->entryList()->entries();
+    publishEntry(row, *entries.at(g_currentStation.firstEntry() + row));
+}
+
+void TestReceiveWindow::menuPlaceAndItems()
+{
+    CMainFrame *frame = m_viewer->frame();
+    QStringList titles;
+    for (QAction *a : frame->menuBar()->actions())
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "Receive", "&? More Info"}));
+
+    ReceiveMenu *receive = frame->receiveMenu();
+    QVERIFY(receive);
+    const auto texts = [&] {
+        QStringList items;
+        for (QAction *a : receive->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return items;
+    };
+    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...", "-",
+                                   "Sound input"}));
+    // The sound input choice always offers the system's default, checked when nothing was chosen.
+    receive->soundInputMenu()->aboutToShow();
+    QAction *first = receive->soundInputMenu()->actions().value(0);
+    QVERIFY(first && first->text() == QLatin1String("System default") && first->isChecked());
+    // Later items go before the sound input choice.
+    receive->addItem(QStringLiteral("Watch list..."));
+    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
+                                   "Watch list...", "-", "Sound input"}));
+    // The other menus keep their commands.
+    QCOMPARE(frame->menuAction(CmdAbout)->text(), QStringLiteral("About This Orvane..."));
+    QCOMPARE(frame->menuAction(CmdWholeWorld)->text(), QStringLiteral("Show the whole world \t(CTRL+HOME)"));
+}
+
+void TestReceiveWindow::parametersFromSelectedEntry()
+{
+    CMainFrame *frame = m_viewer->frame();
+    // Row 1 of Boston's list: 0233 PRELIMINARY SURFACE ANALYSIS, three frequencies on the air.
+    selectBostonEntry(1);
+    const ListSet &entries = frame->schedulePane()->entryList()->entries();
+
+    ReceiveWindow *window = frame->receiveMenu()->showReceiveWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(window->isWindow() && !window->isModal());
+    QCOMPARE(window->parameters().contents, QStringLiteral("PRELIMINARY SURFACE ANALYSIS"));
+    QCOMPARE(window->rpmBox()->currentText(), QStringLiteral("120"));
+    QCOMPARE(window->iocBox()->currentText(), QStringLiteral("576"));
+    QStringList frequencies;
+    for (int i = 0; i < window->frequencyBox()->count(); ++i)
+        frequencies << window->frequencyBox()->itemText(i);
+    QCOMPARE(frequencies, (QStringList{"4235.0 kHz NMF, USB dial 4233.1 kHz", "6340.5 kHz NMF, USB dial 6338.6 kHz",
+                                       "9110.0 kHz NMF, USB dial 9108.1 kHz"}));
+    QVERIFY(window->windowTitle().contains(QLatin1String("BOSTON, MASSACHUSETTS")));
+
+    // Another entry selected while the window is idle: it follows on activation.
+    publishEntry(0, *entries.at(g_currentStation.firstEntry()));
+    frame->receiveMenu()->showReceiveWindow();
+    QCOMPARE(window->parameters().contents, QStringLiteral("TEST PATTERN"));
+    // The three panes keep their layout.
+    QCOMPARE(frame->centralWidget(), static_cast<QWidget *>(frame->outerSplitter()));
+}
+
+void TestReceiveWindow::statesAcrossADecode()
+{
+    const QImage chart = rxtest::sentChart(160);
+    const QString wav = m_work.filePath(QStringLiteral("chart.wav"));
+    QVERIFY(rxtest::writeWav(wav, rxtest::chartSignal(chart, 11025, 120), 11025));
+
+    selectBostonEntry(0); // 0230 TEST PATTERN
+    ReceiveWindow *window = m_viewer->frame()->receiveMenu()->showReceiveWindow();
+    QSignalSpy texts(window, &ReceiveWindow::stateTextChanged);
+    QSignalSpy saved(window, &ReceiveWindow::pictureSaved);
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    window->decodeRecording(wav);
+    QVERIFY(window->progressBar()->isVisible());
+    QVERIFY(done.wait(60000));
+    QVERIFY(!window->progressBar()->isVisible());
+
+    QStringList seen;
+    for (const QList<QVariant> &args : texts)
+        seen << args.at(0).toString();
+    // In order: waiting, phasing, receiving with line numbers counting up, stopped.
+    const auto at = [&](const QString &prefix) {
+        for (int i = 0; i < seen.size(); ++i)
+            if (seen[i].startsWith(prefix))
+                return i;
+        return -1;
+    };
+    const int waiting = at(QStringLiteral("Waiting for start tone"));
+    const int phasing = at(QStringLiteral("Phasing"));
+    const int receiving = at(QStringLiteral("Receiving: line "));
+    const int stopped = at(QStringLiteral("Stopped: "));
+    QVERIFY2(waiting >= 0 && waiting < phasing && phasing < receiving && receiving < stopped, qPrintable(seen.join(" / ")));
+    QVERIFY2(seen[receiving].contains(QLatin1String(" left")), qPrintable(seen[receiving]));
+    const QRegularExpressionMatch lines = QRegularExpression(QStringLiteral("^Stopped: (\\d+) lines$")).match(seen.last());
+    QVERIFY2(lines.hasMatch() && std::abs(lines.captured(1).toInt() - chart.height()) <= 4, qPrintable(seen.last()));
+
+    // Saved at the stop tone, named and tagged, and the picture is the chart sent.
+    QCOMPARE(saved.count(), 1);
+    const QString path = saved.at(0).at(0).toString();
+    QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^\\d{8}T\\d{4}Z_BOSTON.*_TEST-PATTERN\\.png$"))),
+             qPrintable(path));
+    FaxPictureInfo info;
+    QVERIFY(readFaxPictureInfo(path, &info));
+    QCOMPARE(info.rpm, 120);
+    QCOMPARE(info.ioc, 576);
+    QVERIFY(!info.incomplete);
+    const faxtest::Quality q = faxtest::measure(chart, faxtest::pictureOf(QImage(path)));
+    qInfo("received: PSNR %.1f dB, phase %.2f px, slant %.2f px", q.psnrDb, q.phasePx, q.slantPx);
+    QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
+    QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
+
+    // Saving again after invert and rotate replaces the same file with the turned picture.
+    const QImage received = window->pictureView()->picture();
+    window->pictureView()->setInverted(true);
+    window->pictureView()->setRotated(true);
+    QVERIFY(window->save());
+    QCOMPARE(window->lastSavedPath(), path);
+    QImage turned = QImage(path).convertToFormat(QImage::Format_Grayscale8);
+    turned.invertPixels();
+    QCOMPARE(turned.mirrored(true, true), received);
+    QVERIFY(readFaxPictureInfo(path, &info));
+    QCOMPARE(info.rpm, 120);
+}
+
+void TestReceiveWindow::galleryListsAndDeletes()
+{
+    const QString folder = pictureFolder();
+    QVERIFY(QDir().mkpath(folder));
+    QImage picture(181, 120, QImage::Format_Grayscale8);
+    picture.fill(200);
+    const struct {
+        const char *station;
+        const char *contents;
+        int hour;
+    } made[] = {{"BOSTON, MASSACHUSETTS", "SURFACE ANALYSIS", 3}, {"HAMBURG/PINNEBERG", "WAVE CHART", 9},
+                {"NORTHWOOD", "SURFACE ANALYSIS", 6}};
+    for (const auto &m : made) {
+        FaxPictureInfo info;
+        info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(m.hour, 30), Qt::UTC);
+        info.station = QLatin1String(m.station);
+        info.contents = QLatin1String(m.contents);
+        info.rpm = 120;
+        info.ioc = 576;
+        QVERIFY(writeFaxPicture(uniqueFaxPicturePath(folder, info), picture, info));
+    }
+    ChartGallery *gallery = m_viewer->frame()->receiveMenu()->showGallery();
+    QVERIFY(!gallery->isModal());
+    QCOMPARE(gallery->list()->count(), 3);
+    QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
+    QCOMPARE(gallery->list()->item(2)->text(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
+    QVERIFY(!gallery->list()->item(0)->icon().isNull());
+
+    gallery->list()->setCurrentRow(1);
+    const QString doomed = gallery->chartAt(1)->path;
+    QVERIFY(gallery->deleteSelected(false));
+    QVERIFY(!QFile::exists(doomed));
+    QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("share/Trash/files/")) + QFileInfo(doomed).fileName()));
+    QCOMPARE(gallery->list()->count(), 2);
+    QCOMPARE(gallery->chartAt(1)->station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+}
+
+QTEST_MAIN(TestReceiveWindow)
+#include "TestReceiveWindow.moc"

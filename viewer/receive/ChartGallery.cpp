@@ -1,0 +1,179 @@
+#include "ChartGallery.h"
+
+#include "FaxImage.h"
+#include "SoundInputs.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+constexpr int kThumb = 180;
+
+QIcon thumbnail(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid())
+        reader.setScaledSize(size.scaled(kThumb, kThumb, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    // Thumbnails all the same size, so the grid stays even.
+    QPixmap square(kThumb, kThumb);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawImage((kThumb - image.width()) / 2, (kThumb - image.height()) / 2, image);
+    return QIcon(square);
+}
+
+} // namespace
+
+ChartGallery::ChartGallery(QWidget *parent)
+    : QDialog(parent)
+    , m_folder(new QLabel)
+    , m_list(new QListWidget)
+    , m_open(new QPushButton(QStringLiteral("Open")))
+    , m_show(new QPushButton(QStringLiteral("Show in folder")))
+    , m_delete(new QPushButton(QStringLiteral("Delete")))
+{
+    setWindowTitle(QStringLiteral("Received charts"));
+    m_list->setViewMode(QListView::IconMode);
+    m_list->setIconSize(QSize(kThumb, kThumb));
+    m_list->setGridSize(QSize(kThumb + 40, kThumb + 70));
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMovement(QListView::Static);
+    m_list->setWordWrap(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
+    auto *closeButton = new QPushButton(QStringLiteral("Close"));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_open, m_show, m_delete, refreshButton})
+        buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(closeButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_folder);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+
+    connect(m_open, &QPushButton::clicked, this, &ChartGallery::openSelected);
+    connect(m_show, &QPushButton::clicked, this, &ChartGallery::showSelectedInFolder);
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteSelected(true); });
+    connect(refreshButton, &QPushButton::clicked, this, &ChartGallery::refresh);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(m_list, &QListWidget::itemActivated, this, &ChartGallery::openSelected);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, &ChartGallery::updateButtons);
+    resize(900, 600);
+    refresh();
+}
+
+bool ChartGallery::readTags(const QString &path, ReceivedChart *chart)
+{
+    FaxPictureInfo info;
+    if (!readFaxPictureInfo(path, &info))
+        return false;
+    if (info.station.isEmpty() && info.contents.isEmpty() && !info.startUtc.isValid())
+        return false; // a picture, but not one of ours
+    chart->station = info.station;
+    chart->contents = info.contents;
+    chart->startUtc = info.startUtc;
+    chart->frequency = info.frequency;
+    chart->rpm = info.rpm;
+    chart->ioc = info.ioc;
+    chart->incomplete = info.incomplete;
+    return true;
+}
+
+QString ChartGallery::caption(const ReceivedChart &chart)
+{
+    QStringList lines;
+    lines << (chart.station.isEmpty() ? QStringLiteral("(no station)") : chart.station);
+    if (!chart.contents.isEmpty())
+        lines << chart.contents;
+    if (chart.startUtc.isValid())
+        lines << chart.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"));
+    if (chart.incomplete)
+        lines << QStringLiteral("(incomplete)");
+    return lines.join(QLatin1Char('\n'));
+}
+
+void ChartGallery::refresh()
+{
+    const QString folder = pictureFolder();
+    m_folder->setText(QStringLiteral("Pictures in %1").arg(QDir::toNativeSeparators(folder)));
+    m_charts = listReceivedCharts(folder, &ChartGallery::readTags);
+    m_list->clear();
+    for (const ReceivedChart &chart : m_charts) {
+        auto *item = new QListWidgetItem(thumbnail(chart.path), caption(chart), m_list);
+        item->setToolTip(QDir::toNativeSeparators(chart.path) + (chart.frequency.isEmpty() ? QString() : QStringLiteral("\n") + chart.frequency));
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    }
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    updateButtons();
+}
+
+const ReceivedChart *ChartGallery::chartAt(int row) const
+{
+    return row >= 0 && row < m_charts.size() ? &m_charts[row] : nullptr;
+}
+
+void ChartGallery::updateButtons()
+{
+    const bool any = chartAt(m_list->currentRow()) != nullptr;
+    m_open->setEnabled(any);
+    m_show->setEnabled(any);
+    m_delete->setEnabled(any);
+}
+
+void ChartGallery::openSelected()
+{
+    if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(chart->path));
+}
+
+void ChartGallery::showSelectedInFolder()
+{
+    if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(chart->path).absolutePath()));
+}
+
+bool ChartGallery::deleteSelected(bool ask)
+{
+    const ReceivedChart *chart = chartAt(m_list->currentRow());
+    if (!chart)
+        return false;
+    if (ask
+        && QMessageBox::question(this, windowTitle(),
+                                 QStringLiteral("Move %1 to the trash?").arg(QFileInfo(chart->path).fileName()))
+               != QMessageBox::Yes)
+        return false;
+    QString error;
+    const int row = m_list->currentRow();
+    if (!moveChartToTrash(chart->path, &error)) {
+        if (ask)
+            QMessageBox::warning(this, windowTitle(), error);
+        refresh();
+        return false;
+    }
+    refresh();
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(std::min(row, m_list->count() - 1));
+    return true;
+}
+
+} // namespace orvane

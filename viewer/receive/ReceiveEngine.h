@@ -1,0 +1,113 @@
+// The receiving work off the interface thread: the sound input (or a recording read at full
+// speed) into the decoder and the tuning meter; lines, states and measurements come out as
+// queued signals in batches, so the window only paints.
+#pragma once
+
+#include "ReceiveStatus.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QVector>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class QAudioSource;
+class QIODevice;
+class QTimer;
+
+namespace orvane {
+
+class FaxDecoder;
+class SpectrumMeter;
+
+struct ReceiveSetup {
+    int rpm = 120;
+    int ioc = 576;
+    bool startNow = false; // no start tone: receive from the first sample
+    double clockPpm = 0;   // the hand alignment kept for the input
+};
+
+class ReceiveEngine : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ReceiveEngine(QObject *parent = nullptr);
+    ~ReceiveEngine() override;
+
+    // From any thread: a recording being decoded ends at its next block.
+    void cancel() { m_cancel = true; }
+
+public slots:
+    // Live reception from the input with id `inputId` (empty: the system's default).
+    void startLive(const QByteArray &inputId, const orvane::ReceiveSetup &setup);
+    // Decodes a sound file at full speed; returns when it is done or cancelled.
+    void decodeRecording(const QString &path, const orvane::ReceiveSetup &setup);
+    // Ends the picture in progress and the input.
+    void stop();
+    void setRpm(int rpm);
+    void setIoc(int ioc);
+    void setClockPpm(double ppm);
+    void startNow();
+
+signals:
+    void started(double sampleRate, const QString &inputName);
+    void failed(const QString &message);
+    void stateChanged(orvane::ReceiveState state);
+    void pictureStarted(int width, int rpm, int ioc);
+    // `count` rows of `width` grey pixels from picture line `firstLine` on.
+    void linesReceived(int firstLine, const QByteArray &pixels, int width, int count);
+    void phasingLocked(double offsetHz, double slantPpm);
+    // complete: ended by the stop tone or the time limit, not cut short.
+    void pictureDone(int lines, double offsetHz, double slantPpm, bool complete);
+    void tuning(const QVector<float> &binsDb, double binHz, double rmsDbfs, double peak, bool clipped,
+                double offsetHz, bool carrier);
+    void progress(double fraction);
+    void inputLost(const QString &inputName);
+    void inputBack(const QString &inputName);
+    void finished();
+
+private:
+    void makeDecoder(double sampleRate, const ReceiveSetup &setup);
+    void feed(const float *samples, std::size_t count, bool live);
+    void flushLines();
+    void openInput();
+    void closeInput();
+    void readInput();
+    void checkInput();
+
+    std::unique_ptr<FaxDecoder> m_decoder;
+    std::unique_ptr<SpectrumMeter> m_meter;
+    ReceiveState m_state = ReceiveState::Idle;
+    std::atomic<bool> m_cancel{false};
+
+    // Lines waiting to be sent.
+    QByteArray m_batch;
+    int m_batchFirst = 0;
+    int m_batchCount = 0;
+    int m_width = 0;
+    QElapsedTimer m_sinceFlush;
+    QElapsedTimer m_sinceTuning;
+    std::vector<float> m_bins;
+
+    // Live input.
+    QByteArray m_inputId;
+    QString m_inputName;
+    QAudioSource *m_source = nullptr;
+    QIODevice *m_io = nullptr;
+    QTimer *m_watch = nullptr;
+    QElapsedTimer m_sinceData;
+    bool m_live = false;
+    bool m_lost = false;
+    int m_channels = 1;
+    bool m_floatSamples = true;
+    double m_rate = 0;
+    std::vector<float> m_samples;
+};
+
+} // namespace orvane
+
+Q_DECLARE_METATYPE(orvane::ReceiveSetup)
+Q_DECLARE_METATYPE(orvane::ReceiveState)

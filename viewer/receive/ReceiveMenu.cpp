@@ -1,0 +1,110 @@
+#include "ReceiveMenu.h"
+
+#include "ChartGallery.h"
+#include "ReceiveWindow.h"
+#include "SoundInputs.h"
+
+#include <QActionGroup>
+#include <QFileDialog>
+#include <QMenu>
+
+namespace orvane {
+
+ReceiveMenu::ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<ReceiveParameters()> selectedEntry)
+    : QObject(menu)
+    , m_menu(menu)
+    , m_mainWindow(mainWindow)
+    , m_selectedEntry(std::move(selectedEntry))
+{
+    m_receive = menu->addAction(QStringLiteral("Receive from sound input..."));
+    m_decode = menu->addAction(QStringLiteral("Decode a recording..."));
+    m_charts = menu->addAction(QStringLiteral("Received charts..."));
+    m_itemsEnd = menu->addSeparator();
+    m_inputs = menu->addMenu(QStringLiteral("Sound input"));
+    connect(m_receive, &QAction::triggered, this, [this] { showReceiveWindow(); });
+    connect(m_decode, &QAction::triggered, this, [this] { decodeRecording(); });
+    connect(m_charts, &QAction::triggered, this, [this] { showGallery(); });
+    // Listed when the submenu opens: the sound system is not asked at start-up.
+    connect(m_inputs, &QMenu::aboutToShow, this, &ReceiveMenu::fillSoundInputs);
+}
+
+QAction *ReceiveMenu::addItem(const QString &text)
+{
+    auto *action = new QAction(text, m_menu);
+    m_menu->insertAction(m_itemsEnd, action);
+    return action;
+}
+
+void ReceiveMenu::fillSoundInputs()
+{
+    // Listed afresh each time: inputs come and go.
+    m_inputs->clear();
+    auto *group = new QActionGroup(m_inputs);
+    const QByteArray chosen = chosenSoundInputId();
+    const auto add = [&](const QString &text, const QByteArray &id) {
+        QAction *action = m_inputs->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(id == chosen);
+        action->setData(id);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [id] { chooseSoundInput(id); });
+    };
+    add(QStringLiteral("System default"), QByteArray());
+    bool chosenPresent = chosen.isEmpty();
+    for (const QAudioDevice &device : soundInputs()) {
+        add(device.description(), device.id());
+        chosenPresent = chosenPresent || device.id() == chosen;
+    }
+    if (!chosenPresent)
+        add(QStringLiteral("%1 (not connected)").arg(QString::fromUtf8(chosen)), chosen);
+}
+
+ReceiveWindow *ReceiveMenu::receiveWindow() const
+{
+    return m_window;
+}
+
+ChartGallery *ReceiveMenu::gallery() const
+{
+    return m_gallery;
+}
+
+ReceiveWindow *ReceiveMenu::showReceiveWindow()
+{
+    if (!m_window)
+        m_window = new ReceiveWindow(m_selectedEntry, m_mainWindow);
+    else if (!m_window->busy() && m_selectedEntry)
+        m_window->setParameters(m_selectedEntry());
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    return m_window;
+}
+
+void ReceiveMenu::decodeRecording(const QString &path)
+{
+    QString file = path;
+    if (file.isEmpty())
+        file = QFileDialog::getOpenFileName(m_mainWindow, QStringLiteral("Decode a recording"), QString(),
+                                            QStringLiteral("Sound files (*.wav *.flac *.ogg *.aif *.aiff);;All files (*)"));
+    if (file.isEmpty())
+        return;
+    ReceiveWindow *window = showReceiveWindow();
+    if (window->busy())
+        return;
+    window->decodeRecording(file);
+}
+
+ChartGallery *ReceiveMenu::showGallery()
+{
+    if (!m_gallery)
+        m_gallery = new ChartGallery(m_mainWindow);
+    else
+        m_gallery->refresh();
+    m_gallery->show();
+    m_gallery->raise();
+    m_gallery->activateWindow();
+    return m_gallery;
+}
+
+} // namespace orvane

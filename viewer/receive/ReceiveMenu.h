@@ -1,0 +1,62 @@
+// The main window's "Receive" menu: receive from the sound input, decode a recording, the
+// received charts, and the choice of sound input. Other features add their items with addItem.
+#pragma once
+
+#include "ReceiveParameters.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace orvane {
+
+class ChartGallery;
+class ReceiveWindow;
+
+class ReceiveMenu : public QObject {
+    Q_OBJECT
+
+public:
+    // Fills `menu`; the windows it opens belong to `mainWindow`. `selectedEntry` gives the
+    // parameters of the schedule entry selected there.
+    ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<ReceiveParameters()> selectedEntry);
+
+    // A new item after the window commands and before the sound input choice.
+    QAction *addItem(const QString &text);
+
+    QMenu *menu() const { return m_menu; }
+    QAction *receiveAction() const { return m_receive; }
+    QAction *decodeAction() const { return m_decode; }
+    QAction *chartsAction() const { return m_charts; }
+    QMenu *soundInputMenu() const { return m_inputs; }
+
+    // The receive window, made on first use and kept (nullptr before).
+    ReceiveWindow *receiveWindow() const;
+    ChartGallery *gallery() const;
+
+    ReceiveWindow *showReceiveWindow();
+    // Decodes `path` in the receive window; with no path asks for a file.
+    void decodeRecording(const QString &path = QString());
+    ChartGallery *showGallery();
+
+private:
+    void fillSoundInputs();
+
+    QMenu *m_menu;
+    QWidget *m_mainWindow;
+    std::function<ReceiveParameters()> m_selectedEntry;
+    QAction *m_receive;
+    QAction *m_decode;
+    QAction *m_charts;
+    QAction *m_itemsEnd; // the separator before the sound input choice
+    QMenu *m_inputs;
+    QPointer<ReceiveWindow> m_window;
+    QPointer<ChartGallery> m_gallery;
+};
+
+} // namespace orvane

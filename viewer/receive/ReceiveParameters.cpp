@@ -1,0 +1,122 @@
+#include "ReceiveParameters.h"
+
+#include "Cp1252.h"
+#include "Planner.h"
+#include "ScheduleColumns.h"
+
+#include <QtGlobal>
+
+namespace orvane {
+namespace {
+
+bool knownRpm(int rpm)
+{
+    return rpm == 60 || rpm == 90 || rpm == 100 || rpm == 120 || rpm == 180 || rpm == 240;
+}
+
+bool knownIoc(int ioc)
+{
+    return ioc == 288 || ioc == 576;
+}
+
+QString degrees(double value, char positive, char negative)
+{
+    return QString::number(qAbs(value), 'f', 2) + QLatin1Char(value < 0 ? negative : positive);
+}
+
+QString cornersText(const ListRecord &entry)
+{
+    if (!entry.hasCorners())
+        return {};
+    static const char *const names[] = {"NW", "NE", "SE", "SW"};
+    QStringList parts;
+    for (int k = 1; k <= 4; ++k) {
+        // Latitude minutes are south positive.
+        const double lat = -entry.lat(k) / 60.0;
+        const double lon = entry.lon(k) / 60.0;
+        parts << QLatin1String(names[k - 1]) + QLatin1Char(' ') + degrees(lat, 'N', 'S') + QLatin1Char(',')
+                + degrees(lon, 'E', 'W');
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+int minuteOfDay(int hhmm)
+{
+    return hhmm / 100 * 60 + hhmm % 100;
+}
+
+} // namespace
+
+int expectedPictureLines(int rpm, int ioc, int gapMinutes)
+{
+    rpm = rpm > 0 ? rpm : kDefaultRpm;
+    // A usual chart is about as tall as it is wide at IOC 576: 10 minutes at 120 RPM.
+    const int usual = rpm * (ioc == 288 ? 5 : 10);
+    if (gapMinutes <= 0 || gapMinutes > 30)
+        return usual;
+    const int seconds = gapMinutes * 60 - 50;
+    return qMax(rpm, seconds * rpm / 60);
+}
+
+ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &entries, int entryNumber,
+                                    const FrqSet &frequencies)
+{
+    ReceiveParameters p;
+    p.station = fromCp1252(station.stationName()).trimmed();
+    int rpm = station.scheduleRpm();
+    int ioc = station.scheduleIoc();
+    int gap = 0;
+    const bool inStation = entryNumber >= station.firstEntry() && entryNumber <= station.lastEntry();
+    if (entryNumber >= 0 && inStation && entryNumber < entries.Count()) {
+        const ListRecord &entry = *entries.at(entryNumber);
+        p.fromEntry = true;
+        p.contents = fromCp1252(entry.contents()).trimmed();
+        p.area = fromCp1252(areaCellText(entry)).trimmed();
+        p.corners = cornersText(entry);
+        if (entry.time() >= 0 && entry.time() <= 2400 && entry.time() % 100 < 60)
+            p.timeHhmm = entry.time();
+        if (knownRpm(entry.rpm()))
+            rpm = entry.rpm();
+        if (knownIoc(entry.ioc()))
+            ioc = entry.ioc();
+        if (entryNumber + 1 <= station.lastEntry() && entryNumber + 1 < entries.Count() && p.timeHhmm >= 0) {
+            const int next = entries.at(entryNumber + 1)->time();
+            if (next >= 0 && next <= 2400 && next % 100 < 60)
+                gap = (minuteOfDay(next) - minuteOfDay(p.timeHhmm) + 1440) % 1440;
+        }
+    }
+    p.rpmGiven = knownRpm(rpm);
+    p.iocGiven = knownIoc(ioc);
+    p.rpm = p.rpmGiven ? rpm : kDefaultRpm;
+    p.ioc = p.iocGiven ? ioc : kDefaultIoc;
+    p.expectedLines = expectedPictureLines(p.rpm, p.ioc, gap);
+    if (p.timeHhmm >= 0) {
+        for (const OnAirFrequency &f : onAirFrequencies(frequencies, station, minuteOfDay(p.timeHhmm) % 1440)) {
+            ReceiveFrequency r;
+            r.frequencyHz = f.frequencyHz;
+            r.callSign = fromCp1252(f.callSign);
+            r.dialHz = f.dialHz;
+            r.hoursUnknown = f.hoursUnknown;
+            p.frequencies << r;
+        }
+    }
+    return p;
+}
+
+QString kilohertzText(int hertz)
+{
+    return QString::number(hertz / 1000.0, 'f', 1) + QStringLiteral(" kHz");
+}
+
+QString frequencyLine(const ReceiveFrequency &f)
+{
+    QString text = kilohertzText(f.frequencyHz);
+    if (!f.callSign.isEmpty())
+        text += QLatin1Char(' ') + f.callSign;
+    text += f.dialHz >= 0 ? QStringLiteral(", USB dial ") + kilohertzText(f.dialHz) : QStringLiteral(", USB dial not known");
+    if (f.hoursUnknown)
+        text += QStringLiteral(" (hours not known)");
+    return text;
+}
+
+} // namespace orvane

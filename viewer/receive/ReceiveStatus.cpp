@@ -1,0 +1,47 @@
+#include "ReceiveStatus.h"
+
+#include <QtGlobal>
+
+namespace orvane {
+
+QString durationText(int seconds)
+{
+    seconds = qMax(0, seconds);
+    if (seconds < 60)
+        return QStringLiteral("%1 s").arg(seconds);
+    return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+}
+
+QString receiveStateText(const ReceiveProgress &p)
+{
+    switch (p.state) {
+    case ReceiveState::Idle:
+        return QStringLiteral("Ready: press Start");
+    case ReceiveState::WaitingForStart:
+        return QStringLiteral("Waiting for start tone");
+    case ReceiveState::Phasing:
+        return QStringLiteral("Phasing");
+    case ReceiveState::Receiving: {
+        // The line being received is the next one: count from 1.
+        const int line = p.line + 1;
+        if (p.expectedLines <= 0)
+            return QStringLiteral("Receiving: line %1").arg(line);
+        if (line > p.expectedLines)
+            return QStringLiteral("Receiving: line %1 (longer than the expected %2)").arg(line).arg(p.expectedLines);
+        const int rpm = p.rpm > 0 ? p.rpm : 120;
+        const int left = (p.expectedLines - line) * 60 / rpm;
+        return QStringLiteral("Receiving: line %1 of about %2, %3 left").arg(line).arg(p.expectedLines).arg(durationText(left));
+    }
+    case ReceiveState::Stopped: {
+        const QString text = p.line > 0 ? QStringLiteral("Stopped: %1 lines").arg(p.line) : QStringLiteral("Stopped");
+        return p.listening ? text + QStringLiteral("; listening for the next start tone") : text;
+    }
+    case ReceiveState::NoSignal:
+        return QStringLiteral("No signal");
+    case ReceiveState::DeviceLost:
+        return QStringLiteral("Sound input \"%1\" lost: waiting for it to return").arg(p.device);
+    }
+    return {};
+}
+
+} // namespace orvane

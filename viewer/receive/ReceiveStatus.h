@@ -1,0 +1,33 @@
+// The receive window's state line: what the receiver is doing, in words.
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+enum class ReceiveState {
+    Idle,            // not started
+    WaitingForStart, // listening for the start tone
+    Phasing,
+    Receiving,
+    Stopped,
+    NoSignal,
+    DeviceLost,      // the sound input went away; resumes when it returns
+};
+
+struct ReceiveProgress {
+    ReceiveState state = ReceiveState::Idle;
+    int line = 0;          // picture lines so far
+    int expectedLines = 0; // 0: not known
+    int rpm = 120;
+    QString device;        // the sound input's name, for DeviceLost
+    bool listening = false; // still on the sound input after a picture: the next may come
+};
+
+// "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...
+QString receiveStateText(const ReceiveProgress &progress);
+
+// "6 min 39 s", "45 s".
+QString durationText(int seconds);
+
+} // namespace orvane

@@ -1,0 +1,494 @@
+#include "ReceiveWindow.h"
+
+#include "FaxImage.h"
+#include "PictureView.h"
+#include "SlantFix.h"
+#include "SoundInputs.h"
+#include "TuningStrip.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace orvane {
+namespace {
+
+const int kRpms[] = {60, 90, 100, 120, 180, 240};
+const int kIocs[] = {288, 576};
+
+QLabel *valueLabel()
+{
+    auto *label = new QLabel;
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
+
+ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_selectedEntry(std::move(selectedEntry))
+    , m_thread(new QThread(this))
+    , m_engine(new ReceiveEngine)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    buildLayout();
+
+    m_engine->moveToThread(m_thread);
+    m_thread->setObjectName(QStringLiteral("receive"));
+    m_thread->start();
+    connect(m_engine, &ReceiveEngine::started, this, &ReceiveWindow::onStarted);
+    connect(m_engine, &ReceiveEngine::failed, this, [this](const QString &message) { m_note->setText(message); });
+    connect(m_engine, &ReceiveEngine::stateChanged, this, [this](ReceiveState s) {
+        if (m_progress.state != ReceiveState::DeviceLost)
+            setState(s);
+        else
+            m_beforeLoss = s;
+    });
+    connect(m_engine, &ReceiveEngine::pictureStarted, this, &ReceiveWindow::onPictureStarted);
+    connect(m_engine, &ReceiveEngine::linesReceived, this, &ReceiveWindow::onLines);
+    connect(m_engine, &ReceiveEngine::phasingLocked, this, [this](double offsetHz, double slantPpm) {
+        m_offsetHz = offsetHz;
+        m_slantPpm = slantPpm;
+        m_note->setText(QStringLiteral("Phasing locked: offset %1 Hz, slant %2 ppm")
+                            .arg(offsetHz, 0, 'f', 0).arg(slantPpm, 0, 'f', 1));
+    });
+    connect(m_engine, &ReceiveEngine::pictureDone, this, &ReceiveWindow::onPictureDone);
+    connect(m_engine, &ReceiveEngine::tuning, m_tuning, &TuningStrip::addFrame);
+    connect(m_engine, &ReceiveEngine::progress, this, [this](double f) { m_progressBar->setValue(int(f * 1000)); });
+    connect(m_engine, &ReceiveEngine::inputLost, this, [this](const QString &name) {
+        m_progress.device = name;
+        m_beforeLoss = m_progress.state;
+        setState(ReceiveState::DeviceLost);
+    });
+    connect(m_engine, &ReceiveEngine::inputBack, this, [this](const QString &name) {
+        m_note->setText(QStringLiteral("Sound input \"%1\" is back").arg(name));
+        setState(m_beforeLoss);
+    });
+    connect(m_engine, &ReceiveEngine::finished, this, &ReceiveWindow::endRun);
+    connect(m_picture, &PictureView::alignPoints, this, &ReceiveWindow::align);
+
+    if (m_selectedEntry)
+        setParameters(m_selectedEntry());
+    else
+        setParameters({});
+    updateStateText();
+    updateButtons();
+    resize(900, 760);
+}
+
+ReceiveWindow::~ReceiveWindow()
+{
+    m_engine->cancel();
+    QMetaObject::invokeMethod(m_engine, "stop", Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_engine;
+}
+
+void ReceiveWindow::buildLayout()
+{
+    m_station = valueLabel();
+    m_contents = valueLabel();
+    m_area = valueLabel();
+    m_area->setWordWrap(true);
+    m_time = valueLabel();
+    m_frequency = new QComboBox;
+    m_frequency->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_rpm = new QComboBox;
+    for (int rpm : kRpms)
+        m_rpm->addItem(QString::number(rpm), rpm);
+    m_ioc = new QComboBox;
+    for (int ioc : kIocs)
+        m_ioc->addItem(QString::number(ioc), ioc);
+    m_input = valueLabel();
+    m_folder = valueLabel();
+
+    auto *grid = new QGridLayout;
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Station:")), row, 0);
+    grid->addWidget(m_station, row, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Broadcast:")), row, 2);
+    grid->addWidget(m_time, row++, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Contents:")), row, 0);
+    grid->addWidget(m_contents, row++, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Chart area:")), row, 0);
+    grid->addWidget(m_area, row++, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Frequency:")), row, 0);
+    grid->addWidget(m_frequency, row, 1);
+    auto *speeds = new QHBoxLayout;
+    speeds->addWidget(new QLabel(QStringLiteral("RPM")));
+    speeds->addWidget(m_rpm);
+    speeds->addSpacing(12);
+    speeds->addWidget(new QLabel(QStringLiteral("IOC")));
+    speeds->addWidget(m_ioc);
+    speeds->addStretch();
+    grid->addLayout(speeds, row++, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Sound input:")), row, 0);
+    grid->addWidget(m_input, row, 1);
+    auto *folderButton = new QPushButton(QStringLiteral("Folder..."));
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(folderButton);
+    grid->addWidget(new QLabel(QStringLiteral("Saved to:")), row, 2);
+    grid->addLayout(folderRow, row++, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    m_start = new QPushButton(QStringLiteral("Start"));
+    m_startNow = new QPushButton(QStringLiteral("Start now without start tone"));
+    m_save = new QPushButton(QStringLiteral("Save"));
+    m_align = new QPushButton(QStringLiteral("Align"));
+    m_align->setCheckable(true);
+    m_align->setToolTip(QStringLiteral("Click two points on an edge that should run straight down"));
+    m_invert = new QPushButton(QStringLiteral("Invert"));
+    m_invert->setCheckable(true);
+    m_rotate = new QPushButton(QStringLiteral("Rotate 180\u00B0"));
+    m_rotate->setCheckable(true);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {m_start, m_startNow, m_save, m_align, m_invert, m_rotate})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    m_stateLabel = new QLabel;
+    QFont bold = m_stateLabel->font();
+    bold.setBold(true);
+    m_stateLabel->setFont(bold);
+    m_note = valueLabel();
+    m_progressBar = new QProgressBar;
+    m_progressBar->setRange(0, 1000);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->hide();
+    auto *stateRow = new QHBoxLayout;
+    stateRow->addWidget(m_stateLabel);
+    stateRow->addWidget(m_progressBar, 1);
+    stateRow->addWidget(m_note, 1);
+
+    m_picture = new PictureView;
+    m_tuning = new TuningStrip;
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addLayout(stateRow);
+    layout->addWidget(m_picture, 1);
+    layout->addWidget(m_tuning);
+
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_running)
+            stop();
+        else
+            startLive();
+    });
+    connect(m_startNow, &QPushButton::clicked, this, [this] {
+        if (!m_running) {
+            ReceiveSetup setup = currentSetup();
+            setup.startNow = true;
+            beginRun(true);
+            QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
+                                      Q_ARG(orvane::ReceiveSetup, setup));
+        } else {
+            QMetaObject::invokeMethod(m_engine, "startNow", Qt::QueuedConnection);
+        }
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_align, &QPushButton::toggled, m_picture, &PictureView::setAlignMode);
+    connect(m_invert, &QPushButton::toggled, m_picture, &PictureView::setInverted);
+    connect(m_rotate, &QPushButton::toggled, m_picture, &PictureView::setRotated);
+    connect(folderButton, &QPushButton::clicked, this, &ReceiveWindow::chooseFolder);
+    connect(m_rpm, &QComboBox::activated, this, [this] {
+        m_progress.rpm = m_rpm->currentData().toInt();
+        if (m_running)
+            QMetaObject::invokeMethod(m_engine, "setRpm", Qt::QueuedConnection, Q_ARG(int, m_progress.rpm));
+        updateStateText();
+    });
+    connect(m_ioc, &QComboBox::activated, this, [this] {
+        if (m_running)
+            QMetaObject::invokeMethod(m_engine, "setIoc", Qt::QueuedConnection, Q_ARG(int, m_ioc->currentData().toInt()));
+    });
+}
+
+void ReceiveWindow::setParameters(const ReceiveParameters &parameters)
+{
+    m_parameters = parameters;
+    m_progress.expectedLines = parameters.expectedLines;
+    m_progress.rpm = parameters.rpm;
+    showParameters();
+}
+
+void ReceiveWindow::showParameters()
+{
+    const ReceiveParameters &p = m_parameters;
+    const QString none = QStringLiteral("\u2014");
+    m_station->setText(p.station.isEmpty() ? none : p.station);
+    m_contents->setText(p.fromEntry ? p.contents : QStringLiteral("no schedule entry selected"));
+    m_area->setText(p.area.isEmpty() ? none : p.area);
+    m_time->setText(p.timeHhmm >= 0 ? QStringLiteral("%1 UTC").arg(p.timeHhmm, 4, 10, QLatin1Char('0')) : none);
+    m_frequency->clear();
+    for (const ReceiveFrequency &f : p.frequencies)
+        m_frequency->addItem(frequencyLine(f), kilohertzText(f.frequencyHz));
+    if (p.frequencies.isEmpty())
+        m_frequency->addItem(p.fromEntry ? QStringLiteral("none on the air at that time") : none, QString());
+    m_rpm->setCurrentIndex(m_rpm->findData(p.rpm));
+    m_ioc->setCurrentIndex(m_ioc->findData(p.ioc));
+    const QString given = QStringLiteral("%1 from the schedule");
+    m_rpm->setToolTip(p.rpmGiven ? given.arg(p.rpm) : QStringLiteral("not given: %1 assumed").arg(p.rpm));
+    m_ioc->setToolTip(p.iocGiven ? given.arg(p.ioc) : QStringLiteral("not given: %1 assumed").arg(p.ioc));
+    QString title = QStringLiteral("Receive");
+    if (!p.station.isEmpty())
+        title += QStringLiteral(" - ") + p.station;
+    if (!p.contents.isEmpty())
+        title += QStringLiteral(" - ") + p.contents;
+    setWindowTitle(title);
+    const QAudioDevice input = chosenSoundInput();
+    m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
+    m_folder->setText(QDir::toNativeSeparators(pictureFolder()));
+}
+
+ReceiveSetup ReceiveWindow::currentSetup() const
+{
+    ReceiveSetup setup;
+    setup.rpm = m_rpm->currentData().toInt();
+    setup.ioc = m_ioc->currentData().toInt();
+    setup.clockPpm = m_clockFix;
+    return setup;
+}
+
+QString ReceiveWindow::stateText() const
+{
+    return receiveStateText(m_progress);
+}
+
+void ReceiveWindow::setState(ReceiveState state)
+{
+    m_progress.state = state;
+    updateStateText();
+}
+
+void ReceiveWindow::updateStateText()
+{
+    const QString text = stateText();
+    if (text == m_stateLabel->text())
+        return;
+    m_stateLabel->setText(text);
+    emit stateTextChanged(text);
+}
+
+void ReceiveWindow::updateButtons()
+{
+    m_start->setText(m_running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    m_startNow->setEnabled(!m_running || m_live);
+    m_save->setEnabled(m_picture->lines() > 0);
+    m_align->setEnabled(m_picture->lines() > 1);
+}
+
+void ReceiveWindow::beginRun(bool live)
+{
+    m_running = true;
+    m_live = live;
+    m_progress = ReceiveProgress{};
+    m_progress.expectedLines = m_parameters.expectedLines;
+    m_progress.rpm = m_rpm->currentData().toInt();
+    m_progress.listening = live;
+    m_note->clear();
+    m_tuning->clear();
+    m_progressBar->setVisible(!live);
+    m_progressBar->setValue(0);
+    m_pictureSaved = false;
+    updateButtons();
+    setState(ReceiveState::WaitingForStart);
+}
+
+void ReceiveWindow::startLive()
+{
+    if (m_running)
+        return;
+    m_inputId = chosenSoundInputId();
+    const QAudioDevice input = chosenSoundInput();
+    m_inputId = input.id();
+    m_clockFix = keptClockFix(m_inputId);
+    showParameters();
+    beginRun(true);
+    QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
+                              Q_ARG(orvane::ReceiveSetup, currentSetup()));
+}
+
+void ReceiveWindow::decodeRecording(const QString &path)
+{
+    if (m_running)
+        return;
+    m_recordingPath = path;
+    m_clockFix = 0; // a recording's clock is not the sound input's
+    beginRun(false);
+    m_note->setText(QFileInfo(path).fileName());
+    QMetaObject::invokeMethod(m_engine, "decodeRecording", Qt::QueuedConnection, Q_ARG(QString, path),
+                              Q_ARG(orvane::ReceiveSetup, currentSetup()));
+}
+
+void ReceiveWindow::stop()
+{
+    if (!m_running)
+        return;
+    if (m_live)
+        QMetaObject::invokeMethod(m_engine, "stop", Qt::QueuedConnection);
+    else
+        m_engine->cancel();
+}
+
+void ReceiveWindow::endRun()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_progress.listening = false;
+    m_progressBar->setVisible(false);
+    if (m_progress.state != ReceiveState::NoSignal || m_picture->lines() > 0)
+        setState(ReceiveState::Stopped);
+    updateButtons();
+    emit runFinished();
+}
+
+void ReceiveWindow::onStarted(double sampleRate, const QString &inputName)
+{
+    m_inputName = inputName;
+    if (!inputName.isEmpty())
+        m_input->setText(QStringLiteral("%1 (%2 Hz)").arg(inputName).arg(sampleRate, 0, 'f', 0));
+}
+
+void ReceiveWindow::onPictureStarted(int width, int rpm, int ioc)
+{
+    m_picture->startPicture(width, m_parameters.expectedLines > 0 ? m_parameters.expectedLines : 1200);
+    m_pictureStart = QDateTime::currentDateTimeUtc();
+    if (!m_live) {
+        // A recording's pictures are dated by the file.
+        m_pictureStart = QFileInfo(m_recordingPath).lastModified().toUTC();
+    }
+    m_savedPath.clear();
+    m_pictureSaved = false;
+    m_pictureComplete = false;
+    m_progress.line = 0;
+    m_progress.rpm = rpm;
+    m_rpm->setCurrentIndex(m_rpm->findData(rpm));
+    m_ioc->setCurrentIndex(m_ioc->findData(ioc));
+    updateButtons();
+}
+
+void ReceiveWindow::onLines(int firstLine, const QByteArray &pixels, int width, int count)
+{
+    m_picture->appendLines(pixels, width, count);
+    m_progress.line = firstLine + count;
+    updateStateText();
+    updateButtons();
+}
+
+void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, bool complete)
+{
+    m_offsetHz = offsetHz;
+    m_slantPpm = slantPpm;
+    m_pictureComplete = complete;
+    m_progress.line = lines;
+    if (m_picture->lines() > 0)
+        save();
+}
+
+bool ReceiveWindow::save()
+{
+    const QImage image = m_picture->shownPicture();
+    if (image.isNull())
+        return false;
+    FaxPictureInfo info;
+    info.startUtc = m_pictureStart.isValid() ? m_pictureStart : QDateTime::currentDateTimeUtc();
+    info.station = m_parameters.station;
+    info.frequency = m_frequency->currentData().toString();
+    info.rpm = m_rpm->currentData().toInt();
+    info.ioc = m_ioc->currentData().toInt();
+    info.contents = m_parameters.contents;
+    info.corners = m_parameters.corners;
+    info.offsetHz = m_offsetHz;
+    info.slantPpm = m_slantPpm;
+    info.incomplete = !m_pictureComplete;
+    const QString folder = pictureFolder();
+    if (!QDir().mkpath(folder)) {
+        m_saveError = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder));
+        m_note->setText(m_saveError);
+        return false;
+    }
+    // The picture in the window keeps its file: saving again after a change replaces it.
+    const QString path = m_savedPath.isEmpty() ? uniqueFaxPicturePath(folder, info) : m_savedPath;
+    QString error;
+    if (!writeFaxPicture(path, image, info, &error)) {
+        m_saveError = error;
+        m_note->setText(QStringLiteral("Not saved: %1").arg(error));
+        return false;
+    }
+    m_saveError.clear();
+    m_savedPath = path;
+    m_pictureSaved = true;
+    m_note->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+    emit pictureSaved(path);
+    return true;
+}
+
+void ReceiveWindow::align(QPointF a, QPointF b)
+{
+    m_align->setChecked(false);
+    const int width = m_picture->lineWidth();
+    const double ppm = slantPpmFromEdge(a.x(), a.y(), b.x(), b.y(), width);
+    if (ppm == 0)
+        return;
+    QImage rows = m_picture->picture();
+    unshearRows(rows.bits(), rows.width(), rows.height(), int(rows.bytesPerLine()), driftPixelsPerLine(ppm, width));
+    m_picture->replaceRows(rows);
+    m_clockFix += ppm;
+    if (m_live || m_running) {
+        QMetaObject::invokeMethod(m_engine, "setClockPpm", Qt::QueuedConnection, Q_ARG(double, m_clockFix));
+    }
+    if (m_live) {
+        keepClockFix(m_inputId, m_clockFix);
+        m_note->setText(QStringLiteral("Aligned: %1 ppm kept for %2").arg(m_clockFix, 0, 'f', 1).arg(m_inputName));
+    } else {
+        m_note->setText(QStringLiteral("Aligned: %1 ppm").arg(ppm, 0, 'f', 1));
+    }
+}
+
+void ReceiveWindow::chooseFolder()
+{
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for received charts"), pictureFolder());
+    if (folder.isEmpty())
+        return;
+    setPictureFolder(folder);
+    m_folder->setText(QDir::toNativeSeparators(folder));
+}
+
+void ReceiveWindow::closeEvent(QCloseEvent *event)
+{
+    // The picture so far is saved on the way out.
+    if (m_running) {
+        stop();
+        // Once the worker has done the stop, its last lines and the picture's end are queued here.
+        QMetaObject::invokeMethod(m_engine, [] {}, Qt::BlockingQueuedConnection);
+        QCoreApplication::sendPostedEvents(this);
+    }
+    QWidget::closeEvent(event);
+}
+
+bool ReceiveWindow::event(QEvent *event)
+{
+    // Idle, the window follows the entry selected in the main window.
+    if (event->type() == QEvent::WindowActivate && !m_running && m_selectedEntry && m_picture->lines() == 0)
+        setParameters(m_selectedEntry());
+    return QWidget::event(event);
+}
+
+} // namespace orvane

@@ -1,0 +1,133 @@
+// The receive window: a window of its own beside the main window. Parameters from the selected
+// schedule entry (changeable by hand), the picture growing line by line, the state, the tuning
+// strip, and Start/Stop, Save, Align, invert and rotate. Receives from the chosen sound input
+// or decodes a recording at full speed.
+#pragma once
+
+#include "ReceiveEngine.h"
+#include "ReceiveParameters.h"
+#include "ReceiveStatus.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QThread;
+
+namespace orvane {
+
+class PictureView;
+class TuningStrip;
+
+class ReceiveWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `selectedEntry` gives the parameters of the schedule entry selected in the main window.
+    explicit ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, QWidget *parent = nullptr);
+    ~ReceiveWindow() override;
+
+    void setParameters(const ReceiveParameters &parameters);
+    const ReceiveParameters &parameters() const { return m_parameters; }
+
+    // Live reception from the sound input chosen in the Receive menu.
+    void startLive();
+    // Decodes a sound file at full speed, with a progress bar.
+    void decodeRecording(const QString &path);
+    // Ends a reception or a decoding; the picture so far is saved.
+    void stop();
+    bool busy() const { return m_running; }
+
+    QString stateText() const;
+    ReceiveState state() const { return m_progress.state; }
+    // Where the last picture was saved (empty before the first).
+    QString lastSavedPath() const { return m_savedPath; }
+    QString saveError() const { return m_saveError; }
+    bool save();
+
+    PictureView *pictureView() const { return m_picture; }
+    TuningStrip *tuningStrip() const { return m_tuning; }
+    QComboBox *rpmBox() const { return m_rpm; }
+    QComboBox *iocBox() const { return m_ioc; }
+    QComboBox *frequencyBox() const { return m_frequency; }
+    QPushButton *startButton() const { return m_start; }
+    QProgressBar *progressBar() const { return m_progressBar; }
+
+signals:
+    void stateTextChanged(const QString &text);
+    void pictureSaved(const QString &path);
+    void runFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void buildLayout();
+    void showParameters();
+    void setState(ReceiveState state);
+    void updateStateText();
+    void updateButtons();
+    ReceiveSetup currentSetup() const;
+    void beginRun(bool live);
+    void endRun();
+    void align(QPointF a, QPointF b);
+    void chooseFolder();
+
+    void onStarted(double sampleRate, const QString &inputName);
+    void onPictureStarted(int width, int rpm, int ioc);
+    void onLines(int firstLine, const QByteArray &pixels, int width, int count);
+    void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete);
+
+    std::function<ReceiveParameters()> m_selectedEntry;
+    ReceiveParameters m_parameters;
+    ReceiveProgress m_progress;
+    ReceiveState m_beforeLoss = ReceiveState::Idle;
+
+    QThread *m_thread;
+    ReceiveEngine *m_engine;
+    bool m_running = false;
+    bool m_live = false;
+    QByteArray m_inputId;
+    QString m_inputName;
+    QString m_recordingPath;
+    double m_clockFix = 0;
+
+    // The picture in the window.
+    QDateTime m_pictureStart;
+    double m_offsetHz = 0;
+    double m_slantPpm = 0;
+    bool m_pictureComplete = false;
+    QString m_savedPath; // the file of the picture in the window, once saved
+    QString m_saveError;
+    bool m_pictureSaved = false;
+
+    QLabel *m_station;
+    QLabel *m_contents;
+    QLabel *m_area;
+    QLabel *m_time;
+    QComboBox *m_frequency;
+    QComboBox *m_rpm;
+    QComboBox *m_ioc;
+    QLabel *m_input;
+    QLabel *m_folder;
+    QLabel *m_stateLabel;
+    QLabel *m_note;
+    QProgressBar *m_progressBar;
+    QPushButton *m_start;
+    QPushButton *m_startNow;
+    QPushButton *m_save;
+    QPushButton *m_align;
+    QPushButton *m_invert;
+    QPushButton *m_rotate;
+    PictureView *m_picture;
+    TuningStrip *m_tuning;
+};
+
+} // namespace orvane

@@ -1,0 +1,70 @@
+#include "SoundInputs.h"
+
+#include "Profile.h"
+#include "ReceivedCharts.h"
+
+#include <QMediaDevices>
+
+namespace orvane {
+namespace {
+
+const char *const kSection = "RECEIVE";
+
+QByteArray fixKey(const QByteArray &inputId)
+{
+    // Device ids hold characters the settings file would change: keep them as hex.
+    return "fix_" + inputId.toHex();
+}
+
+} // namespace
+
+QList<QAudioDevice> soundInputs()
+{
+    return QMediaDevices::audioInputs();
+}
+
+QByteArray chosenSoundInputId()
+{
+    return profileString(kSection, "input", QString()).toUtf8();
+}
+
+QAudioDevice chosenSoundInput()
+{
+    const QByteArray id = chosenSoundInputId();
+    if (!id.isEmpty())
+        for (const QAudioDevice &device : soundInputs())
+            if (device.id() == id)
+                return device;
+    return QMediaDevices::defaultAudioInput();
+}
+
+void chooseSoundInput(const QByteArray &id)
+{
+    writeProfileString(kSection, "input", QString::fromUtf8(id));
+}
+
+double keptClockFix(const QByteArray &inputId)
+{
+    bool ok = false;
+    const double ppm = profileString(kSection, fixKey(inputId).constData(), QString()).toDouble(&ok);
+    // More than 2 % is no sound card clock: a damaged value.
+    return ok && ppm > -20000 && ppm < 20000 ? ppm : 0;
+}
+
+void keepClockFix(const QByteArray &inputId, double ppm)
+{
+    writeProfileString(kSection, fixKey(inputId).constData(), QString::number(ppm, 'f', 1));
+}
+
+QString pictureFolder()
+{
+    const QString folder = profileString(kSection, "folder", QString());
+    return folder.isEmpty() ? defaultPictureFolder() : folder;
+}
+
+void setPictureFolder(const QString &folder)
+{
+    writeProfileString(kSection, "folder", folder);
+}
+
+} // namespace orvane

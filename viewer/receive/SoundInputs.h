@@ -1,0 +1,24 @@
+// The sound inputs the system offers, and the one the user chose (kept in the settings).
+#pragma once
+
+#include <QAudioDevice>
+#include <QList>
+
+namespace orvane {
+
+QList<QAudioDevice> soundInputs();
+// The chosen input; the system's default when none was chosen or the chosen one is not there.
+QAudioDevice chosenSoundInput();
+// The id of the chosen input as stored (empty: the system's default).
+QByteArray chosenSoundInputId();
+void chooseSoundInput(const QByteArray &id);
+
+// The hand alignment kept for an input, in ppm of clock error.
+double keptClockFix(const QByteArray &inputId);
+void keepClockFix(const QByteArray &inputId, double ppm);
+
+// The folder received pictures are saved to (default: the XDG pictures folder + "Radiofax").
+QString pictureFolder();
+void setPictureFolder(const QString &folder);
+
+} // namespace orvane
