@@ -220,6 +220,7 @@ private Q_SLOTS:
         info.ioc = 576;
         info.contents = QStringLiteral("SURFACE ANALYSIS");
         info.corners = QStringLiteral("NW 70.000,-60.000 NE 70.000,40.000 SE 30.000,40.000 SW 30.000,-60.000");
+        info.projection = QStringLiteral("L");
         info.offsetHz = -12.5;
         info.slantPpm = 143.2;
         info.incomplete = true;
@@ -235,6 +236,7 @@ private Q_SLOTS:
         QCOMPARE(back.ioc, 576);
         QCOMPARE(back.contents, info.contents);
         QCOMPARE(back.corners, info.corners);
+        QCOMPARE(back.projection, QStringLiteral("L"));
         QCOMPARE(back.offsetHz, -12.5);
         QCOMPARE(back.slantPpm, 143.2);
         QVERIFY(back.incomplete);

@@ -16,6 +16,7 @@
 #include "ViewState.h"
 #include "ViewerFixture.h"
 
+#include <QPushButton>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenuBar>
@@ -99,16 +100,17 @@ void TestReceiveWindow::menuPlaceAndItems()
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     };
-    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...", "-",
-                                   "Sound input"}));
+    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
+                                   "Watch list...", "Show received charts on the map", "-", "Sound input"}));
     // The sound input choice always offers the system's default, checked when nothing was chosen.
     receive->soundInputMenu()->aboutToShow();
     QAction *first = receive->soundInputMenu()->actions().value(0);
     QVERIFY(first && first->text() == QLatin1String("System default") && first->isChecked());
     // Later items go before the sound input choice.
-    receive->addItem(QStringLiteral("Watch list..."));
+    receive->addItem(QStringLiteral("Later item"));
     QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
-                                   "Watch list...", "-", "Sound input"}));
+                                   "Watch list...", "Show received charts on the map", "Later item", "-",
+                                   "Sound input"}));
     // The other menus keep their commands.
     QCOMPARE(frame->menuAction(CmdAbout)->text(), QStringLiteral("About This Orvane..."));
     QCOMPARE(frame->menuAction(CmdWholeWorld)->text(), QStringLiteral("Show the whole world \t(CTRL+HOME)"));
@@ -232,6 +234,11 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
     QCOMPARE(gallery->list()->item(2)->text(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
     QVERIFY(!gallery->list()->item(0)->icon().isNull());
+    // The main window adds placing on the map and export; they act on the selected chart only.
+    QStringList buttons;
+    for (const QPushButton *b : gallery->findChildren<QPushButton *>())
+        buttons << b->text();
+    QVERIFY2(buttons.contains("Show on map") && buttons.contains("Export..."), qPrintable(buttons.join(", ")));
 
     gallery->list()->setCurrentRow(1);
     const QString doomed = gallery->chartAt(1)->path;

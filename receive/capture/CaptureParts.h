@@ -65,6 +65,7 @@ struct PictureTags {
     int rpm = 120;
     int ioc = 576;
     int corners[8] = {}; // lon1, lat1 .. lon4, lat4, minutes, south positive; all 0 = not given
+    QString projection;  // the chart's projection letter (M, P, L), or empty
     bool incomplete = false;
 };
 

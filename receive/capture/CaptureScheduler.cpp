@@ -180,11 +180,13 @@ void CaptureScheduler::finish(bool incomplete)
     tags.rpm = c.rpm;
     tags.ioc = c.ioc;
     tags.incomplete = incomplete;
-    if (const ListRecord *e = m_data.entries.at(c.entry))
+    if (const ListRecord *e = m_data.entries.at(c.entry)) {
         for (int k = 1; k <= 4; ++k) {
             tags.corners[2 * (k - 1)] = e->lon(k);
             tags.corners[2 * (k - 1) + 1] = e->lat(k);
         }
+        tags.projection = e->projectionLetter();
+    }
     QString error;
     const QString file = m_parts.sink ? m_parts.sink->save(picture, tags, &error) : QString();
     if (file.isEmpty()) {

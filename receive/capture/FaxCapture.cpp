@@ -109,6 +109,8 @@ QString FaxPictureSink::save(const CapturedPicture &captured, const PictureTags 
     info.rpm = tags.rpm;
     info.ioc = tags.ioc;
     info.corners = cornersText(tags.corners);
+    if (!info.corners.isEmpty())
+        info.projection = tags.projection;
     info.offsetHz = captured.offsetHz;
     info.slantPpm = captured.slantPpm;
     info.incomplete = tags.incomplete;

@@ -90,6 +90,7 @@ bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictur
         set(FaxTag::Ioc, QString::number(info.ioc));
     set(FaxTag::Contents, info.contents);
     set(FaxTag::Corners, info.corners);
+    set(FaxTag::Projection, info.projection);
     set(FaxTag::OffsetHz, QString::number(info.offsetHz, 'f', 1));
     set(FaxTag::SlantPpm, QString::number(info.slantPpm, 'f', 1));
     if (info.incomplete)
@@ -144,6 +145,8 @@ bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *erro
             out.contents = v;
         else if (key == QLatin1String(FaxTag::Corners))
             out.corners = v;
+        else if (key == QLatin1String(FaxTag::Projection))
+            out.projection = v;
         else if (key == QLatin1String(FaxTag::OffsetHz))
             out.offsetHz = v.toDouble();
         else if (key == QLatin1String(FaxTag::SlantPpm))

@@ -19,6 +19,7 @@ struct FaxPictureInfo {
     int ioc = 0;
     QString contents;
     QString corners;          // "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in degrees, or empty
+    QString projection;       // the chart's projection letter from the schedule (M, P, L), or empty
     double offsetHz = 0;
     double slantPpm = 0;
     bool incomplete = false;  // ended early (stopped, service shut down)
@@ -50,6 +51,7 @@ inline const char *const Rpm = "RPM";
 inline const char *const Ioc = "IOC";
 inline const char *const Contents = "Contents";
 inline const char *const Corners = "Corners";
+inline const char *const Projection = "Projection";
 inline const char *const OffsetHz = "OffsetHz";
 inline const char *const SlantPpm = "SlantPpm";
 inline const char *const Incomplete = "Incomplete";

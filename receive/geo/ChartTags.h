@@ -5,7 +5,7 @@
 //   "Corners"      as the decoder writes them: "NW lat,lon NE lat,lon SE lat,lon SW lat,lon", for
 //                  example "NW 55,-15 NE 55,60 SE 5,60 SW 5,-15"
 //   "Projection"   the schedule's letter: M, P or L; empty or absent when not given
-//   "Grid points"  the manual fix: "x y lon lat" per point, points separated by ';', picture pixels
+//   "GridPoints"   the manual fix: "x y lon lat" per point, points separated by ';', picture pixels
 #pragma once
 
 #include "ChartGeoref.h"
@@ -21,7 +21,7 @@ namespace orvane::geo {
 namespace tag {
 inline const QString Corners = QStringLiteral("Corners");
 inline const QString Projection = QStringLiteral("Projection");
-inline const QString GridPoints = QStringLiteral("Grid points");
+inline const QString GridPoints = QStringLiteral("GridPoints");
 } // namespace tag
 
 using TagMap = QMap<QString, QString>;

@@ -43,6 +43,7 @@ struct EntryInfo {
     QString contents;
     QString frequency;
     QString corners;
+    QString projection;
     int rpm = 0;
     int ioc = 0;
 };
@@ -86,8 +87,10 @@ std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, in
             info.contents = fromCp1252(entry.contents()).simplified();
             info.rpm = entry.rpm() > 0 ? entry.rpm() : station.scheduleRpm();
             info.ioc = entry.ioc() > 0 ? entry.ioc() : station.scheduleIoc();
-            if (entry.hasCorners())
+            if (entry.hasCorners()) {
                 info.corners = cornersText(entry);
+                info.projection = entry.projectionLetter();
+            }
             QStringList freqs;
             const int minute = minutesOfDay(hhmm);
             const int dialOffset = usbDialOffsetHz(station.notes());
@@ -323,6 +326,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
                     info.contents = entry->contents;
                     info.frequency = entry->frequency;
                     info.corners = entry->corners;
+                    info.projection = entry->projection;
                 }
                 const QString path = uniqueFaxPicturePath(outDir, info);
                 QString error;

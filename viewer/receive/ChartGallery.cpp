@@ -48,6 +48,7 @@ ChartGallery::ChartGallery(QWidget *parent)
     , m_open(new QPushButton(QStringLiteral("Open")))
     , m_show(new QPushButton(QStringLiteral("Show in folder")))
     , m_delete(new QPushButton(QStringLiteral("Delete")))
+    , m_buttons(new QHBoxLayout)
 {
     setWindowTitle(QStringLiteral("Received charts"));
     m_list->setViewMode(QListView::IconMode);
@@ -60,7 +61,7 @@ ChartGallery::ChartGallery(QWidget *parent)
 
     auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
     auto *closeButton = new QPushButton(QStringLiteral("Close"));
-    auto *buttons = new QHBoxLayout;
+    QHBoxLayout *buttons = m_buttons;
     for (QPushButton *b : {m_open, m_show, m_delete, refreshButton})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -138,6 +139,22 @@ void ChartGallery::updateButtons()
     m_open->setEnabled(any);
     m_show->setEnabled(any);
     m_delete->setEnabled(any);
+    for (QPushButton *b : m_chartButtons)
+        b->setEnabled(any);
+}
+
+QPushButton *ChartGallery::addChartButton(const QString &text, std::function<void(const QString &path)> act)
+{
+    auto *button = new QPushButton(text);
+    // After Delete, before Refresh.
+    m_buttons->insertWidget(3 + int(m_chartButtons.size()), button);
+    m_chartButtons.append(button);
+    connect(button, &QPushButton::clicked, this, [this, act = std::move(act)] {
+        if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
+            act(chart->path);
+    });
+    updateButtons();
+    return button;
 }
 
 void ChartGallery::openSelected()

@@ -6,8 +6,11 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QListWidget;
+class QHBoxLayout;
 class QPushButton;
 
 namespace orvane {
@@ -29,6 +32,9 @@ public:
     bool deleteSelected(bool ask = true);
     void openSelected();
     void showSelectedInFolder();
+    // One more button acting on the selected chart's file (placing it on the map, exporting it),
+    // enabled while a chart is selected.
+    QPushButton *addChartButton(const QString &text, std::function<void(const QString &path)> act);
 
     // The text under a thumbnail: station, contents, time.
     static QString caption(const ReceivedChart &chart);
@@ -44,6 +50,8 @@ private:
     QPushButton *m_open;
     QPushButton *m_show;
     QPushButton *m_delete;
+    QHBoxLayout *m_buttons;
+    QList<QPushButton *> m_chartButtons;
 };
 
 } // namespace orvane

@@ -35,6 +35,11 @@ QAction *ReceiveMenu::addItem(const QString &text)
     return action;
 }
 
+void ReceiveMenu::addGalleryButton(const QString &text, std::function<void(QWidget *, const QString &)> act)
+{
+    m_galleryButtons.append({text, std::move(act)});
+}
+
 void ReceiveMenu::fillSoundInputs()
 {
     // Listed afresh each time: inputs come and go.
@@ -97,9 +102,14 @@ void ReceiveMenu::decodeRecording(const QString &path)
 
 ChartGallery *ReceiveMenu::showGallery()
 {
-    if (!m_gallery)
+    if (!m_gallery) {
         m_gallery = new ChartGallery(m_mainWindow);
-    else
+        for (const auto &button : m_galleryButtons) {
+            ChartGallery *gallery = m_gallery;
+            const auto act = button.second;
+            gallery->addChartButton(button.first, [gallery, act](const QString &path) { act(gallery, path); });
+        }
+    } else
         m_gallery->refresh();
     m_gallery->show();
     m_gallery->raise();

@@ -28,6 +28,8 @@ public:
 
     // A new item after the window commands and before the sound input choice.
     QAction *addItem(const QString &text);
+    // A button for the received charts window, acting on the selected chart's file.
+    void addGalleryButton(const QString &text, std::function<void(QWidget *gallery, const QString &path)> act);
 
     QMenu *menu() const { return m_menu; }
     QAction *receiveAction() const { return m_receive; }
@@ -57,6 +59,7 @@ private:
     QMenu *m_inputs;
     QPointer<ReceiveWindow> m_window;
     QPointer<ChartGallery> m_gallery;
+    QList<QPair<QString, std::function<void(QWidget *, const QString &)>>> m_galleryButtons;
 };
 
 } // namespace orvane

@@ -27,6 +27,7 @@ struct ReceiveParameters {
     QString contents;
     QString area;           // scale and area as the schedule list shows it
     QString corners;        // "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in degrees, or empty
+    QString projection;     // the chart's projection letter (M, P, L), or empty
     int timeHhmm = -1;      // broadcast time, -1 when none
     int rpm = kDefaultRpm;
     int ioc = kDefaultIoc;

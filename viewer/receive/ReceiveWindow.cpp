@@ -415,6 +415,7 @@ bool ReceiveWindow::save()
     info.ioc = m_ioc->currentData().toInt();
     info.contents = m_parameters.contents;
     info.corners = m_parameters.corners;
+    info.projection = m_parameters.projection;
     info.offsetHz = m_offsetHz;
     info.slantPpm = m_slantPpm;
     info.incomplete = !m_pictureComplete;

@@ -2,16 +2,21 @@
 
 #include "AppIcon.h"
 #include "CommandIds.h"
+#include "Cp1252.h"
 #include "Maker.h"
 #include "EntryListCtrl.h"
 #include "FrqListCtrl.h"
 #include "OrvaneView.h"
 #include "ReceiveMenu.h"
 #include "SchedulForm.h"
+#include "ViewerWatch.h"
 #include "ViewState.h"
 #include "WorldMapView.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QFile>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -101,6 +106,48 @@ CMainFrame::~CMainFrame()
     qApp->removeEventFilter(this);
 }
 
+void CMainFrame::addReceiveItems()
+{
+    // Captures from the watch list while the viewer runs.
+    auto *watch = new ViewerWatch(g_workDir, g_settingsPath, this);
+    watch->update();
+    connect(m_receiveMenu->addItem(QStringLiteral("Watch list...")), &QAction::triggered, this, [this, watch] {
+        const bool entry = g_entryRow >= 0;
+        watch->openDialog(this, entry ? fromCp1252(g_currentStation.stationName()).trimmed() : QString(),
+                          entry ? &g_currentEntry : nullptr);
+    });
+
+    QAction *onMap = m_receiveMenu->addItem(QStringLiteral("Show received charts on the map"));
+    onMap->setCheckable(true);
+    onMap->setChecked(m_chartsOnMap.enabled());
+    connect(onMap, &QAction::toggled, this, [this](bool on) {
+        m_chartsOnMap.setEnabled(on);
+        chartsOnMapChanged();
+    });
+
+    m_receiveMenu->addGalleryButton(QStringLiteral("Show on map"), [this, onMap](QWidget *gallery, const QString &path) {
+        onMap->setChecked(true);
+        const QString note = showChartOnMap(path);
+        if (!note.isEmpty())
+            QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
+    });
+    m_receiveMenu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
+        const QFileInfo picture(path);
+        const QString tif = QFileDialog::getSaveFileName(
+            gallery, QStringLiteral("Export as GeoTIFF"),
+            picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".tif")),
+            QStringLiteral("GeoTIFF (*.tif *.tiff)"));
+        if (tif.isEmpty())
+            return;
+        // A Mercator chart also goes out as a PNG with its world file, beside the GeoTIFF.
+        const QFileInfo out(tif);
+        const QString png = out.absoluteDir().filePath(out.completeBaseName() + QStringLiteral("_world.png"));
+        QString error;
+        if (!geo::exportChart(path, tif, png, &error))
+            QMessageBox::warning(gallery, QStringLiteral("Export"), error);
+    });
+}
+
 void CMainFrame::chartsOnMapChanged()
 {
     m_worldMap->invalidateMap();
@@ -170,6 +217,7 @@ void CMainFrame::buildMenu()
                 return receiveParameters(g_currentStation, m_schedulePane->entryList()->entries(), entry,
                                          m_schedulePane->frequencyList()->frequencies());
             });
+            addReceiveItems();
         }
         QMenu *menu = menuBar()->addMenu(QLatin1String(popup.title));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);

@@ -67,6 +67,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The Receive menu's items that reach beyond the receive window: the watch list, received
+    // charts on the map, and the gallery's buttons for placing and exporting a chart.
+    void addReceiveItems();
     void buildMenu();
     void buildAccelerators();
     QWidget *paneOf(QObject *object) const;
