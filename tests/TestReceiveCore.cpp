@@ -121,7 +121,7 @@ void TestReceiveCore::parametersWithoutEntryOrSpeeds()
     QCOMPARE(p.rpm, 120);
     QCOMPARE(p.ioc, 576);
     QVERIFY(!p.rpmGiven && !p.iocGiven);
-    QCOMPARE(p.corners, QStringLiteral("NW 60.00N,50.00W NE 60.00N,10.00E SE 20.00N,10.00E SW 20.00N,50.00W"));
+    QCOMPARE(p.corners, QStringLiteral("NW 60.000,-50.000 NE 60.000,10.000 SE 20.000,10.000 SW 20.000,-50.000"));
     QCOMPARE(p.expectedLines, 1200); // no next broadcast: a usual chart
 }
 

@@ -2,6 +2,7 @@
 
 #include "FaxDecoder.h"
 #include "FaxImage.h"
+#include "ListRecord.h"
 
 #include <QDir>
 
@@ -78,23 +79,6 @@ DecoderFactory faxDecoderFactory()
     };
 }
 
-QString cornersText(const int c[8])
-{
-    bool any = false;
-    for (int i = 0; i < 8; ++i)
-        any = any || c[i] != 0;
-    if (!any)
-        return QString();
-    static const char *const names[] = {"NW", "NE", "SE", "SW"};
-    QStringList parts;
-    for (int k = 0; k < 4; ++k)
-        parts << QStringLiteral("%1 %2,%3")
-                     .arg(QLatin1String(names[k]))
-                     .arg(-c[2 * k + 1] / 60.0, 0, 'f', 3)
-                     .arg(c[2 * k] / 60.0, 0, 'f', 3);
-    return parts.join(QLatin1Char(' '));
-}
-
 QString FaxPictureSink::save(const CapturedPicture &captured, const PictureTags &tags, QString *error)
 {
     FaxPicture picture;
@@ -108,7 +92,7 @@ QString FaxPictureSink::save(const CapturedPicture &captured, const PictureTags 
     info.frequency = tags.frequencyHz > 0 ? QStringLiteral("%1 kHz").arg(tags.frequencyHz / 1000.0, 0, 'f', 1) : QString();
     info.rpm = tags.rpm;
     info.ioc = tags.ioc;
-    info.corners = cornersText(tags.corners);
+    info.corners = chartCornersTag(tags.corners);
     if (!info.corners.isEmpty())
         info.projection = tags.projection;
     info.offsetHz = captured.offsetHz;

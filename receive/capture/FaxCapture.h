@@ -12,9 +12,6 @@ namespace orvane {
 // stop tone or when the signal is lost.
 DecoderFactory faxDecoderFactory();
 
-// "NW 52.000,-85.000 NE ... SE ... SW ..." in degrees (north, east positive) from corners in
-// minutes (south positive), in the data's order NW, NE, SE, SW; empty when none is given.
-QString cornersText(const int corners[8]);
 
 // Writes PNGs into a folder, named and tagged as orvane-fax does.
 class FaxPictureSink : public PictureSink {

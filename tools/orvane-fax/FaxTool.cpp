@@ -48,18 +48,6 @@ struct EntryInfo {
     int ioc = 0;
 };
 
-QString cornersText(const ListRecord &entry)
-{
-    static const char *const names[4] = {"NW", "NE", "SE", "SW"};
-    QStringList parts;
-    for (int k = 1; k <= 4; ++k)
-        parts << QStringLiteral("%1 %2,%3")
-                     .arg(QLatin1String(names[k - 1]))
-                     .arg(-entry.lat(k) / 60.0, 0, 'f', 3)
-                     .arg(entry.lon(k) / 60.0, 0, 'f', 3);
-    return parts.join(QLatin1Char(' '));
-}
-
 // The schedule entry of the station whose name holds `name` at `hhmm`.
 std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, int hhmm, QString *error)
 {
@@ -88,7 +76,7 @@ std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, in
             info.rpm = entry.rpm() > 0 ? entry.rpm() : station.scheduleRpm();
             info.ioc = entry.ioc() > 0 ? entry.ioc() : station.scheduleIoc();
             if (entry.hasCorners()) {
-                info.corners = cornersText(entry);
+                info.corners = entry.cornersTag();
                 info.projection = entry.projectionLetter();
             }
             QStringList freqs;

@@ -19,27 +19,6 @@ bool knownIoc(int ioc)
     return ioc == 288 || ioc == 576;
 }
 
-QString degrees(double value, char positive, char negative)
-{
-    return QString::number(qAbs(value), 'f', 2) + QLatin1Char(value < 0 ? negative : positive);
-}
-
-QString cornersText(const ListRecord &entry)
-{
-    if (!entry.hasCorners())
-        return {};
-    static const char *const names[] = {"NW", "NE", "SE", "SW"};
-    QStringList parts;
-    for (int k = 1; k <= 4; ++k) {
-        // Latitude minutes are south positive.
-        const double lat = -entry.lat(k) / 60.0;
-        const double lon = entry.lon(k) / 60.0;
-        parts << QLatin1String(names[k - 1]) + QLatin1Char(' ') + degrees(lat, 'N', 'S') + QLatin1Char(',')
-                + degrees(lon, 'E', 'W');
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 int minuteOfDay(int hhmm)
 {
     return hhmm / 100 * 60 + hhmm % 100;
@@ -72,7 +51,7 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
         p.fromEntry = true;
         p.contents = fromCp1252(entry.contents()).trimmed();
         p.area = fromCp1252(areaCellText(entry)).trimmed();
-        p.corners = cornersText(entry);
+        p.corners = entry.cornersTag();
         if (!p.corners.isEmpty())
             p.projection = entry.projectionLetter();
         if (entry.time() >= 0 && entry.time() <= 2400 && entry.time() % 100 < 60)

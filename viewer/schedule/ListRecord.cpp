@@ -1,5 +1,7 @@
 #include "ListRecord.h"
 
+#include <QStringList>
+
 namespace orvane {
 
 const RecordLayout &ListRecord::layout()
@@ -31,6 +33,33 @@ const RecordLayout &ListRecord::layout()
         },
     };
     return l;
+}
+
+QString chartCornersTag(const int c[8])
+{
+    bool any = false;
+    for (int i = 0; i < 8; ++i)
+        any = any || c[i] != 0;
+    if (!any)
+        return QString();
+    static const char *const names[] = {"NW", "NE", "SE", "SW"};
+    QStringList parts;
+    for (int k = 0; k < 4; ++k)
+        parts << QStringLiteral("%1 %2,%3")
+                     .arg(QLatin1String(names[k]))
+                     .arg(-c[2 * k + 1] / 60.0, 0, 'f', 3)
+                     .arg(c[2 * k] / 60.0, 0, 'f', 3);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString ListRecord::cornersTag() const
+{
+    int c[8];
+    for (int k = 1; k <= 4; ++k) {
+        c[2 * (k - 1)] = lon(k);
+        c[2 * (k - 1) + 1] = lat(k);
+    }
+    return chartCornersTag(c);
 }
 
 } // namespace orvane

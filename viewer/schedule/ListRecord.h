@@ -68,6 +68,8 @@ public:
         const char c = areaClass();
         return c == 'M' || c == 'P' || c == 'L' ? QString(QLatin1Char(c)) : QString();
     }
+    // The corners as received pictures carry them (their Corners tag).
+    QString cornersTag() const;
     bool hasCorners() const
     {
         for (int k = 1; k <= 4; ++k)
@@ -80,5 +82,10 @@ public:
 };
 
 using ListSet = RecordTable<ListRecord>;
+
+// A received picture's Corners tag from a chart's corners given as lon, lat pairs in whole minutes
+// (east and south positive) for NW, NE, SE, SW: "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in
+// signed degrees, north and east positive; empty when all are 0 (no corners given).
+QString chartCornersTag(const int lonLatMinutes[8]);
 
 } // namespace orvane
