@@ -8,8 +8,11 @@
 #include "WorldMapView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
+
+#include <memory>
 
 using namespace orvane;
 using namespace orvane::geo;
@@ -96,10 +99,15 @@ int show(QApplication &app, const QStringList &args, QTextStream &err)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // Only "show" opens a window: the other commands run without a display.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && qstrcmp(argv[1], "show") == 0)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments().mid(1);
+    const QStringList args = app->arguments().mid(1);
     const QString command = args.value(0);
     if (args.size() < 2 || command == QLatin1String("--help")) {
         (args.size() < 2 && command != QLatin1String("--help") ? err : out) << kUsage << Qt::endl;
@@ -110,7 +118,7 @@ int main(int argc, char **argv)
     if (command == QLatin1String("info"))
         return info(args.mid(1), out, err);
     if (command == QLatin1String("show"))
-        return show(app, args.mid(1), err);
+        return show(*static_cast<QApplication *>(app.get()), args.mid(1), err);
     if (command == QLatin1String("tag") && (args.size() == 3 || args.size() == 4)) {
         const auto corners = parseCorners(args[2]);
         const QString letter = args.value(3);
