@@ -127,8 +127,9 @@ void CMainFrame::addReceiveItems()
 
     m_receiveMenu->addGalleryButton(QStringLiteral("Show on map"), [this, onMap](QWidget *gallery, const QString &path) {
         onMap->setChecked(true);
-        const QString note = showChartOnMap(path);
-        if (!note.isEmpty())
+        bool worthTelling = false;
+        const QString note = showChartOnMap(path, true, &worthTelling);
+        if (worthTelling)
             QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
     });
     m_receiveMenu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
@@ -153,9 +154,11 @@ void CMainFrame::chartsOnMapChanged()
     m_worldMap->invalidateMap();
 }
 
-QString CMainFrame::showChartOnMap(const QString &picturePath, bool zoomTo)
+QString CMainFrame::showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling)
 {
     const geo::Placement placed = m_chartsOnMap.addPicture(picturePath);
+    if (worthTelling)
+        *worthTelling = !placed.georef.fits() || placed.projectionAssumed;
     if (!placed.georef.isValid())
         return placed.note;
     chartsOnMapChanged();

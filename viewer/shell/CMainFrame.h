@@ -47,8 +47,9 @@ public:
     geo::MapChartLayer &chartsOnMap() { return m_chartsOnMap; }
     void chartsOnMapChanged();
     // Places a saved picture on the map from its tags and shows it, zooming the map to it when
-    // `zoomTo`; the note says how it was placed, or why it cannot be.
-    QString showChartOnMap(const QString &picturePath, bool zoomTo = true);
+    // `zoomTo`; the note says how it was placed, or why it cannot be. `*worthTelling` is set when
+    // the user should read it: not placed, corners that do not fit, or no projection given.
+    QString showChartOnMap(const QString &picturePath, bool zoomTo = true, bool *worthTelling = nullptr);
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
