@@ -1,6 +1,8 @@
 // The map data reader on hand-made bytes: header, layer walks and point-list decoding,
 // including damaged and truncated resources.
 #include "Fixtures.h"
+#include "MapFixtures.h"
+#include "MapGeometry.h"
 #include "WorldMapData.h"
 
 #include <QtTest>
@@ -270,6 +272,31 @@ private Q_SLOTS:
         QCOMPARE(data.decode(listRecord(0, int(list.bytes.size()), 300), buffer.data(), &read), 300);
         QCOMPARE(buffer[299].lon, -598);
         QCOMPARE(read, std::int64_t(8 + 2 + 299 * 4));
+    }
+
+    // Records are chosen by the data's own bounds before any view: those wholly north, west or
+    // east of them are skipped, and a layer ends at its first record south of them (the index
+    // runs north to south). Latitude is south positive.
+    void geometryKeepsRecordsWithinTheDataBounds()
+    {
+        const int k = worldmap::UnitsPerMinute;
+        fixture::CraftedMap map;
+        map.add(0, fixture::minuteRect(-600, -600, -300, -300), 1, 0)  // inside
+            .add(0, fixture::minuteRect(0, -4000, 100, -3500), 1, 0)   // north of the bounds
+            .add(0, fixture::minuteRect(7000, 0, 7100, 100), 1, 0)     // east
+            .add(0, fixture::minuteRect(-7100, 0, -7000, 100), 1, 0)   // west
+            .add(0, fixture::minuteRect(100, 100, 200, 200), 1, 0)     // inside
+            .add(0, fixture::minuteRect(0, 3500, 100, 3600), 1, 0)     // south: the layer ends
+            .add(0, fixture::minuteRect(300, 300, 400, 400), 1, 0);    // inside, never reached
+        QByteArray hdr = map.hdr();
+        const int bounds[4] = {-3000 * k, -6000 * k, 3000 * k, 6000 * k}; // north, west, south, east
+        for (int i = 0; i < 4; ++i)
+            fixture::putI32(hdr, 4 * i, bounds[i]);
+        const MapGeometry geometry(WorldMapData(hdr, map.win(), map.lin()));
+        QList<int> norths;
+        for (const MapGeometry::Record &r : geometry.records(0))
+            norths << r.north / k;
+        QCOMPARE(norths, (QList<int>{-600, 100}));
     }
 };
 
