@@ -90,38 +90,12 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
         return QImage();
     const int pw = m_grey.width(), ph = m_grey.height();
 
-    // The chart's extent in longitude and latitude, from its picture sampled on a grid.
-    // The extremes lie on the picture's border, unless a pole is inside (below).
-    constexpr int n = 32;
-    LonLat centre;
-    if (!m_georef.toLonLat(pw / 2.0, ph / 2.0, &centre))
+    // The chart's extent in longitude and latitude (its border sampled, a pole inside counted).
+    GeoExtent extent;
+    if (!chartExtent(m_georef, &extent))
         return QImage();
-    double lonLo = centre.lon, lonHi = centre.lon, latLo = centre.lat, latHi = centre.lat;
-    for (int i = 0; i < 4 * n; ++i) {
-        const int side = i / n;
-        const double t = double(i % n) / n;
-        const double bx = side == 0 ? t * pw : side == 1 ? pw : side == 2 ? (1 - t) * pw : 0;
-        const double by = side == 0 ? 0 : side == 1 ? t * ph : side == 2 ? ph : (1 - t) * ph;
-        {
-            LonLat p;
-            if (!m_georef.toLonLat(bx, by, &p))
-                continue;
-            double lon = p.lon;
-            while (lon < centre.lon - 180)
-                lon += 360;
-            while (lon > centre.lon + 180)
-                lon -= 360;
-            lonLo = std::min(lonLo, lon), lonHi = std::max(lonHi, lon);
-            latLo = std::min(latLo, p.lat), latHi = std::max(latHi, p.lat);
-        }
-    }
-    for (double pole : {90.0, -90.0}) {
-        double x, y;
-        if (m_georef.toPicture({centre.lon, pole}, &x, &y) && x >= 0 && x <= pw && y >= 0 && y <= ph) {
-            latLo = std::min(latLo, pole), latHi = std::max(latHi, pole);
-            lonLo = centre.lon - 180, lonHi = centre.lon + 180;
-        }
-    }
+    constexpr int n = 32; // border samples per side in chartExtent
+    double lonLo = extent.west, lonHi = extent.east, latLo = extent.south, latHi = extent.north;
     // Between the samples the outline may bulge a little further.
     const double lonPad = (lonHi - lonLo) / n + 0.01, latPad = (latHi - latLo) / n + 0.01;
     lonLo -= lonPad, lonHi += lonPad;
