@@ -118,6 +118,7 @@ void TestArchive::builtArchiveUnpacks()
 
     const QList<QPair<QString, QString>> files = {
         {QStringLiteral("Orvane"), QStringLiteral(ORVANE_VIEWER)},
+        {QStringLiteral("OrvaneReceive.so"), QStringLiteral(ORVANE_RECEIVE_MODULE)},
         {QStringLiteral("Orvane_UnInstall"), QStringLiteral(ORVANE_UNINSTALLER)},
         {QStringLiteral("DATA/schframeset.dat"), QStringLiteral(ORVANE_DATA_OUT "/schframeset.dat")},
         {QStringLiteral("DATA/schfrqset.dat"), QStringLiteral(ORVANE_DATA_OUT "/schfrqset.dat")},
@@ -134,7 +135,7 @@ void TestArchive::builtArchiveUnpacks()
     }
     QVERIFY(QFileInfo(dir.path() + QStringLiteral("/DATA")).isDir());
     QVERIFY(fixture::readAll(dir.path() + QStringLiteral("/Orvane.png")).startsWith("\x89PNG")); // the shortcuts' icon
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
 }
 
 void TestArchive::updateRule()

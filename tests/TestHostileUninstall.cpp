@@ -224,6 +224,7 @@ void TestHostileUninstall::uninstall()
         // One error for each file it could not delete; every one of them is still whole.
         QStringList expected;
         for (const QString &name : {tarvik + QLatin1Char('/') + ViewerProgramName(),
+                                    tarvik + QStringLiteral("/OrvaneReceive.so"),
                                     tarvik + QStringLiteral("/Orvane.png"),
                                     tarvik + QStringLiteral("/DATA/schframeset.dat"),
                                     tarvik + QStringLiteral("/DATA/orvaneset.dat"),
@@ -231,8 +232,8 @@ void TestHostileUninstall::uninstall()
             expected << QStringLiteral("DELETE ERROR: ") + name + QLatin1Char(' ');
             QVERIFY(installed.contains(name) && QFileInfo(name).isFile());
         }
-        QCOMPARE(log.errors().mid(0, 5), expected);
-        QVERIFY(log.all().contains(QStringLiteral("       5 x ERROR")));
+        QCOMPARE(log.errors().mid(0, 6), expected);
+        QVERIFY(log.all().contains(QStringLiteral("       6 x ERROR")));
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
         for (const QString &folder : {tarvik, tarvik + QStringLiteral("/DATA")})

@@ -80,8 +80,10 @@ void TestInstallSequence::freshInstall()
     const QString tarvik = home.dataHome() + QStringLiteral("/TARVIK");
     QCOMPARE(QDir(tarvik).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              (QStringList{QStringLiteral("DATA"), QStringLiteral("Orvane"), QStringLiteral("Orvane.png"),
-                          QStringLiteral("Orvane_UnInstall")}));
+                          QStringLiteral("Orvane_UnInstall"), QStringLiteral("OrvaneReceive.so")}));
     QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/Orvane")), fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
+    QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/OrvaneReceive.so")),
+             fixture::readAll(QStringLiteral(ORVANE_RECEIVE_MODULE)));
     QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/Orvane_UnInstall")),
              fixture::readAll(QStringLiteral(ORVANE_UNINSTALLER)));
     for (const char *name : {"schframeset.dat", "schfrqset.dat", "orvaneset.dat"})

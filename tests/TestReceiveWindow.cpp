@@ -6,9 +6,11 @@
 #include "EntryListCtrl.h"
 #include "FaxImage.h"
 #include "FrameSet.h"
+#include "LinkedReceiveModule.h"
 #include "OrvaneView.h"
 #include "PictureView.h"
 #include "ReceiveFixtures.h"
+#include "ReceiveLoader.h"
 #include "ReceiveMenu.h"
 #include "ReceiveWindow.h"
 #include "SchedulForm.h"
@@ -55,6 +57,7 @@ void TestReceiveWindow::initTestCase()
         QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY_DIR "/data/") + QLatin1String(name),
                             m_work.filePath(QStringLiteral("data/")) + QLatin1String(name)));
     qputenv("XDG_DATA_HOME", m_work.filePath(QStringLiteral("share")).toLocal8Bit());
+    setLinkedReceiveModule(&createReceiveModule);
 }
 
 void TestReceiveWindow::init()
@@ -92,8 +95,14 @@ void TestReceiveWindow::menuPlaceAndItems()
         titles << a->text();
     QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "Receive", "&? More Info"}));
 
-    ReceiveMenu *receive = frame->receiveMenu();
+    // Nothing of receiving is loaded until its menu opens.
+    QVERIFY(!frame->receiveIfLoaded());
+    QVERIFY(frame->receiveMenu()->actions().isEmpty());
+    emit frame->receiveMenu()->aboutToShow();
+    QVERIFY(frame->receiveIfLoaded());
+    ReceiveMenu *receive = frame->receiveIfLoaded()->receiveMenu();
     QVERIFY(receive);
+    QCOMPARE(receive->menu(), frame->receiveMenu());
     const auto texts = [&] {
         QStringList items;
         for (QAction *a : receive->menu()->actions())
@@ -123,7 +132,7 @@ void TestReceiveWindow::parametersFromSelectedEntry()
     selectBostonEntry(1);
     const ListSet &entries = frame->schedulePane()->entryList()->entries();
 
-    ReceiveWindow *window = frame->receiveMenu()->showReceiveWindow();
+    ReceiveWindow *window = frame->receive()->receiveMenu()->showReceiveWindow();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QVERIFY(window->isWindow() && !window->isModal());
     QCOMPARE(window->parameters().contents, QStringLiteral("PRELIMINARY SURFACE ANALYSIS"));
@@ -138,7 +147,7 @@ void TestReceiveWindow::parametersFromSelectedEntry()
 
     // Another entry selected while the window is idle: it follows on activation.
     publishEntry(0, *entries.at(g_currentStation.firstEntry()));
-    frame->receiveMenu()->showReceiveWindow();
+    frame->receive()->receiveMenu()->showReceiveWindow();
     QCOMPARE(window->parameters().contents, QStringLiteral("TEST PATTERN"));
     // The three panes keep their layout.
     QCOMPARE(frame->centralWidget(), static_cast<QWidget *>(frame->outerSplitter()));
@@ -151,7 +160,7 @@ void TestReceiveWindow::statesAcrossADecode()
     QVERIFY(rxtest::writeWav(wav, rxtest::chartSignal(chart, 11025, 120), 11025));
 
     selectBostonEntry(0); // 0230 TEST PATTERN
-    ReceiveWindow *window = m_viewer->frame()->receiveMenu()->showReceiveWindow();
+    ReceiveWindow *window = m_viewer->frame()->receive()->receiveMenu()->showReceiveWindow();
     QSignalSpy texts(window, &ReceiveWindow::stateTextChanged);
     QSignalSpy saved(window, &ReceiveWindow::pictureSaved);
     QSignalSpy done(window, &ReceiveWindow::runFinished);
@@ -228,7 +237,7 @@ void TestReceiveWindow::galleryListsAndDeletes()
         info.ioc = 576;
         QVERIFY(writeFaxPicture(uniqueFaxPicturePath(folder, info), picture, info));
     }
-    ChartGallery *gallery = m_viewer->frame()->receiveMenu()->showGallery();
+    ChartGallery *gallery = m_viewer->frame()->receive()->receiveMenu()->showGallery();
     QVERIFY(!gallery->isModal());
     QCOMPARE(gallery->list()->count(), 3);
     QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));

@@ -263,6 +263,7 @@ void TestUninstallSequence::logOfACompleteRun()
         QStringLiteral("DELETE DIR : ") + group,
         QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/ORVANE.INI"),
         QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane"),
+        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/OrvaneReceive.so"),
         QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane.png"),
         QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schframeset.dat"),
         QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/orvaneset.dat"),

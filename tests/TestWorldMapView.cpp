@@ -3,10 +3,13 @@
 // the published area, station and chart changes).
 #include "CMainFrame.h"
 #include "CommandIds.h"
+#include "LinkedReceiveModule.h"
+#include "MapChartLayer.h"
 #include "MapFixtures.h"
 #include "MapMenuImages.h"
 #include "MapRender.h"
 #include "OrvaneView.h"
+#include "ReceiveLoader.h"
 #include "StationListModel.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
@@ -473,10 +476,12 @@ private Q_SLOTS:
     // A received chart fills its area between the land and the overlays; the pane zooms to it.
     void receivedChartOnTheMap()
     {
+        setLinkedReceiveModule(&createReceiveModule);
         fixture::Viewer viewer(m_dir.path());
         CMainFrame *frame = viewer.frame();
         WorldMapView *map = frame->worldMap();
         QTRY_VERIFY(!map->paintInProgress());
+        QVERIFY(frame->receive());
         const PixelPoint centre = map->viewport().Project(0, 0);
 
         // A black Mercator chart from 60 W to 60 E, 40 S to 40 N.
@@ -487,8 +492,8 @@ private Q_SLOTS:
                                                                     452.5 / e, 300 / n, 452.5, 300);
         QImage black(905, 600, QImage::Format_Grayscale8);
         black.fill(0);
-        frame->chartsOnMap().setOpacity(1.0);
-        frame->chartsOnMap().addChart(QStringLiteral("chart"), black, g);
+        frame->receive()->chartsOnMap().setOpacity(1.0);
+        frame->receive()->chartsOnMap().addChart(QStringLiteral("chart"), black, g);
         frame->chartsOnMapChanged();
         QTRY_VERIFY(!map->paintInProgress());
         QCOMPARE(map->shownImage().pixel(centre.x, centre.y) | 0xFF000000u, qRgb(0, 0, 0));
@@ -502,7 +507,7 @@ private Q_SLOTS:
         QVERIFY(map->viewport().scale() < map->viewport().homeScale() / 6);
         QVERIFY(std::abs(map->viewport().offsetX()) < 60 && std::abs(map->viewport().offsetY()) < 60);
 
-        frame->chartsOnMap().setEnabled(false);
+        frame->receive()->chartsOnMap().setEnabled(false);
         frame->chartsOnMapChanged();
         QTRY_VERIFY(!map->paintInProgress());
         const PixelPoint middle = map->viewport().Project(0, 0);
@@ -511,8 +516,8 @@ private Q_SLOTS:
         // A picture without corners is not placed, and the note says so.
         const QString bare = m_dir.filePath(QStringLiteral("bare.png"));
         QVERIFY(black.save(bare));
-        QVERIFY(frame->showChartOnMap(bare).contains(QLatin1String("cannot be placed")));
-        QCOMPARE(frame->chartsOnMap().charts().size(), 1);
+        QVERIFY(frame->receive()->showChartOnMap(bare).contains(QLatin1String("cannot be placed")));
+        QCOMPARE(frame->receive()->chartsOnMap().charts().size(), 1);
     }
 };
 

@@ -100,6 +100,7 @@ UninstallResult RunUninstall(const InstallFolders &folders, const QString &windo
     DeleteFileLogged(log, P, inInstall(QLatin1String(SettingsFileName)));                  // 6
     setProgress(50);
     DeleteFileLogged(log, P, inInstall(ViewerProgramName()));                              // 7
+    DeleteFileLogged(log, P, inInstall(QLatin1String(ReceiveModuleFileName))); // the viewer's receive side
     DeleteFileLogged(log, P, inInstall(QLatin1String(IconFileName))); // the shortcuts' picture
     setProgress(60);
     DeleteFileLogged(log, P, LayoutPath(data, QStringLiteral("schframeset.dat")));         // 8

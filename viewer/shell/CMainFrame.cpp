@@ -7,22 +7,20 @@
 #include "EntryListCtrl.h"
 #include "FrqListCtrl.h"
 #include "OrvaneView.h"
-#include "ReceiveMenu.h"
+#include "ReceiveLoader.h"
 #include "SchedulForm.h"
-#include "ViewerWatch.h"
 #include "ViewState.h"
+#include "WatchList.h"
 #include "WorldMapView.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QFile>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,7 +61,10 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_worldMap = new WorldMapView;
     m_worldMap->setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
                            readResource(":/WORLD_LIN.bin"));
-    m_worldMap->setChartLayer([this](QPainter &painter, const MapViewport &viewport) { m_chartsOnMap.draw(painter, viewport); });
+    m_worldMap->setChartLayer([this](QPainter &painter, const MapViewport &viewport) {
+        if (m_receive)
+            m_receive->drawCharts(painter, viewport);
+    });
     m_stationList = new OrvaneView;
     m_schedulePane = new SchedulForm;
     m_inner->addWidget(m_stationList);
@@ -96,6 +97,11 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     });
     setActivePane(m_schedulePane);
     m_schedulePane->setFocus(Qt::OtherFocusReason);
+
+    // A watch list with work captures from the start, as the service does.
+    const WatchList watch = loadWatchList(g_settingsPath);
+    if (std::any_of(watch.items.begin(), watch.items.end(), [](const WatchItem &item) { return item.enabled; }))
+        QTimer::singleShot(0, this, [this] { receive(); });
 }
 
 CMainFrame::~CMainFrame()
@@ -104,72 +110,55 @@ CMainFrame::~CMainFrame()
     // must not reach them any more.
     disconnect(m_focusFollower);
     qApp->removeEventFilter(this);
+    m_receive.reset(); // its captures end while the window is whole
 }
 
-void CMainFrame::addReceiveItems()
+ReceiveModule *CMainFrame::receive()
 {
-    // Captures from the watch list while the viewer runs.
-    auto *watch = new ViewerWatch(g_workDir, g_settingsPath, this);
-    watch->update();
-    connect(m_receiveMenu->addItem(QStringLiteral("Watch list...")), &QAction::triggered, this, [this, watch] {
-        const bool entry = g_entryRow >= 0;
-        watch->openDialog(this, entry ? fromCp1252(g_currentStation.stationName()).trimmed() : QString(),
-                          entry ? &g_currentEntry : nullptr);
-    });
+    if (m_receive || !m_receiveError.isEmpty())
+        return m_receive.get();
+    m_receive.reset(loadReceiveModule(this, m_receiveMenu, &m_receiveError));
+    if (!m_receive) {
+        if (m_receiveError.isEmpty())
+            m_receiveError = QStringLiteral("unknown error");
+        qWarning("Orvane: receiving is not available: %s", qPrintable(m_receiveError));
+        QAction *none = m_receiveMenu->addAction(QStringLiteral("Receiving is not available"));
+        none->setEnabled(false);
+        none->setToolTip(m_receiveError);
+        m_receiveMenu->setToolTipsVisible(true);
+    }
+    return m_receive.get();
+}
 
-    QAction *onMap = m_receiveMenu->addItem(QStringLiteral("Show received charts on the map"));
-    onMap->setCheckable(true);
-    onMap->setChecked(m_chartsOnMap.enabled());
-    connect(onMap, &QAction::toggled, this, [this](bool on) {
-        m_chartsOnMap.setEnabled(on);
-        chartsOnMapChanged();
-    });
+QString CMainFrame::workDir() const
+{
+    return g_workDir;
+}
 
-    m_receiveMenu->addGalleryButton(QStringLiteral("Show on map"), [this, onMap](QWidget *gallery, const QString &path) {
-        onMap->setChecked(true);
-        bool worthTelling = false;
-        const QString note = showChartOnMap(path, true, &worthTelling);
-        if (worthTelling)
-            QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
-    });
-    m_receiveMenu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
-        const QFileInfo picture(path);
-        const QString tif = QFileDialog::getSaveFileName(
-            gallery, QStringLiteral("Export as GeoTIFF"),
-            picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".tif")),
-            QStringLiteral("GeoTIFF (*.tif *.tiff)"));
-        if (tif.isEmpty())
-            return;
-        // A Mercator chart also goes out as a PNG with its world file, beside the GeoTIFF.
-        const QFileInfo out(tif);
-        const QString png = out.absoluteDir().filePath(out.completeBaseName() + QStringLiteral("_world.png"));
-        QString error;
-        if (!geo::exportChart(path, tif, png, &error))
-            QMessageBox::warning(gallery, QStringLiteral("Export"), error);
-    });
+QString CMainFrame::settingsPath() const
+{
+    return g_settingsPath;
+}
+
+ReceiveHost::Selection CMainFrame::selection() const
+{
+    Selection s;
+    s.station = &g_currentStation;
+    s.entries = &m_schedulePane->entryList()->entries();
+    s.entryNumber = g_entryRow >= 0 ? g_currentStation.firstEntry() + g_entryRow : -1;
+    s.frequencies = &m_schedulePane->frequencyList()->frequencies();
+    s.entry = g_entryRow >= 0 ? &g_currentEntry : nullptr;
+    return s;
+}
+
+void CMainFrame::zoomMapTo(double west, double north, double east, double south)
+{
+    m_worldMap->zoomToArea(west, north, east, south);
 }
 
 void CMainFrame::chartsOnMapChanged()
 {
     m_worldMap->invalidateMap();
-}
-
-QString CMainFrame::showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling)
-{
-    const geo::Placement placed = m_chartsOnMap.addPicture(picturePath);
-    if (worthTelling)
-        *worthTelling = !placed.georef.fits() || placed.projectionAssumed;
-    if (!placed.georef.isValid())
-        return placed.note;
-    chartsOnMapChanged();
-    geo::GeoExtent e;
-    if (zoomTo && geo::chartExtent(placed.georef, &e)) {
-        // A little sea around the chart; minutes, latitude south positive.
-        const double margin = 0.05 * std::max(e.east - e.west, e.north - e.south);
-        m_worldMap->zoomToArea((e.west - margin) * 60, -(e.north + margin) * 60, (e.east + margin) * 60,
-                               -(e.south - margin) * 60);
-    }
-    return placed.note;
 }
 
 QWidget *CMainFrame::mapPane() const
@@ -214,13 +203,9 @@ void CMainFrame::buildMenu()
     for (const auto &popup : popups) {
         if (QLatin1String(popup.title) == QLatin1String("&? More Info")) {
             // Receiving has no command number: its items go to their own handlers, not the route.
-            QMenu *receive = menuBar()->addMenu(QStringLiteral("Receive"));
-            m_receiveMenu = new ReceiveMenu(receive, this, [this] {
-                const int entry = g_entryRow >= 0 ? g_currentStation.firstEntry() + g_entryRow : -1;
-                return receiveParameters(g_currentStation, m_schedulePane->entryList()->entries(), entry,
-                                         m_schedulePane->frequencyList()->frequencies());
-            });
-            addReceiveItems();
+            // They are put in when the menu first opens.
+            m_receiveMenu = menuBar()->addMenu(QStringLiteral("Receive"));
+            connect(m_receiveMenu, &QMenu::aboutToShow, this, [this] { receive(); });
         }
         QMenu *menu = menuBar()->addMenu(QLatin1String(popup.title));
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);

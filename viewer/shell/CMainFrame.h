@@ -4,21 +4,22 @@
 
 #include "COrvaneDoc.h"
 #include "CommandTarget.h"
-#include "MapChartLayer.h"
+#include "ReceiveModule.h"
 
 #include <QHash>
 #include <QMainWindow>
+
+#include <memory>
 
 class QSplitter;
 
 namespace orvane {
 
 class OrvaneView;
-class ReceiveMenu;
 class SchedulForm;
 class WorldMapView;
 
-class CMainFrame : public QMainWindow, public CommandTarget {
+class CMainFrame : public QMainWindow, public CommandTarget, private ReceiveHost {
     Q_OBJECT
 
 public:
@@ -42,19 +43,19 @@ public:
     WorldMapView *worldMap() const { return m_worldMap; }
     SchedulForm *schedulePane() const { return m_schedulePane; }
 
-    // Received charts placed on the map, drawn between its land and its overlays. After a change
-    // (a chart added, shown, hidden, fixed; the switch or the opacity) call chartsOnMapChanged().
-    geo::MapChartLayer &chartsOnMap() { return m_chartsOnMap; }
+    // The receive side (its commands, captures and the charts on the map), loaded on first use:
+    // when the "Receive" menu first opens, or at start when the watch list has work. nullptr when
+    // it cannot be loaded; the menu then says so.
+    ReceiveModule *receive();
+    ReceiveModule *receiveIfLoaded() const { return m_receive.get(); }
+    // After a change to the charts on the map (a chart added, shown, hidden, fixed; the switch
+    // or the opacity).
     void chartsOnMapChanged();
-    // Places a saved picture on the map from its tags and shows it, zooming the map to it when
-    // `zoomTo`; the note says how it was placed, or why it cannot be. `*worthTelling` is set when
-    // the user should read it: not placed, corners that do not fit, or no projection given.
-    QString showChartOnMap(const QString &picturePath, bool zoomTo = true, bool *worthTelling = nullptr);
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
-    // The "Receive" menu, between "MapArea" and "? More Info"; items are added through it.
-    ReceiveMenu *receiveMenu() const { return m_receiveMenu; }
+    // The "Receive" menu, between "MapArea" and "? More Info", empty until receive() fills it.
+    QMenu *receiveMenu() const { return m_receiveMenu; }
 
     // The menu item or the accelerator of a command (nullptr when it has none).
     QAction *menuAction(int id) const { return m_menuActions.value(id); }
@@ -68,9 +69,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The Receive menu's items that reach beyond the receive window: the watch list, received
-    // charts on the map, and the gallery's buttons for placing and exporting a chart.
-    void addReceiveItems();
+    // What the receive side asks of the window.
+    QWidget *mainWindow() const override { return const_cast<CMainFrame *>(this); }
+    QString workDir() const override;
+    QString settingsPath() const override;
+    Selection selection() const override;
+    void chartsChanged() override { chartsOnMapChanged(); }
+    void zoomMapTo(double west, double north, double east, double south) override;
+
     void buildMenu();
     void buildAccelerators();
     QWidget *paneOf(QObject *object) const;
@@ -82,9 +88,10 @@ private:
     OrvaneView *m_stationList = nullptr;
     WorldMapView *m_worldMap = nullptr;
     SchedulForm *m_schedulePane = nullptr;
-    geo::MapChartLayer m_chartsOnMap;
     QWidget *m_activePane = nullptr;
-    ReceiveMenu *m_receiveMenu = nullptr;
+    QMenu *m_receiveMenu = nullptr;
+    std::unique_ptr<ReceiveModule> m_receive;
+    QString m_receiveError; // why the receive side could not be loaded
     QHash<int, QAction *> m_menuActions;
     QHash<int, QAction *> m_accelerators;
     QMetaObject::Connection m_focusFollower;

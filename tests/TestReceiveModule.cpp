@@ -1,0 +1,158 @@
+// The receive side as a module: the viewer program does not carry its libraries, the module
+// file loads and fills the Receive menu, a file that cannot serve is refused with a reason, and
+// the main window loads it on first use or at start when the watch list has work. Offscreen.
+#include "CMainFrame.h"
+#include "LinkedReceiveModule.h"
+#include "ReceiveLoader.h"
+#include "ReceiveMenu.h"
+#include "ViewerFixture.h"
+#include "WatchList.h"
+
+#include <QLibraryInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+
+using namespace orvane;
+
+namespace {
+
+// A main window stand-in that only answers.
+class StandInHost : public ReceiveHost {
+public:
+    explicit StandInHost(const QString &dir) : m_dir(dir) {}
+    QWidget *mainWindow() const override { return const_cast<QWidget *>(&m_window); }
+    QString workDir() const override { return m_dir; }
+    QString settingsPath() const override { return m_dir + QStringLiteral("/ORVANE.INI"); }
+    Selection selection() const override { return {}; }
+    void chartsChanged() override {}
+    void zoomMapTo(double, double, double, double) override {}
+
+private:
+    QString m_dir;
+    QWidget m_window;
+};
+
+QStringList menuTexts(const QMenu &menu)
+{
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
+const QStringList kReceiveItems{"Receive from sound input...", "Decode a recording...", "Received charts...",
+                                "Watch list...", "Show received charts on the map", "-", "Sound input"};
+
+} // namespace
+
+class TestReceiveModule : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { setLinkedReceiveModule(nullptr); }
+
+    // Sound, radio, projection and sound file libraries stay out of the viewer's start.
+    void viewerCarriesNoReceiveLibrary()
+    {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(ORVANE_VIEWER)});
+        QVERIFY(readelf.waitForFinished() && readelf.exitCode() == 0);
+        const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
+        QVERIFY(needed.contains(QLatin1String("libQt6Widgets")));
+        for (const char *library : {"libproj", "libhamlib", "libsndfile", "libQt6Multimedia", "libfftw3", "libgeotiff", "libtiff"})
+            QVERIFY2(!needed.contains(QLatin1String(library)), library);
+    }
+
+    void moduleFileFillsTheMenu()
+    {
+        QTemporaryDir dir;
+        StandInHost host(dir.path());
+        QMenu menu;
+        QString error;
+        std::unique_ptr<ReceiveModule> module(loadReceiveModule(&host, &menu, &error, QStringLiteral(ORVANE_RECEIVE_MODULE)));
+        QVERIFY2(module, qPrintable(error));
+        QCOMPARE(menuTexts(menu), kReceiveItems);
+        QVERIFY(module->receiveMenu());
+        // A module of another build is refused before it touches anything.
+        QMenu other;
+        QVERIFY(!createReceiveModule(ReceiveModuleVersion + 1, &host, &other));
+        QVERIFY(other.actions().isEmpty());
+    }
+
+    void unusableFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/OrvaneReceive.so") << QStringLiteral("OrvaneReceive.so");
+        QTest::newRow("not a library") << QStringLiteral("text") << QStringLiteral("text.so");
+        QTest::newRow("another library")
+            << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
+            << QStringLiteral("is not a receive module");
+    }
+
+    void unusableFileIsRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        if (path == QLatin1String("text")) {
+            path = dir.filePath(QStringLiteral("text.so"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a module\n") > 0);
+        }
+        StandInHost host(dir.path());
+        QMenu menu;
+        QString error;
+        QVERIFY(!loadReceiveModule(&host, &menu, &error, path));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY(menu.actions().isEmpty());
+    }
+
+    // The test program has no module file beside it: the menu says so once, and nothing breaks.
+    void windowWithoutTheModule()
+    {
+        QTemporaryDir dir;
+        fixture::Viewer viewer(dir.path());
+        CMainFrame *frame = viewer.frame();
+        for (int open = 0; open < 2; ++open)
+            emit frame->receiveMenu()->aboutToShow();
+        QVERIFY(!frame->receive());
+        const QList<QAction *> items = frame->receiveMenu()->actions();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items[0]->text(), QStringLiteral("Receiving is not available"));
+        QVERIFY(!items[0]->isEnabled() && items[0]->toolTip().contains(QLatin1String("OrvaneReceive.so")));
+        QCOMPARE(frame->menuBar()->actions().value(2)->text(), QStringLiteral("Receive"));
+    }
+
+    // A watch list with an item switched on needs the captures from the start.
+    void watchListLoadsAtStart_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("item on") << true;
+        QTest::newRow("item off") << false;
+    }
+
+    void watchListLoadsAtStart()
+    {
+        QFETCH(bool, enabled);
+        setLinkedReceiveModule(&createReceiveModule);
+        QTemporaryDir dir;
+        WatchList list;
+        WatchItem item;
+        item.kind = WatchKind::Contents;
+        item.station = QStringLiteral("NO SUCH STATION");
+        item.enabled = enabled;
+        list.items << item;
+        QVERIFY(saveWatchList(dir.filePath(QStringLiteral("ORVANE.INI")), list));
+        fixture::Viewer viewer(dir.path());
+        CMainFrame *frame = viewer.frame();
+        QTest::qWait(20);
+        QCOMPARE(frame->receiveIfLoaded() != nullptr, enabled);
+        if (enabled)
+            QCOMPARE(menuTexts(*frame->receiveMenu()), kReceiveItems);
+    }
+};
+
+QTEST_MAIN(TestReceiveModule)
+#include "TestReceiveModule.moc"

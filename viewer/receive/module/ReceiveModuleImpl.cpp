@@ -1,0 +1,132 @@
+#include "LinkedReceiveModule.h"
+
+#include "ChartGeoref.h"
+#include "Cp1252.h"
+#include "MapChartLayer.h"
+#include "ReceiveMenu.h"
+#include "ViewState.h"
+#include "ViewerWatch.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace orvane {
+namespace {
+
+class ReceiveSide final : public ReceiveModule {
+public:
+    ReceiveSide(ReceiveHost *host, QMenu *menu);
+    ~ReceiveSide() override;
+
+    ReceiveMenu *receiveMenu() const override { return m_menu; }
+    geo::MapChartLayer &chartsOnMap() override { return m_charts; }
+    void drawCharts(QPainter &painter, const MapViewport &viewport) const override { m_charts.draw(painter, viewport); }
+    QString showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling) override;
+
+private:
+    ReceiveHost *m_host;
+    geo::MapChartLayer m_charts;
+    QPointer<ReceiveMenu> m_menu;
+    QPointer<ViewerWatch> m_watch;
+};
+
+ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
+    : m_host(host)
+{
+    QWidget *window = host->mainWindow();
+    m_menu = new ReceiveMenu(menu, window, [host] {
+        const ReceiveHost::Selection s = host->selection();
+        static const FrameRecord noStation;
+        static const ListSet noEntries;
+        static const FrqSet noFrequencies;
+        return receiveParameters(s.station ? *s.station : noStation, s.entries ? *s.entries : noEntries,
+                                 s.entries ? s.entryNumber : -1, s.frequencies ? *s.frequencies : noFrequencies);
+    });
+
+    // Captures from the watch list while the viewer runs.
+    m_watch = new ViewerWatch(host->workDir(), host->settingsPath(), window);
+    m_watch->update();
+    QObject::connect(m_menu->addItem(QStringLiteral("Watch list...")), &QAction::triggered, m_watch, [host, this] {
+        const ReceiveHost::Selection s = host->selection();
+        const bool entry = s.entry && s.station;
+        m_watch->openDialog(host->mainWindow(), entry ? fromCp1252(s.station->stationName()).trimmed() : QString(),
+                            entry ? s.entry : nullptr);
+    });
+
+    QAction *onMap = m_menu->addItem(QStringLiteral("Show received charts on the map"));
+    onMap->setCheckable(true);
+    onMap->setChecked(m_charts.enabled());
+    QObject::connect(onMap, &QAction::toggled, m_menu, [this](bool on) {
+        m_charts.setEnabled(on);
+        m_host->chartsChanged();
+    });
+
+    m_menu->addGalleryButton(QStringLiteral("Show on map"), [this, onMap](QWidget *gallery, const QString &path) {
+        onMap->setChecked(true);
+        bool worthTelling = false;
+        const QString note = showChartOnMap(path, true, &worthTelling);
+        if (worthTelling)
+            QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
+    });
+    m_menu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
+        const QFileInfo picture(path);
+        const QString tif = QFileDialog::getSaveFileName(
+            gallery, QStringLiteral("Export as GeoTIFF"),
+            picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".tif")),
+            QStringLiteral("GeoTIFF (*.tif *.tiff)"));
+        if (tif.isEmpty())
+            return;
+        // A Mercator chart also goes out as a PNG with its world file, beside the GeoTIFF.
+        const QFileInfo out(tif);
+        const QString png = out.absoluteDir().filePath(out.completeBaseName() + QStringLiteral("_world.png"));
+        QString error;
+        if (!geo::exportChart(path, tif, png, &error))
+            QMessageBox::warning(gallery, QStringLiteral("Export"), error);
+    });
+}
+
+ReceiveSide::~ReceiveSide()
+{
+    // Before the main window goes: a capture in progress is saved, marked incomplete.
+    delete m_watch;
+    delete m_menu;
+}
+
+QString ReceiveSide::showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling)
+{
+    const geo::Placement placed = m_charts.addPicture(picturePath);
+    if (worthTelling)
+        *worthTelling = !placed.georef.fits() || placed.projectionAssumed;
+    if (!placed.georef.isValid())
+        return placed.note;
+    m_host->chartsChanged();
+    geo::GeoExtent e;
+    if (zoomTo && geo::chartExtent(placed.georef, &e)) {
+        // A little sea around the chart.
+        const double margin = 0.05 * std::max(e.east - e.west, e.north - e.south);
+        m_host->zoomMapTo((e.west - margin) * 60, -(e.north + margin) * 60, (e.east + margin) * 60,
+                          -(e.south - margin) * 60);
+    }
+    return placed.note;
+}
+
+} // namespace
+
+ReceiveModule *createReceiveModule(int version, ReceiveHost *host, QMenu *menu)
+{
+    if (version != ReceiveModuleVersion || !host || !menu)
+        return nullptr;
+    // A loaded module has its own copy of the settings path that the sound input choice and
+    // the picture folder are kept under.
+    g_workDir = host->workDir();
+    g_settingsPath = host->settingsPath();
+    return new ReceiveSide(host, menu);
+}
+
+} // namespace orvane

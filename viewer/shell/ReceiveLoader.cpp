@@ -1,0 +1,55 @@
+#include "ReceiveLoader.h"
+
+#include "InstallFolders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+namespace orvane {
+namespace {
+
+ReceiveModuleFactory &linkedFactory()
+{
+    static ReceiveModuleFactory factory = nullptr;
+    return factory;
+}
+
+} // namespace
+
+void setLinkedReceiveModule(ReceiveModuleFactory factory)
+{
+    linkedFactory() = factory;
+}
+
+QString receiveModulePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ReceiveModuleFileName));
+}
+
+ReceiveModule *loadReceiveModule(ReceiveHost *host, QMenu *menu, QString *error, const QString &path)
+{
+    ReceiveModuleFactory factory = path.isEmpty() ? linkedFactory() : nullptr;
+    if (!factory) {
+        // Loaded for the rest of the run: its windows and captures live as long as the viewer.
+        QLibrary library(path.isEmpty() ? receiveModulePath() : path);
+        if (!library.load()) {
+            if (error)
+                *error = library.errorString();
+            return nullptr;
+        }
+        factory = reinterpret_cast<ReceiveModuleFactory>(library.resolve(ReceiveModuleEntry));
+        if (!factory) {
+            if (error)
+                *error = QStringLiteral("%1 is not a receive module").arg(library.fileName());
+            library.unload();
+            return nullptr;
+        }
+    }
+    ReceiveModule *module = factory(ReceiveModuleVersion, host, menu);
+    if (!module && error)
+        *error = QStringLiteral("the receive module comes from another build of the viewer");
+    return module;
+}
+
+} // namespace orvane
