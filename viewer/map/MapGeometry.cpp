@@ -12,8 +12,12 @@ MapGeometry::MapGeometry(const WorldMapData &data)
     for (int layer = 0; layer < Layers; ++layer)
         if (m_header.layerOffset[layer] >= 0)
             readLayer(data, m_header.layerOffset[layer], m_records[1 + layer]);
-    m_lon.shrink_to_fit();
-    m_lat.shrink_to_fit();
+    // The estimate is within a few percent for lists that do not share bytes: a copy to trim
+    // it would cost more than it frees.
+    if (m_lon.capacity() > m_lon.size() + m_lon.size() / 8) {
+        m_lon.shrink_to_fit();
+        m_lat.shrink_to_fit();
+    }
 }
 
 bool MapGeometry::listed(int layer) const
@@ -31,7 +35,8 @@ const std::vector<MapGeometry::Record> &MapGeometry::records(int layer) const
 
 void MapGeometry::readLayer(const WorldMapData &data, std::int64_t offset, std::vector<Record> &out)
 {
-    MapPoint buffer[WorldMapData::MaxPoints];
+    std::int32_t lon[WorldMapData::MaxPoints];
+    std::int32_t lat[WorldMapData::MaxPoints];
     WorldMapData::LayerWalk walk = data.walk(offset);
     WorldMapRecord r;
     while (walk.next(r)) {
@@ -40,15 +45,14 @@ void MapGeometry::readLayer(const WorldMapData &data, std::int64_t offset, std::
             continue;
         if (r.north > m_header.south)
             break;
-        const int count = data.decode(r, buffer);
+        const int count = data.decode(r, lon, lat);
         if (count == 0)
             continue;
-        out.push_back(Record{r.north, r.west, r.south, r.east, std::uint32_t(m_lon.size()), std::uint16_t(count),
+        const std::size_t first = m_lon.size();
+        m_lon.insert(m_lon.end(), lon, lon + count);
+        m_lat.insert(m_lat.end(), lat, lat + count);
+        out.push_back(Record{r.north, r.west, r.south, r.east, std::uint32_t(first), std::uint16_t(count),
                              r.style, r.flags});
-        for (int i = 0; i < count; ++i) {
-            m_lon.push_back(buffer[i].lon);
-            m_lat.push_back(buffer[i].lat);
-        }
     }
 }
 

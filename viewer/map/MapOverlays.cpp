@@ -23,11 +23,13 @@ QFont labelFont(QFont::Weight weight)
 {
     // "Small Fonts" where it exists; else the sans-serif face the build installs. The face is
     // looked up once: asking for a missing family first costs a fontconfig search every time.
+    // Looked up in the installed families: hasFamily asks fontconfig for an alias of each name.
     static const QStringList families = [] {
         const QStringList wanted = {QStringLiteral("Small Fonts"), QStringLiteral("Liberation Sans"),
                                     QStringLiteral("DejaVu Sans")};
+        const QStringList installed = QFontDatabase::families();
         for (const QString &family : wanted)
-            if (QFontDatabase::hasFamily(family))
+            if (installed.contains(family, Qt::CaseInsensitive))
                 return QStringList{family};
         return wanted;
     }();

@@ -13,6 +13,61 @@ const std::uint8_t *bytesOf(const QByteArray &a)
     return reinterpret_cast<const std::uint8_t *>(a.constData());
 }
 
+// The one decoder of a point list; `put(i, lat, lon)` stores point i.
+template <class Put>
+int decodeList(const QByteArray &lin, const WorldMapRecord &r, std::int64_t *bytesRead, Put put)
+{
+    using namespace worldmap;
+    if (bytesRead)
+        *bytesRead = 0;
+    const int wanted = std::min<int>(r.pointCount, WorldMapData::MaxPoints);
+    if (wanted == 0 || r.lineBytes == 0)
+        return 0;
+    // The list may use its own lineBytes and nothing beyond, and must lie inside WORLD_LIN.
+    const std::int64_t end = std::int64_t(r.lineOffset) + r.lineBytes;
+    if (end > lin.size())
+        return 0;
+    const std::uint8_t *const start = bytesOf(lin) + r.lineOffset;
+    const std::uint8_t *const stop = bytesOf(lin) + end;
+    const std::uint8_t *p = start;
+
+    // Sums kept unsigned: the steps wrap as 32-bit two's complement, never overflow.
+    std::uint32_t lat = 0;
+    std::uint32_t lon = 0;
+    int made = 0;
+    bool absolute = true;
+    int run = 0; // steps after the last run byte
+    for (;;) {
+        if (absolute) {
+            if (stop - p < AbsolutePointBytes)
+                return 0;
+            lat = readU32(p);
+            lon = readU32(p + 4);
+            p += AbsolutePointBytes;
+            put(made++, std::int32_t(lat), std::int32_t(lon));
+        } else {
+            // The run's steps, or those up to the cut, are checked against the list's end at once.
+            const int steps = std::min(run, wanted - made);
+            if (stop - p < std::int64_t(steps) * StepBytes)
+                return 0;
+            for (int i = 0; i < steps; ++i, p += StepBytes) {
+                lat += std::uint32_t(std::int32_t(readI16(p)));
+                lon += std::uint32_t(std::int32_t(readI16(p + 2)));
+                put(made++, std::int32_t(lat), std::int32_t(lon));
+            }
+        }
+        if (made == wanted)
+            break;
+        if (p == stop)
+            return 0;
+        run = *p++;
+        absolute = run == 0;
+    }
+    if (bytesRead)
+        *bytesRead = p - start;
+    return made;
+}
+
 } // namespace
 
 WorldMapData::WorldMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin)
@@ -91,55 +146,17 @@ int WorldMapData::decode(const WorldMapRecord &r, MapPoint *buffer) const
 
 int WorldMapData::decode(const WorldMapRecord &r, MapPoint *buffer, std::int64_t *bytesRead) const
 {
-    using namespace worldmap;
-    if (bytesRead)
-        *bytesRead = 0;
-    const int wanted = std::min<int>(r.pointCount, MaxPoints);
-    if (wanted == 0 || r.lineBytes == 0)
-        return 0;
-    // The list may use its own lineBytes and nothing beyond, and must lie inside WORLD_LIN.
-    const std::int64_t end = std::int64_t(r.lineOffset) + r.lineBytes;
-    if (end > m_lin.size())
-        return 0;
-    const std::uint8_t *const start = bytesOf(m_lin) + r.lineOffset;
-    const std::uint8_t *const stop = bytesOf(m_lin) + end;
-    const std::uint8_t *p = start;
+    return decodeList(m_lin, r, bytesRead, [buffer](int i, std::int32_t lat, std::int32_t lon) {
+        buffer[i] = MapPoint{lat, lon};
+    });
+}
 
-    // Sums kept unsigned: the steps wrap as 32-bit two's complement, never overflow.
-    std::uint32_t lat = 0;
-    std::uint32_t lon = 0;
-    int made = 0;
-    bool absolute = true;
-    int run = 0;
-    for (;;) {
-        if (absolute) {
-            if (stop - p < AbsolutePointBytes)
-                return 0;
-            lat = readU32(p);
-            lon = readU32(p + 4);
-            p += AbsolutePointBytes;
-            absolute = false;
-            run = 1;
-        } else {
-            if (stop - p < StepBytes)
-                return 0;
-            lat += std::uint32_t(std::int32_t(readI16(p)));
-            lon += std::uint32_t(std::int32_t(readI16(p + 2)));
-            p += StepBytes;
-        }
-        buffer[made++] = MapPoint{std::int32_t(lat), std::int32_t(lon)};
-        if (made == wanted)
-            break;
-        if (--run == 0) {
-            if (p == stop)
-                return 0;
-            run = *p++;
-            absolute = run == 0;
-        }
-    }
-    if (bytesRead)
-        *bytesRead = p - start;
-    return made;
+int WorldMapData::decode(const WorldMapRecord &r, std::int32_t *lon, std::int32_t *lat) const
+{
+    return decodeList(m_lin, r, nullptr, [lon, lat](int i, std::int32_t y, std::int32_t x) {
+        lat[i] = y;
+        lon[i] = x;
+    });
 }
 
 } // namespace orvane

@@ -59,6 +59,8 @@ public:
     // the list used (0 on failure).
     int decode(const WorldMapRecord &r, MapPoint *buffer) const;
     int decode(const WorldMapRecord &r, MapPoint *buffer, std::int64_t *bytesRead) const;
+    // The same into separate arrays of MaxPoints values each.
+    int decode(const WorldMapRecord &r, std::int32_t *lon, std::int32_t *lat) const;
 
     // Size of WORLD_LIN in bytes.
     std::int64_t pointListBytes() const { return m_lin.size(); }
