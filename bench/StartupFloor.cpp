@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -119,13 +120,16 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
+    // The viewer's three shared fonts take their smaller sizes on a screen under 1000 pixels wide.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const bool small = screen && screen->availableGeometry().width() < 1000;
     for (const char *title : {"&File", "&View", "&Help"})
         window.menuBar()->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Item"));
     auto *outer = new QSplitter(Qt::Vertical);
     auto *inner = new QSplitter(Qt::Horizontal, outer);
     auto *list = new QTreeView;
     list->setModel(rows(list, 34, 6));
-    list->header()->setFont(makeFont("Liberation Sans", 14, QFont::Bold, QFont::SansSerif));
+    list->header()->setFont(makeFont("Liberation Sans", small ? 12 : 14, QFont::Bold, QFont::SansSerif));
     auto *pane = new ImagePane;
     inner->addWidget(list);
     inner->addWidget(pane);
@@ -134,13 +138,13 @@ int main(int argc, char **argv)
     auto *page = new QWidget;
     auto *layout = new QVBoxLayout(page);
     auto *header = new QLabel(QStringLiteral("HEADER LINE"));
-    header->setFont(makeFont("Liberation Sans", 38, QFont::Black, QFont::SansSerif));
+    header->setFont(makeFont("Liberation Sans", small ? 28 : 38, QFont::Black, QFont::SansSerif));
     auto *frequencies = new QTableView;
     frequencies->setModel(rows(frequencies, 6, 5));
     auto *entries = new QTableView;
     entries->setModel(rows(entries, 40, 8));
     auto *notes = new QTextEdit;
-    notes->setFont(makeFont("Liberation Mono", 12, QFont::Normal, QFont::TypeWriter));
+    notes->setFont(makeFont("Liberation Mono", small ? 10 : 12, QFont::Normal, QFont::TypeWriter));
     notes->setPlainText(QStringLiteral("Notes line one\nNotes line two\nNotes line three"));
     for (QWidget *w : {static_cast<QWidget *>(header), static_cast<QWidget *>(frequencies),
                        static_cast<QWidget *>(entries), static_cast<QWidget *>(notes)})

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -473,9 +474,17 @@ private Q_SLOTS:
         QCOMPARE(g_notesFont.pixelSize(), pixels[1]);
         QCOMPARE(g_headerFont.pixelSize(), pixels[2]);
         QCOMPARE(g_headerHeight, pixels[3]);
-        QCOMPARE(g_titleFont.family(), QStringLiteral("Arial"));
-        QCOMPARE(g_notesFont.family(), QStringLiteral("Courier"));
-        QCOMPARE(g_headerFont.family(), QStringLiteral("MS Sans Serif"));
+        // The named families, or the installed face each of them stands for.
+        const auto sameFace = [](const QFont &font, const char *family) {
+            QFont named = font;
+            named.setFamily(QLatin1String(family));
+            return (font.family() == QLatin1String(family) || QFont::substitutes(QLatin1String(family)).contains(font.family()))
+                && QFontInfo(font).family() == QFontInfo(named).family()
+                && QFontInfo(font).styleName() == QFontInfo(named).styleName();
+        };
+        QVERIFY(sameFace(g_titleFont, "Arial"));
+        QVERIFY(sameFace(g_notesFont, "Courier"));
+        QVERIFY(sameFace(g_headerFont, "MS Sans Serif"));
         QCOMPARE(g_titleFont.weight(), QFont::Black);
         QCOMPARE(g_notesFont.weight(), QFont::Normal);
         QCOMPARE(g_headerFont.weight(), QFont::Bold);

@@ -2,6 +2,9 @@
 
 #include "DialogUnits.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 namespace orvane {
 
 QString g_workDir;
@@ -28,9 +31,22 @@ QByteArray g_regionTable;
 
 namespace {
 
+// The named family, or where it is not installed its first installed substitute: the same face
+// Qt would fall back to, without the full fallback search a missing family costs at every load.
+QString installedFamily(const QString &family)
+{
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(family, Qt::CaseInsensitive))
+        return family;
+    for (const QString &substitute : QFont::substitutes(family))
+        if (installed.contains(substitute, Qt::CaseInsensitive))
+            return substitute;
+    return family;
+}
+
 QFont makeFont(const char *family, int pixelHeight, int weight, QFont::StyleHint hint)
 {
-    QFont font{QString::fromLatin1(family)};
+    QFont font{installedFamily(QString::fromLatin1(family))};
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Weight(weight));
     font.setStyleHint(hint);
