@@ -84,7 +84,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing") << QStringLiteral("/nonexistent/OrvaneReceive.so") << QStringLiteral("OrvaneReceive.so");
+        QTest::newRow("missing") << QStringLiteral("/nonexistent/OrvaneReceive.so")
+                                 << QStringLiteral("/nonexistent/OrvaneReceive.so is missing");
         QTest::newRow("not a library") << QStringLiteral("text") << QStringLiteral("text.so");
         QTest::newRow("another library")
             << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
@@ -121,7 +122,7 @@ private slots:
         const QList<QAction *> items = frame->receiveMenu()->actions();
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0]->text(), QStringLiteral("Receiving is not available"));
-        QVERIFY(!items[0]->isEnabled() && items[0]->toolTip().contains(QLatin1String("OrvaneReceive.so")));
+        QVERIFY(!items[0]->isEnabled() && items[0]->toolTip().endsWith(QLatin1String("/OrvaneReceive.so is missing")));
         QCOMPARE(frame->menuBar()->actions().value(2)->text(), QStringLiteral("Receive"));
     }
 

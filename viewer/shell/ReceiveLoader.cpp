@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 namespace orvane {
@@ -31,8 +32,14 @@ ReceiveModule *loadReceiveModule(ReceiveHost *host, QMenu *menu, QString *error,
 {
     ReceiveModuleFactory factory = path.isEmpty() ? linkedFactory() : nullptr;
     if (!factory) {
+        const QString file = path.isEmpty() ? receiveModulePath() : path;
+        if (!QFileInfo::exists(file)) {
+            if (error)
+                *error = QStringLiteral("%1 is missing").arg(file);
+            return nullptr;
+        }
         // Loaded for the rest of the run: its windows and captures live as long as the viewer.
-        QLibrary library(path.isEmpty() ? receiveModulePath() : path);
+        QLibrary library(file);
         if (!library.load()) {
             if (error)
                 *error = library.errorString();
