@@ -5,7 +5,9 @@
 #include "LinkedReceiveModule.h"
 #include "ReceiveLoader.h"
 #include "ReceiveMenu.h"
+#include "DataFiles.h"
 #include "ViewerFixture.h"
+#include "ViewerWatch.h"
 #include "WatchList.h"
 
 #include <QLibraryInfo>
@@ -152,6 +154,49 @@ private slots:
         QCOMPARE(frame->receiveIfLoaded() != nullptr, enabled);
         if (enabled)
             QCOMPARE(menuTexts(*frame->receiveMenu()), kReceiveItems);
+    }
+
+    // The viewer's captures record from the sound input chosen for the receive window and save
+    // where its pictures go, unless the watch list names a folder; a new choice restarts them.
+    void watchFollowsTheReceiveChoices()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("data")));
+        for (const char *name : {kStationFileName, kFrequencyFileName, kScheduleFileName})
+            QVERIFY(QFile::copy(QStringLiteral(ORVANE_BINARY_DIR "/data/") + QLatin1String(name),
+                                dir.filePath(QStringLiteral("data/")) + QLatin1String(name)));
+        const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+        WatchList list;
+        WatchItem item;
+        item.kind = WatchKind::Contents;
+        item.station = QStringLiteral("NO SUCH STATION");
+        list.items << item;
+        QVERIFY(saveWatchList(ini, list));
+
+        ViewerWatch watch(dir.path(), ini);
+        QString input = QStringLiteral("faxin");
+        const QString pictures = dir.filePath(QStringLiteral("pictures"));
+        watch.soundInput = [&] { return input; };
+        watch.pictureFolder = [&] { return pictures; };
+        const auto started = [&] {
+            for (const QString &line : watch.log())
+                if (line.contains(QLatin1String("pictures in ")))
+                    return line;
+            return QString();
+        };
+        watch.update();
+        QVERIFY2(watch.running(), qPrintable(watch.log().join(QLatin1Char('\n'))));
+        QVERIFY2(started().contains(QLatin1String("faxin")) && started().contains(QLatin1String("pictures in ") + pictures),
+                 qPrintable(started()));
+
+        input = QStringLiteral("other");
+        watch.update();
+        QVERIFY(watch.running() && watch.log().last().contains(QLatin1String("other")));
+
+        list.settings.pictureDir = dir.filePath(QStringLiteral("own"));
+        QVERIFY(saveWatchList(ini, list));
+        watch.update();
+        QVERIFY(watch.log().last().contains(QLatin1String("pictures in ") + list.settings.pictureDir));
     }
 };
 

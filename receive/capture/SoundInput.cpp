@@ -16,6 +16,8 @@ SoundInput::SoundInput(QString device, int rate, QObject *parent) : QObject(pare
 SoundInput::~SoundInput()
 {
     if (m_process) {
+        // An input being destroyed reports nothing: its owner may be half gone already.
+        m_process->disconnect(this);
         m_process->kill();
         m_process->waitForFinished(2000);
     }

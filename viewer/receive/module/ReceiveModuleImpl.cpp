@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "MapChartLayer.h"
 #include "ReceiveMenu.h"
+#include "SoundInputs.h"
 #include "ViewState.h"
 #include "ViewerWatch.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -51,7 +53,11 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
 
     // Captures from the watch list while the viewer runs.
     m_watch = new ViewerWatch(host->workDir(), host->settingsPath(), window);
+    m_watch->soundInput = [] { return QString::fromUtf8(chosenSoundInputId()); };
+    m_watch->pictureFolder = [] { return pictureFolder(); };
     m_watch->update();
+    // A new sound input choice reaches the captures at once.
+    QObject::connect(m_menu->soundInputMenu(), &QMenu::triggered, m_watch, [this] { m_watch->update(); });
     QObject::connect(m_menu->addItem(QStringLiteral("Watch list...")), &QAction::triggered, m_watch, [host, this] {
         const ReceiveHost::Selection s = host->selection();
         const bool entry = s.entry && s.station;

@@ -16,6 +16,7 @@ ViewerWatch::~ViewerWatch()
 {
     if (m_runner)
         m_runner->stop(); // a capture in progress is kept, marked incomplete
+    m_runner.reset(); // while the log it writes to is still there
 }
 
 void ViewerWatch::update()
@@ -28,8 +29,18 @@ void ViewerWatch::update()
         m_runner.reset();
         return;
     }
-    if (m_runner)
-        return; // it reads the settings file again by itself
+    CaptureRunnerOptions options;
+    options.settingsPath = m_settingsPath;
+    options.device = soundInput ? soundInput() : QString();
+    if (list.settings.pictureDir.isEmpty() && pictureFolder)
+        options.outDir = pictureFolder();
+    if (m_runner) {
+        // It reads the watch list again by itself; another input or folder needs a new start.
+        if (options.device == m_running.device && options.outDir == m_running.outDir)
+            return;
+        m_runner->stop();
+        m_runner.reset();
+    }
     if (!m_dataLoaded) {
         QString error;
         m_dataLoaded = m_data.load(resolveNoCase(m_workDir, QStringLiteral("data")), &error);
@@ -38,8 +49,7 @@ void ViewerWatch::update()
             return;
         }
     }
-    CaptureRunnerOptions options;
-    options.settingsPath = m_settingsPath;
+    m_running = options;
     m_runner = std::make_unique<CaptureRunner>(m_data, options, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) {
         const QString line = m_clock.nowUtc().toString(Qt::ISODate) + QLatin1Char(' ') + kind + QLatin1Char(' ') + text;
@@ -52,7 +62,9 @@ void ViewerWatch::update()
     if (!m_runner->start(&error)) {
         m_log << error;
         m_runner.reset();
+        return;
     }
+    m_log << m_runner->description();
 }
 
 void ViewerWatch::openDialog(QWidget *parent, const QString &selectedStation, const ListRecord *selectedEntry)

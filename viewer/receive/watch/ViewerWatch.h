@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace orvane {
@@ -27,6 +29,12 @@ public:
     bool running() const { return m_runner != nullptr; }
     const QStringList &log() const { return m_log; }
 
+    // The receive window's choices the captures follow, read whenever capturing starts: the
+    // sound input (Qt names PulseAudio sources as the recorder does; empty: the default) and
+    // the picture folder, used when the watch list names none.
+    std::function<QString()> soundInput;
+    std::function<QString()> pictureFolder;
+
 signals:
     void event(const QString &line); // one line per capture event, for a status bar
 
@@ -37,6 +45,7 @@ private:
     bool m_dataLoaded = false;
     SystemClock m_clock;
     std::unique_ptr<CaptureRunner> m_runner;
+    CaptureRunnerOptions m_running; // what the runner was started with
     QStringList m_log;
 };
 
