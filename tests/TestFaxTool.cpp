@@ -4,13 +4,13 @@
 #include "FaxImage.h"
 #include "FaxTestCharts.h"
 #include "FaxTool.h"
+#include "ReceiveFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sndfile.h>
 
 using namespace orvane;
 
@@ -32,18 +32,7 @@ Run runTool(const QStringList &args, QIODevice *raw = nullptr)
     return r;
 }
 
-bool writeWav(const QString &path, const std::vector<float> &samples, int rate)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    sf_writef_float(f, samples.data(), static_cast<sf_count_t>(samples.size()));
-    return sf_close(f) == 0;
-}
+using rxtest::writeWav;
 
 QStringList pngs(const QString &dir)
 {

@@ -54,8 +54,6 @@ int fittedPixels(int cellPixels, QFont::Weight weight)
     return pixels;
 }
 
-
-
 QPoint toPoint(const PixelPoint &p)
 {
     return QPoint(p.x, p.y);
