@@ -30,6 +30,19 @@ function(orvane_test_environment out)
   set(${out} "${_env}" PARENT_SCOPE)
 endfunction()
 
+# orvane_add_map_resources(<target>)
+# The viewer's own resources, the WMO region table and the world map, built into <target>.
+function(orvane_add_map_resources target)
+  qt_add_resources(${target} ${target}_map_resources
+    PREFIX /
+    BASE ${PROJECT_SOURCE_DIR}/viewer/res
+    FILES
+      ${PROJECT_SOURCE_DIR}/viewer/res/WMO_REGION.bin
+      ${PROJECT_SOURCE_DIR}/viewer/res/WORLD_HDR.bin
+      ${PROJECT_SOURCE_DIR}/viewer/res/WORLD_WIN.bin
+      ${PROJECT_SOURCE_DIR}/viewer/res/WORLD_LIN.bin)
+endfunction()
+
 # orvane_add_qtest(<name> SOURCES <files...> LIBS <targets...>)
 # Every test runs headless on the offscreen platform, from its own scratch folder.
 function(orvane_add_qtest name)
