@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "EntryListCtrl.h"
 #include "FaxImage.h"
+#include "FaxTool.h"
 #include "FrameSet.h"
 #include "LinkedReceiveModule.h"
 #include "OrvaneView.h"
@@ -38,6 +39,8 @@ private slots:
     void menuPlaceAndItems();
     void parametersFromSelectedEntry();
     void statesAcrossADecode();
+    void toolAndWindowAgree_data();
+    void toolAndWindowAgree();
     void galleryListsAndDeletes();
 
 private:
@@ -203,17 +206,83 @@ void TestReceiveWindow::statesAcrossADecode()
     QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
 
-    // Saving again after invert and rotate replaces the same file with the turned picture.
+    // Saving again after invert and rotate replaces the same file with the picture as
+    // received: turning it is the view's business, not the chart's.
     const QImage received = window->pictureView()->picture();
     window->pictureView()->setInverted(true);
     window->pictureView()->setRotated(true);
+    QSignalSpy savedAgain(window, &ReceiveWindow::pictureSaved);
     QVERIFY(window->save());
+    QVERIFY(savedAgain.wait(10000));
     QCOMPARE(window->lastSavedPath(), path);
-    QImage turned = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    turned.invertPixels();
-    QCOMPARE(turned.mirrored(true, true), received);
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_Grayscale8), received);
     QVERIFY(readFaxPictureInfo(path, &info));
     QCOMPARE(info.rpm, 120);
+}
+
+void TestReceiveWindow::toolAndWindowAgree_data()
+{
+    // What part of Boston's 0230 chart the recording holds, in samples at 11025 Hz.
+    QTest::addColumn<int>("dropFront");
+    QTest::addColumn<int>("keep"); // 0: to its end
+    QTest::addColumn<QString>("ended");
+    const int line = 11025 / 2; // 120 RPM
+    QTest::addRow("whole, to the stop tone") << 0 << 0 << "stop tone";
+    QTest::addRow("cut off in the picture") << 0 << (4 + 15 + 20 + 60) * line << "input ended";
+    QTest::addRow("begun late, no start tone") << (4 + 15 + 20 + 30) * line << 0 << "stop tone";
+}
+
+void TestReceiveWindow::toolAndWindowAgree()
+{
+    QFETCH(int, dropFront);
+    QFETCH(int, keep);
+    QFETCH(QString, ended);
+    std::vector<float> signal = rxtest::chartSignal(rxtest::sentChart(160), 11025, 120);
+    signal.erase(signal.begin(), signal.begin() + dropFront);
+    if (keep > 0)
+        signal.resize(std::size_t(keep));
+    // Silence around it, as a recording made by hand has.
+    signal.insert(signal.begin(), 3 * 11025, 0.0f);
+    signal.insert(signal.end(), 3 * 11025, 0.0f);
+    const QString wav = m_work.filePath(QStringLiteral("recording.wav"));
+    QVERIFY(rxtest::writeWav(wav, signal, 11025));
+
+    QTemporaryDir byTool;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(runFaxTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), byTool.path(), QStringLiteral("--station"),
+                         QStringLiteral("BOSTON"), QStringLiteral("--time"), QStringLiteral("0230"), QStringLiteral("--data"),
+                         m_work.filePath(QStringLiteral("data"))},
+                        outStream, errStream),
+             0);
+
+    selectBostonEntry(0); // 0230 TEST PATTERN
+    ReceiveWindow *window = m_viewer->frame()->receive()->receiveMenu()->showReceiveWindow();
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    window->decodeRecording(wav);
+    QVERIFY(done.wait(60000));
+    QCoreApplication::sendPostedEvents(window);
+
+    const QDir toolFolder(byTool.path()), windowFolder(pictureFolder());
+    const QStringList names = toolFolder.entryList(QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(windowFolder.entryList(QDir::Files), names);
+    FaxPictureInfo a, b;
+    QVERIFY(readFaxPictureInfo(toolFolder.filePath(names[0]), &a));
+    QVERIFY(readFaxPictureInfo(windowFolder.filePath(names[0]), &b));
+    QCOMPARE(b.startUtc, a.startUtc);
+    QCOMPARE(b.incomplete, a.incomplete);
+    QCOMPARE(b.ended, a.ended);
+    QCOMPARE(a.ended, ended);
+    QCOMPARE(a.incomplete, ended != QLatin1String("stop tone"));
+    QCOMPARE(b.station, a.station);
+    QCOMPARE(b.contents, a.contents);
+    QCOMPARE(b.corners, a.corners);
+    // Dated from the file: it ends when last written, so it began its length before; the
+    // chart's signal, start tone or first line, comes 3 s in.
+    const QDateTime began = QFileInfo(wav).lastModified().toUTC().addMSecs(-qint64(1000.0 * double(signal.size()) / 11025));
+    QVERIFY2(qAbs(began.msecsTo(a.startUtc) - 3000) <= 1500,
+             qPrintable(a.startUtc.toString(Qt::ISODateWithMs) + QLatin1String(" from ") + began.toString(Qt::ISODateWithMs)));
 }
 
 void TestReceiveWindow::galleryListsAndDeletes()

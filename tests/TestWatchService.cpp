@@ -277,7 +277,12 @@ void TestWatchService::sigtermMidCapture()
     QVERIFY2(m_output.contains(QLatin1String("incomplete (stopped)")), qPrintable(m_output));
     QVERIFY(m_output.contains(QLatin1String(" stopped on a signal")));
 
-    const QString path = m_pictures + QStringLiteral("/20261215T0233Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png");
+    // Dated by its start tone, which came as soon as the capture was armed.
+    const QRegularExpressionMatch saved =
+        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(m_output);
+    QVERIFY2(saved.hasMatch(), qPrintable(m_output));
+    const QString path = saved.captured(1);
+    QCOMPARE(path, m_pictures + QStringLiteral("/20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     const QImage picture(path);
     QVERIFY2(!picture.isNull(), qPrintable(m_output));
     QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Incomplete)), QStringLiteral("yes"));

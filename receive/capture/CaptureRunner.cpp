@@ -4,14 +4,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace orvane {
-
-QString defaultPictureDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Radiofax");
-}
 
 CaptureRunner::CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_data(data), m_options(std::move(options)), m_clock(clock)
@@ -28,19 +22,18 @@ bool CaptureRunner::start(QString *error)
         m_list.settings.rig = *m_options.rig;
     m_pictureDir = !m_options.outDir.isEmpty()               ? m_options.outDir
                  : !m_list.settings.pictureDir.isEmpty() ? m_list.settings.pictureDir
-                                                          : defaultPictureDir();
+                                                          : defaultPictureFolder();
     if (!QDir().mkpath(m_pictureDir)) {
         *error = QStringLiteral("cannot make the picture folder %1").arg(m_pictureDir);
         return false;
     }
     m_pictureDir = QDir(m_pictureDir).canonicalPath();
-    m_input = std::make_unique<SoundInput>(m_options.device, m_options.rate);
+    m_input = std::make_unique<RecorderInput>(m_options.device, m_options.rate);
     if (!m_input->start(error))
         return false;
-    m_sink = std::make_unique<FaxPictureSink>(m_pictureDir);
     if (m_list.settings.rig.model > 0)
         m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
-    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_sink.get(), m_rig.get(), m_input->sampleRate()};
+    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate()};
     m_scheduler = std::make_unique<CaptureScheduler>(m_data, m_list, parts);
     m_scheduler->onEvent = [this](const CaptureEvent &e) {
         log(eventKindName(e.kind), e.text);

@@ -7,7 +7,7 @@
 #include "CaptureScheduler.h"
 #include "FaxCapture.h"
 #include "HamlibRig.h"
-#include "SoundInput.h"
+#include "RecorderInput.h"
 
 #include <QObject>
 #include <QTimer>
@@ -19,7 +19,7 @@ namespace orvane {
 struct CaptureRunnerOptions {
     QString settingsPath;
     QString outDir;  // empty: the settings' folder, else the pictures folder's Radiofax
-    QString device;  // SoundInput's device
+    QString device;  // RecorderInput's device
     int rate = 11025;
     std::optional<RigSettings> rig; // overrides the settings
 };
@@ -58,14 +58,10 @@ private:
     QDateTime m_settingsStamp;
     QDateTime m_lastPrune;
     QDateTime m_lastSettingsCheck;
-    std::unique_ptr<FaxPictureSink> m_sink;
     std::unique_ptr<HamlibRig> m_rig;
     std::unique_ptr<CaptureScheduler> m_scheduler;
-    std::unique_ptr<SoundInput> m_input;
+    std::unique_ptr<RecorderInput> m_input;
     QTimer m_timer;
 };
-
-// The picture folder when the settings name none: the pictures folder's "Radiofax".
-QString defaultPictureDir();
 
 } // namespace orvane

@@ -65,6 +65,17 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
                             .arg(offsetHz, 0, 'f', 0).arg(slantPpm, 0, 'f', 1));
     });
     connect(m_engine, &ReceiveEngine::pictureDone, this, &ReceiveWindow::onPictureDone);
+    connect(m_engine, &ReceiveEngine::pictureSaved, this, [this](const QString &path) {
+        m_saveError.clear();
+        m_savedPath = path;
+        m_pictureSaved = true;
+        m_note->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+        emit pictureSaved(path);
+    });
+    connect(m_engine, &ReceiveEngine::saveFailed, this, [this](const QString &error) {
+        m_saveError = error;
+        m_note->setText(QStringLiteral("Not saved: %1").arg(error));
+    });
     connect(m_engine, &ReceiveEngine::tuning, m_tuning, &TuningStrip::addFrame);
     connect(m_engine, &ReceiveEngine::progress, this, [this](double f) { m_progressBar->setValue(int(f * 1000)); });
     connect(m_engine, &ReceiveEngine::inputLost, this, [this](const QString &name) {
@@ -217,6 +228,9 @@ void ReceiveWindow::buildLayout()
         if (m_running)
             QMetaObject::invokeMethod(m_engine, "setIoc", Qt::QueuedConnection, Q_ARG(int, m_ioc->currentData().toInt()));
     });
+    connect(m_frequency, &QComboBox::activated, this, [this] {
+        QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+    });
 }
 
 void ReceiveWindow::setParameters(const ReceiveParameters &parameters)
@@ -262,7 +276,20 @@ ReceiveSetup ReceiveWindow::currentSetup() const
     setup.rpm = m_rpm->currentData().toInt();
     setup.ioc = m_ioc->currentData().toInt();
     setup.clockPpm = m_clockFix;
+    setup.labels = pictureLabels();
+    setup.folder = pictureFolder();
     return setup;
+}
+
+FaxPictureInfo ReceiveWindow::pictureLabels() const
+{
+    FaxPictureInfo labels;
+    labels.station = m_parameters.station;
+    labels.contents = m_parameters.contents;
+    labels.frequency = m_frequency->currentData().toString();
+    labels.corners = m_parameters.corners;
+    labels.projection = m_parameters.projection;
+    return labels;
 }
 
 QString ReceiveWindow::stateText() const
@@ -369,11 +396,6 @@ void ReceiveWindow::onStarted(double sampleRate, const QString &inputName)
 void ReceiveWindow::onPictureStarted(int width, int rpm, int ioc)
 {
     m_picture->startPicture(width, m_parameters.expectedLines > 0 ? m_parameters.expectedLines : 1200);
-    m_pictureStart = QDateTime::currentDateTimeUtc();
-    if (!m_live) {
-        // A recording's pictures are dated by the file.
-        m_pictureStart = QFileInfo(m_recordingPath).lastModified().toUTC();
-    }
     m_savedPath.clear();
     m_pictureSaved = false;
     m_pictureComplete = false;
@@ -392,52 +414,26 @@ void ReceiveWindow::onLines(int firstLine, const QByteArray &pixels, int width, 
     updateButtons();
 }
 
-void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, bool complete)
+void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended)
 {
     m_offsetHz = offsetHz;
     m_slantPpm = slantPpm;
     m_pictureComplete = complete;
+    m_ended = ended;
     m_progress.line = lines;
-    if (m_picture->lines() > 0)
-        save();
 }
 
 bool ReceiveWindow::save()
 {
-    const QImage image = m_picture->shownPicture();
-    if (image.isNull())
+    // The received picture is saved where it is kept, off this thread; pictureSaved tells.
+    if (m_picture->lines() <= 0)
         return false;
-    FaxPictureInfo info;
-    info.startUtc = m_pictureStart.isValid() ? m_pictureStart : QDateTime::currentDateTimeUtc();
-    info.station = m_parameters.station;
-    info.frequency = m_frequency->currentData().toString();
-    info.rpm = m_rpm->currentData().toInt();
-    info.ioc = m_ioc->currentData().toInt();
-    info.contents = m_parameters.contents;
-    info.corners = m_parameters.corners;
-    info.projection = m_parameters.projection;
-    info.offsetHz = m_offsetHz;
-    info.slantPpm = m_slantPpm;
-    info.incomplete = !m_pictureComplete;
-    const QString folder = pictureFolder();
-    if (!QDir().mkpath(folder)) {
-        m_saveError = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder));
+    if (!QDir().mkpath(pictureFolder())) {
+        m_saveError = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(pictureFolder()));
         m_note->setText(m_saveError);
         return false;
     }
-    // The picture in the window keeps its file: saving again after a change replaces it.
-    const QString path = m_savedPath.isEmpty() ? uniqueFaxPicturePath(folder, info) : m_savedPath;
-    QString error;
-    if (!writeFaxPicture(path, image, info, &error)) {
-        m_saveError = error;
-        m_note->setText(QStringLiteral("Not saved: %1").arg(error));
-        return false;
-    }
-    m_saveError.clear();
-    m_savedPath = path;
-    m_pictureSaved = true;
-    m_note->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
-    emit pictureSaved(path);
+    QMetaObject::invokeMethod(m_engine, "saveNow", Qt::QueuedConnection);
     return true;
 }
 
@@ -452,9 +448,8 @@ void ReceiveWindow::align(QPointF a, QPointF b)
     unshearRows(rows.bits(), rows.width(), rows.height(), int(rows.bytesPerLine()), driftPixelsPerLine(ppm, width));
     m_picture->replaceRows(rows);
     m_clockFix += ppm;
-    if (m_live || m_running) {
-        QMetaObject::invokeMethod(m_engine, "setClockPpm", Qt::QueuedConnection, Q_ARG(double, m_clockFix));
-    }
+    // The kept picture, which is what gets saved, is aligned as the one shown.
+    QMetaObject::invokeMethod(m_engine, "align", Qt::QueuedConnection, Q_ARG(double, ppm), Q_ARG(double, m_clockFix));
     if (m_live) {
         keepClockFix(m_inputId, m_clockFix);
         m_note->setText(QStringLiteral("Aligned: %1 ppm kept for %2").arg(m_clockFix, 0, 'f', 1).arg(m_inputName));

@@ -83,7 +83,8 @@ private:
     void onStarted(double sampleRate, const QString &inputName);
     void onPictureStarted(int width, int rpm, int ioc);
     void onLines(int firstLine, const QByteArray &pixels, int width, int count);
-    void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete);
+    void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
+    FaxPictureInfo pictureLabels() const;
 
     std::function<ReceiveParameters()> m_selectedEntry;
     ReceiveParameters m_parameters;
@@ -100,10 +101,10 @@ private:
     double m_clockFix = 0;
 
     // The picture in the window.
-    QDateTime m_pictureStart;
     double m_offsetHz = 0;
     double m_slantPpm = 0;
     bool m_pictureComplete = false;
+    QString m_ended;
     QString m_savedPath; // the file of the picture in the window, once saved
     QString m_saveError;
     bool m_pictureSaved = false;

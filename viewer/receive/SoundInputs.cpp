@@ -1,7 +1,7 @@
 #include "SoundInputs.h"
 
 #include "Profile.h"
-#include "ReceivedCharts.h"
+#include "PictureFolder.h"
 
 #include <QMediaDevices>
 

@@ -1,6 +1,9 @@
-// The folder of received pictures: what it holds (newest first) and its upkeep, which removes
-// the oldest of our own pictures past a number of days or megabytes and touches nothing else.
+// The folder of received pictures: where it is when nobody says, what it holds (newest first)
+// and its upkeep, which removes the oldest of our own pictures past a number of days or
+// megabytes and touches nothing else.
 #pragma once
+
+#include "PictureName.h"
 
 #include <QDateTime>
 #include <QList>
@@ -9,17 +12,18 @@
 
 namespace orvane {
 
+// The desktop's pictures folder + "/Radiofax"; the home folder's "Pictures/Radiofax" when the
+// desktop names none.
+QString defaultPictureFolder();
+
 struct PictureFile {
     QString name; // file name only
     QDateTime startUtc; // from the name
     qint64 bytes = 0;
 };
 
-// Our pictures: "YYYYMMDDTHHMMZ_....png" directly in `dir`, newest first.
+// Our pictures (see PictureName.h) directly in `dir`, newest first.
 QList<PictureFile> listPictures(const QString &dir);
-
-// Whether `name` is a plain file name of one of our pictures (no folder part, no "..").
-bool isPictureName(const QString &name);
 
 // Removes pictures started before now - keepDays, then the oldest until the rest fit in
 // keepMegabytes (0 = no limit for either). Returns the names removed.

@@ -1,23 +1,21 @@
 #include "PictureFolder.h"
 
+#include "PictureName.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <algorithm>
 
 namespace orvane {
 
-bool isPictureName(const QString &name)
+QString defaultPictureFolder()
 {
-    static const QRegularExpression stamp(QStringLiteral("^\\d{8}T\\d{4}Z"));
-    if (name.size() > 255 || !stamp.match(name).hasMatch() || !name.endsWith(QLatin1String(".png")) || name.contains(QLatin1String("..")))
-        return false;
-    // Letters of any script, digits, '-', '_' and '.': what the picture writer makes of a title.
-    for (const QChar c : name)
-        if (!c.isLetterOrNumber() && c != QLatin1Char('-') && c != QLatin1Char('_') && c != QLatin1Char('.'))
-            return false;
-    return true;
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    return pictures + QStringLiteral("/Radiofax");
 }
 
 QList<PictureFile> listPictures(const QString &dir)
@@ -25,15 +23,14 @@ QList<PictureFile> listPictures(const QString &dir)
     QList<PictureFile> list;
     const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo &f : files) {
-        if (!isPictureName(f.fileName()))
+        const std::optional<PictureName> name = parsePictureName(f.fileName());
+        if (!name)
             continue;
         PictureFile p;
         p.name = f.fileName();
-        p.startUtc = QDateTime::fromString(p.name.left(14), QStringLiteral("yyyyMMdd'T'HHmm'Z'"));
-        p.startUtc.setTimeSpec(Qt::UTC);
+        p.startUtc = name->startUtc;
         p.bytes = f.size();
-        if (p.startUtc.isValid())
-            list << p;
+        list << p;
     }
     std::sort(list.begin(), list.end(), [](const PictureFile &a, const PictureFile &b) {
         return a.startUtc != b.startUtc ? a.startUtc > b.startUtc : a.name > b.name;
