@@ -110,6 +110,7 @@ void TestWatchService::initTestCase()
     auto picture = [&](const QString &name, int kilobytes) {
         QImage image(64, 48, QImage::Format_Grayscale8);
         image.fill(200);
+        image.setText(QStringLiteral("StartTime"), QStringLiteral("2026-12-01T02:33:00Z")); // one of ours
         QVERIFY(image.save(m_pictures + QLatin1Char('/') + name));
         QFile f(m_pictures + QLatin1Char('/') + name);
         QVERIFY(f.open(QIODevice::Append));

@@ -1,8 +1,9 @@
 #include "GeoExport.h"
 
+#include "OutputFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <geotiff/geo_normalize.h>
 #include <geotiff/geotiff.h>
@@ -12,6 +13,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -74,11 +76,18 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         setError(error, QStringLiteral("the picture does not match its placement"));
         return false;
     }
-    // Written beside the target and renamed over it, so that a failed export leaves no half file.
-    const QString part = path + QStringLiteral(".part");
-    TIFF *tif = XTIFFOpen(QFile::encodeName(part).constData(), "w");
+    // Written beside the target under a fresh name and put in place when whole, so that a failed
+    // export leaves no half file and a link at either name is never written through.
+    OutputFile out(path);
+    if (!out.open(error))
+        return false;
+    // libtiff closes the descriptor it is given: it gets a copy of ours.
+    const int fd = ::dup(out.handle());
+    TIFF *tif = fd < 0 ? nullptr : XTIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
     if (!tif) {
-        setError(error, QStringLiteral("cannot write %1").arg(part));
+        if (fd >= 0)
+            ::close(fd);
+        setError(error, QStringLiteral("cannot write %1").arg(path));
         return false;
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
@@ -108,14 +117,14 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         row.assign(src, src + picture.width);
         ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
     }
+    // The close reports nothing: the last strips and the directory are written by the flush.
+    ok = ok && TIFFFlush(tif) == 1;
     XTIFFClose(tif);
-    if (ok)
-        ok = std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) == 0;
     if (!ok) {
-        QFile::remove(part);
         setError(error, QStringLiteral("cannot write %1").arg(path));
+        return false;
     }
-    return ok;
+    return out.commit(OutputFile::Place::Replace, error);
 }
 
 QString worldFilePath(const QString &picturePath)
@@ -130,12 +139,7 @@ namespace {
 
 bool saveText(const QString &path, const QByteArray &text, QString *error)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, text, OutputFile::Place::Replace, error);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "ChartWarp.h"
 #include "GeoExport.h"
+#include "OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,13 +129,18 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
         return false;
     if (pngPath.isEmpty() || p.georef.projection() != ChartProjection::Mercator)
         return true;
-    const bool same = QFileInfo(pngPath).absoluteFilePath() == QFileInfo(picturePath).absoluteFilePath();
-    if (!same && QFile::exists(pngPath))
-        QFile::remove(pngPath);
-    if (!same && !QFile::copy(picturePath, pngPath)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(pngPath);
-        return false;
+    const QFileInfo from(picturePath), to(pngPath);
+    const bool same = to.exists() && from.canonicalFilePath() == to.canonicalFilePath();
+    if (!same) {
+        // The copy replaces an older export only once it is whole.
+        QFile in(picturePath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot read %1: %2").arg(picturePath, in.errorString());
+            return false;
+        }
+        if (!writeWholeFile(pngPath, in.readAll(), OutputFile::Place::Replace, error))
+            return false;
     }
     return writeWorldFile(pngPath, p.georef, error);
 }

@@ -1,6 +1,7 @@
 #include "PictureFolder.h"
 
 #include "PictureName.h"
+#include "PngText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,9 @@ QList<PictureFile> listPictures(const QString &dir)
         const std::optional<PictureName> name = parsePictureName(f.fileName());
         if (!name)
             continue;
+        TagMap tags;
+        if (!readPngText(f.filePath(), &tags) || !tags.contains(QStringLiteral("StartTime")))
+            continue;
         PictureFile p;
         p.name = f.fileName();
         p.startUtc = name->startUtc;
@@ -38,10 +42,10 @@ QList<PictureFile> listPictures(const QString &dir)
     return list;
 }
 
-QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
+QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
 {
-    QStringList removed;
-    QList<PictureFile> list = listPictures(dir); // newest first
+    QList<PictureRemoval> removed;
+    const QList<PictureFile> list = listPictures(dir); // newest first
     const QDateTime oldest = now.addDays(-keepDays);
     qint64 total = 0;
     const qint64 limit = qint64(keepMegabytes) * 1024 * 1024;
@@ -50,11 +54,23 @@ QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, c
         total += p.bytes;
         full = full || (keepMegabytes > 0 && total > limit);
         const bool tooOld = keepDays > 0 && p.startUtc < oldest;
-        if ((tooOld || full) && QFile::remove(QDir(dir).filePath(p.name)))
-            removed << p.name;
+        if (!tooOld && !full)
+            continue;
+        // unlink: a link put there meanwhile goes as a link, its target untouched.
+        if (QFile::remove(QDir(dir).filePath(p.name)))
+            removed << PictureRemoval{p.name, tooOld ? QStringLiteral("older than %1 days").arg(keepDays)
+                                                     : QStringLiteral("over the %1 MB limit").arg(keepMegabytes)};
     }
     std::reverse(removed.begin(), removed.end()); // oldest first, as removed in effect
     return removed;
+}
+
+QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
+{
+    QStringList names;
+    for (const PictureRemoval &r : prunePictureFolder(dir, keepDays, keepMegabytes, now))
+        names << r.name;
+    return names;
 }
 
 } // namespace orvane

@@ -22,11 +22,20 @@ struct PictureFile {
     qint64 bytes = 0;
 };
 
-// Our pictures (see PictureName.h) directly in `dir`, newest first.
+// Our pictures directly in `dir`, newest first: plain files (no links) with our name (see
+// PictureName.h) that are PNG pictures carrying our StartTime tag. A file of the user's that
+// only looks like ours by its name is not one of them.
 QList<PictureFile> listPictures(const QString &dir);
 
+struct PictureRemoval {
+    QString name;
+    QString reason; // "older than 30 days", "over the 500 MB limit"
+};
+
 // Removes pictures started before now - keepDays, then the oldest until the rest fit in
-// keepMegabytes (0 = no limit for either). Returns the names removed.
+// keepMegabytes (0 = no limit for either). Returns what was removed and why, oldest first.
+QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now);
+// The same, the names only.
 QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now);
 
 } // namespace orvane

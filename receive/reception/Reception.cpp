@@ -29,6 +29,7 @@ FaxDecoderSettings recordingDecoderSettings(double sampleRate, int rpm, int ioc,
     s.ioc = ioc > 0 ? ioc : 576;
     s.iocFromStartTone = !iocGiven;
     s.autoStartSeconds = 10;
+    s.timeLimitSeconds = kMaxPictureSeconds;
     return s;
 }
 
@@ -40,6 +41,7 @@ FaxDecoderSettings liveDecoderSettings(double sampleRate, int rpm, int ioc, bool
     s.ioc = ioc > 0 ? ioc : 576;
     s.waitForStart = !startNow;
     s.clockPpm = clockPpm;
+    s.timeLimitSeconds = kMaxPictureSeconds;
     return s;
 }
 
@@ -50,6 +52,7 @@ FaxDecoderSettings captureDecoderSettings(double sampleRate, int rpm, int ioc)
     s.rpm = rpm > 0 ? rpm : 120;
     s.ioc = ioc > 0 ? ioc : 576;
     s.waitForStart = true;
+    s.timeLimitSeconds = kMaxPictureSeconds;
     return s;
 }
 
@@ -81,6 +84,24 @@ Reception::~Reception() = default;
 QDateTime Reception::timeOf(std::int64_t sampleIndex) const
 {
     return m_recordingStart.addMSecs(qint64(1000.0 * double(sampleIndex) / m_decoder->sampleRate()));
+}
+
+void Reception::setCheckpointSeconds(double seconds)
+{
+    m_checkpointSamples = seconds > 0 ? std::int64_t(seconds * m_decoder->sampleRate()) : 0;
+}
+
+void Reception::checkpoint(std::int64_t sampleIndex)
+{
+    m_lastCheckpoint = sampleIndex;
+    ReceptionEvent r;
+    r.kind = ReceptionEvent::Kind::Checkpoint;
+    r.sampleIndex = sampleIndex;
+    r.info = currentInfo();
+    r.info.ended = QStringLiteral("in progress");
+    r.lines = m_picture.height;
+    save(r.info, &r.path, &r.error);
+    report(r);
 }
 
 void Reception::process(const float *samples, std::size_t count)
@@ -140,6 +161,7 @@ void Reception::handle(const FaxEvent &e)
                 m_pictureStart = e.sampleIndex;
             m_inPicture = true;
             m_savedPath.clear();
+            m_lastCheckpoint = e.sampleIndex;
             m_picture.clear(int(e.pixels.size()));
             ReceptionEvent started;
             started.kind = ReceptionEvent::Kind::PictureStarted;
@@ -156,6 +178,9 @@ void Reception::handle(const FaxEvent &e)
         r.width = m_picture.width;
         r.lines = m_picture.height;
         report(r);
+        if (m_checkpointSamples > 0 && !m_folder.isEmpty() && e.sampleIndex - m_lastCheckpoint >= m_checkpointSamples
+            && m_picture.height >= MinLines)
+            checkpoint(e.sampleIndex);
         break;
     case FaxEvent::Kind::StopTone:
         r.kind = ReceptionEvent::Kind::StopTone;

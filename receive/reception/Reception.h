@@ -30,6 +30,7 @@ struct ReceptionEvent {
         PictureEnded,   // endReason, lines, info; saved or not, Saved or SaveFailed follows
         Saved,          // path, info, lines
         SaveFailed,     // error, info, lines
+        Checkpoint,     // the picture so far saved while receiving: path, or error
     };
     Kind kind = Kind::Line;
     std::int64_t sampleIndex = 0; // the input sample it belongs to
@@ -60,6 +61,10 @@ QDateTime recordingStartOfFile(const QString &path, std::int64_t frames, double 
 // "3855.0 kHz".
 QString frequencyTagText(int hertz);
 
+// No chart runs this long: a picture still going after it ends by its time limit, so that a
+// carrier left on for hours cannot grow a picture no program can open.
+inline constexpr double kMaxPictureSeconds = 40 * 60;
+
 class Reception {
 public:
     // Pictures fewer lines long than this are not kept.
@@ -86,6 +91,9 @@ public:
     QDateTime timeOf(std::int64_t sampleIndex) const;
 
     void setLabels(const FaxPictureInfo &labels) { m_labels = labels; }
+    // Saves the picture in progress every `seconds` of input (0: never), so that a process
+    // killed while receiving loses at most that much; the picture's end replaces the file.
+    void setCheckpointSeconds(double seconds);
     const FaxPictureInfo &labels() const { return m_labels; }
     const QString &folder() const { return m_folder; }
 
@@ -107,6 +115,7 @@ private:
     void pictureEnded(const FaxEvent &e);
     bool save(const FaxPictureInfo &info, QString *path, QString *error);
     void report(ReceptionEvent &event);
+    void checkpoint(std::int64_t sampleIndex);
 
     std::unique_ptr<PictureDecoder> m_decoder;
     FaxPictureInfo m_labels;
@@ -122,6 +131,8 @@ private:
     int m_ioc = 0;
     FaxPictureInfo m_lastInfo; // the last picture's tags, as it ended
     QString m_savedPath; // where this picture was saved
+    std::int64_t m_checkpointSamples = 0; // 0: no checkpoints
+    std::int64_t m_lastCheckpoint = 0;
     bool m_overrideReason = false;
     FaxEndReason m_reason = FaxEndReason::Aborted;
 };

@@ -16,10 +16,14 @@ RecorderInput::RecorderInput(QString device, int rate, QObject *parent) : QObjec
 RecorderInput::~RecorderInput()
 {
     if (m_process) {
-        // An input being destroyed reports nothing: its owner may be half gone already.
+        // An input being destroyed reports nothing: its owner may be half gone already. Its
+        // recorder is killed and reaped later, by the event loop, so that nobody waits for it.
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->setParent(nullptr);
+            connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+            m_process->kill();
+        }
     }
 }
 

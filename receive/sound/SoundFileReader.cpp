@@ -5,6 +5,10 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
 namespace orvane {
 
 SoundFileReader::~SoundFileReader()
@@ -49,8 +53,19 @@ void SoundFileReader::openStream(QIODevice *device, int rate)
     m_read = 0;
 }
 
+void SoundFileReader::openDescriptor(int fd, int rate)
+{
+    close();
+    m_fd = fd;
+    m_pcm = PcmConverter(PcmFormat::Int16, 1);
+    m_rate = rate;
+    m_frames = -1;
+    m_read = 0;
+}
+
 void SoundFileReader::close()
 {
+    m_fd = -1;
     if (m_file)
         sf_close(static_cast<SNDFILE *>(m_file));
     m_file = nullptr;
@@ -60,6 +75,24 @@ void SoundFileReader::close()
 std::size_t SoundFileReader::read(std::vector<float> *out, std::size_t maxFrames)
 {
     out->clear();
+    if (m_fd >= 0) {
+        std::vector<char> bytes(maxFrames * 2);
+        while (out->empty() && !(m_stop && *m_stop)) {
+            pollfd p{m_fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, 200);
+            if (ready < 0 && errno != EINTR)
+                break;
+            if (ready <= 0)
+                continue;
+            const ssize_t n = ::read(m_fd, bytes.data(), bytes.size());
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+                break; // the end, or a stream that broke
+            if (n > 0)
+                m_pcm.convert(bytes.data(), std::size_t(n), out);
+        }
+        m_read += std::int64_t(out->size());
+        return out->size();
+    }
     if (m_stream) {
         // A pipe delivers what it has; wait for more until it ends.
         while (out->empty()) {

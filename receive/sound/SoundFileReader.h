@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,11 @@ public:
     OpenResult open(const QString &path, QString *error);
     // 16-bit little-endian mono PCM at `rate` from `device` (not owned), read until it ends.
     void openStream(QIODevice *device, int rate);
+    // The same from a file descriptor (not owned), standard input for one.
+    void openDescriptor(int fd, int rate);
+    // A flag that ends reading when set (a stop signal), checked at least every 0.2 s while a
+    // descriptor has nothing to read.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     void close();
 
     // Up to `maxFrames` samples of the first channel into *out; 0 at the end or on an error.
@@ -48,6 +54,8 @@ public:
 private:
     void *m_file = nullptr; // SNDFILE*
     QIODevice *m_stream = nullptr;
+    int m_fd = -1;
+    const std::atomic<bool> *m_stop = nullptr;
     PcmConverter m_pcm;
     int m_channels = 1;
     double m_rate = 0;

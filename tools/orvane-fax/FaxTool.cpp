@@ -20,6 +20,7 @@
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -117,7 +118,8 @@ bool parseRange(const QCommandLineParser &parser, const QString &name, int low, 
     return true;
 }
 
-int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, QIODevice *rawInput)
+int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, QIODevice *rawInput,
+           const std::atomic<bool> *stop)
 {
     int rpm = 0, ioc = 0, rawRate = 0;
     if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err) || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err))
@@ -170,32 +172,41 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         err << "no folder " << outDir << " for the pictures" << Qt::endl;
         return 4;
     }
+    {
+        // Found now, not after the whole decode.
+        OutputFile probe(QDir(outDir).filePath(QStringLiteral(".orvane-fax-probe")));
+        QString error;
+        if (!probe.open(&error)) {
+            err << "cannot write pictures in " << outDir << ": " << QString::fromLocal8Bit(std::strerror(probe.errorCode())) << Qt::endl;
+            return 4;
+        }
+    }
 
     SoundFileReader input;
-    QFile stdinFile;
+    input.setStopFlag(stop);
     QString name = rec;
+    bool fromPipe = false;
     if (rec == QLatin1String("-")) {
         if (!rawRate) {
             err << "reading standard input needs --raw RATE (16-bit mono PCM)" << Qt::endl;
             return 2;
         }
-        if (!rawInput) {
-            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
-                err << "cannot read standard input" << Qt::endl;
-                return 3;
-            }
-            rawInput = &stdinFile;
-        }
-        input.openStream(rawInput, rawRate);
+        if (rawInput)
+            input.openStream(rawInput, rawRate);
+        else
+            input.openDescriptor(STDIN_FILENO, rawRate);
         name = QStringLiteral("standard input");
         if (!recordingStart.isValid())
             recordingStart = QDateTime::currentDateTimeUtc();
     } else {
         QString error;
-        if (!QFileInfo(rec).isFile()) {
-            err << "cannot read " << rec << ": no such file" << Qt::endl;
+        // A named pipe is read as it comes; only what is not there, or a folder, is refused.
+        const QFileInfo file(rec);
+        if (!file.exists() || file.isDir()) {
+            err << "cannot read " << rec << (file.isDir() ? ": a folder" : ": no such file") << Qt::endl;
             return 3;
         }
+        fromPipe = !file.isFile();
         switch (input.open(rec, &error)) {
         case SoundFileReader::OpenResult::Ok:
             break;
@@ -206,8 +217,10 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             err << error << Qt::endl;
             return 2;
         }
-        if (!recordingStart.isValid())
+        if (!recordingStart.isValid() && !fromPipe)
             recordingStart = recordingStartOfFile(rec, input.totalFrames(), input.sampleRate());
+        if (!recordingStart.isValid()) // a pipe, or a file that does not say its length: now
+            recordingStart = QDateTime::currentDateTimeUtc();
     }
 
     FaxPictureInfo labels;
@@ -221,6 +234,9 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
     const FaxDecoderSettings settings = recordingDecoderSettings(input.sampleRate(), rpm ? rpm : (entry ? entry->rpm : 0),
                                                                  ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
     Reception reception(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
+    const bool live = rec == QLatin1String("-") || fromPipe;
+    if (live)
+        reception.setCheckpointSeconds(60); // a kill loses at most a minute of a live picture
     int written = 0;
     int failed = 0;
     reception.onEvent = [&](const ReceptionEvent &e) {
@@ -238,7 +254,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
     const bool progress = input.totalFrames() > 0 && isatty(STDERR_FILENO);
     std::vector<float> block;
     int shown = -1;
-    while (input.read(&block, 8192) > 0) {
+    while (!(stop && *stop) && input.read(&block, 8192) > 0) {
         reception.process(block.data(), block.size());
         if (progress) {
             const int percent = static_cast<int>(100 * input.framesRead() / input.totalFrames());
@@ -249,9 +265,15 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             }
         }
     }
-    reception.finish();
+    const bool stopped = stop && *stop;
+    if (stopped)
+        reception.end(FaxEndReason::Aborted);
+    else
+        reception.finish();
     if (progress)
         std::fprintf(stderr, "\r%60s\r", "");
+    if (stopped)
+        err << "stopped" << Qt::endl;
     if (failed)
         return 4;
     if (written == 0) {
@@ -336,7 +358,7 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
 
 } // namespace
 
-int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput)
+int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput, const std::atomic<bool> *stop)
 {
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("watch"))
         return runWatchCommand(arguments.mid(1), out, err); // the capture service, options of its own
@@ -365,7 +387,7 @@ int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err,
         return 2;
     }
     if (args[0] == QLatin1String("decode"))
-        return decode(parser, args[1], out, err, rawInput);
+        return decode(parser, args[1], out, err, rawInput, stop);
     return encode(parser, args[1], out, err);
 }
 

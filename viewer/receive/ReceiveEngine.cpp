@@ -142,7 +142,7 @@ void ReceiveEngine::feed(const float *samples, std::size_t count, bool live)
 void ReceiveEngine::decodeRecording(const QString &path, const ReceiveSetup &setup)
 {
     closeInput();
-    m_cancel = false;
+    // A cancel asked for before this call came is kept: the caller clears it before asking.
     SoundFileReader reader;
     QString error;
     if (reader.open(path, &error) != SoundFileReader::OpenResult::Ok) {
@@ -196,6 +196,7 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
     m_rate = rate;
     makeReception(liveDecoderSettings(rate, setup.rpm, setup.ioc, setup.startNow, setup.clockPpm), setup,
                   QDateTime::currentDateTimeUtc());
+    m_reception->setCheckpointSeconds(60); // a crash loses at most a minute of the picture
     if (!m_watch) {
         m_watch = new QTimer(this);
         m_watch->setInterval(1000);

@@ -44,8 +44,10 @@ public:
     explicit ReceiveEngine(QObject *parent = nullptr);
     ~ReceiveEngine() override;
 
-    // From any thread: a recording being decoded ends at its next block.
+    // From any thread: a recording being decoded ends at its next block; one not begun yet
+    // ends at once. Cleared by the caller before it asks for the next decode.
     void cancel() { m_cancel = true; }
+    void clearCancel() { m_cancel = false; }
 
 public slots:
     // Live reception from the input with id `inputId` (empty: the system's default).

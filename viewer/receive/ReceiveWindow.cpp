@@ -21,6 +21,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace orvane {
 namespace {
 
@@ -357,6 +359,7 @@ void ReceiveWindow::decodeRecording(const QString &path)
         return;
     m_recordingPath = path;
     m_clockFix = 0; // a recording's clock is not the sound input's
+    m_engine->clearCancel();
     beginRun(false);
     m_note->setText(QFileInfo(path).fileName());
     QMetaObject::invokeMethod(m_engine, "decodeRecording", Qt::QueuedConnection, Q_ARG(QString, path),
@@ -444,6 +447,14 @@ void ReceiveWindow::align(QPointF a, QPointF b)
     const double ppm = slantPpmFromEdge(a.x(), a.y(), b.x(), b.y(), width);
     if (ppm == 0)
         return;
+    // More is a slip of the hand; past a million ppm the lines would have no length at all.
+    if (std::fabs(m_clockFix + ppm) > kMaxClockFixPpm) {
+        m_note->setText(QStringLiteral("Not aligned: %1 ppm is no clock error (at most %2 ppm). Click two points on an "
+                                       "edge that should run straight down.")
+                            .arg(m_clockFix + ppm, 0, 'f', 0)
+                            .arg(kMaxClockFixPpm, 0, 'f', 0));
+        return;
+    }
     QImage rows = m_picture->picture();
     unshearRows(rows.bits(), rows.width(), rows.height(), int(rows.bytesPerLine()), driftPixelsPerLine(ppm, width));
     m_picture->replaceRows(rows);
