@@ -41,6 +41,7 @@ private slots:
     void statesAcrossADecode();
     void toolAndWindowAgree_data();
     void toolAndWindowAgree();
+    void stopBeforeTheDecodeBegins();
     void galleryListsAndDeletes();
 
 private:
@@ -283,6 +284,34 @@ void TestReceiveWindow::toolAndWindowAgree()
     const QDateTime began = QFileInfo(wav).lastModified().toUTC().addMSecs(-qint64(1000.0 * double(signal.size()) / 11025));
     QVERIFY2(qAbs(began.msecsTo(a.startUtc) - 3000) <= 1500,
              qPrintable(a.startUtc.toString(Qt::ISODateWithMs) + QLatin1String(" from ") + began.toString(Qt::ISODateWithMs)));
+}
+
+void TestReceiveWindow::stopBeforeTheDecodeBegins()
+{
+    // Ten minutes of silence, then a chart: a stop asked for at once ends the decode before the
+    // chart, even when the decoding thread had not begun yet.
+    std::vector<float> signal(std::size_t(11025) * 600, 0.0f);
+    const std::vector<float> chart = rxtest::chartSignal(rxtest::sentChart(60), 11025, 120);
+    signal.insert(signal.end(), chart.begin(), chart.end());
+    const QString wav = m_work.filePath(QStringLiteral("late.wav"));
+    QVERIFY(rxtest::writeWav(wav, signal, 11025));
+    selectBostonEntry(0);
+    ReceiveWindow *window = m_viewer->frame()->receive()->receiveMenu()->showReceiveWindow();
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    QSignalSpy saved(window, &ReceiveWindow::pictureSaved);
+    window->decodeRecording(wav);
+    window->stop();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(saved.count(), 0);
+
+    // A hand alignment beyond any sound card's clock is refused, the picture left alone.
+    window->decodeRecording(m_work.filePath(QStringLiteral("late.wav")));
+    QVERIFY(done.wait(60000));
+    const QImage before = window->pictureView()->picture();
+    QVERIFY(!before.isNull());
+    emit window->pictureView()->alignPoints(QPointF(10, 0), QPointF(1800, 5)); // most of a line in five rows
+    QVERIFY2(window->note().startsWith(QLatin1String("Not aligned")), qPrintable(window->note()));
+    QCOMPARE(window->pictureView()->picture(), before);
 }
 
 void TestReceiveWindow::galleryListsAndDeletes()

@@ -294,6 +294,11 @@ FaxPictureInfo ReceiveWindow::pictureLabels() const
     return labels;
 }
 
+QString ReceiveWindow::note() const
+{
+    return m_note->text();
+}
+
 QString ReceiveWindow::stateText() const
 {
     return receiveStateText(m_progress);

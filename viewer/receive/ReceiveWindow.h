@@ -49,6 +49,8 @@ public:
     // Where the last picture was saved (empty before the first).
     QString lastSavedPath() const { return m_savedPath; }
     QString saveError() const { return m_saveError; }
+    // The line beside the state: what just happened (saved, aligned, a problem).
+    QString note() const;
     bool save();
 
     PictureView *pictureView() const { return m_picture; }
