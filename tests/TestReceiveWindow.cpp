@@ -20,9 +20,11 @@
 #include "ViewerFixture.h"
 
 #include <QPushButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -97,7 +99,7 @@ void TestReceiveWindow::menuPlaceAndItems()
     QStringList titles;
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "Receive", "&? More Info"}));
+    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "&Receive", "&? More Info"})); // Alt+R opens it
 
     // Nothing of receiving is loaded until its menu opens.
     QVERIFY(!frame->receiveIfLoaded());
@@ -115,6 +117,10 @@ void TestReceiveWindow::menuPlaceAndItems()
     };
     QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
                                    "Watch list...", "Show received charts on the map", "-", "Sound input"}));
+    // F10 opens the menu bar from the keyboard.
+    QTest::keyClick(frame, Qt::Key_F10);
+    QCOMPARE(frame->menuBar()->activeAction(), frame->menuBar()->actions().constFirst());
+    frame->menuBar()->setActiveAction(nullptr);
     // The sound input choice always offers the system's default, checked when nothing was chosen.
     receive->soundInputMenu()->aboutToShow();
     QAction *first = receive->soundInputMenu()->actions().value(0);
@@ -210,8 +216,8 @@ void TestReceiveWindow::statesAcrossADecode()
     // Saving again after invert and rotate replaces the same file with the picture as
     // received: turning it is the view's business, not the chart's.
     const QImage received = window->pictureView()->picture();
-    window->pictureView()->setInverted(true);
-    window->pictureView()->setRotated(true);
+    window->invertButton()->setChecked(true);
+    window->rotateButton()->setChecked(true);
     QSignalSpy savedAgain(window, &ReceiveWindow::pictureSaved);
     QVERIFY(window->save());
     QVERIFY(savedAgain.wait(10000));
@@ -219,6 +225,26 @@ void TestReceiveWindow::statesAcrossADecode()
     QCOMPARE(QImage(path).convertToFormat(QImage::Format_Grayscale8), received);
     QVERIFY(readFaxPictureInfo(path, &info));
     QCOMPARE(info.rpm, 120);
+    QCOMPARE(info.extra.value(QStringLiteral("View")), QStringLiteral("inverted, rotated 180")); // how it was looked at
+    // The long path in the note does not widen the window.
+    QVERIFY2(window->minimumSizeHint().width() < 900, qPrintable(QString::number(window->minimumSizeHint().width())));
+    QVERIFY(window->note().contains(QFileInfo(path).fileName()));
+
+    // The next picture is shown straight again, unless the view is kept.
+    for (const bool keep : {false, true}) {
+        window->keepViewBox()->setChecked(keep);
+        window->invertButton()->setChecked(true);
+        QSignalSpy finishedAgain(window, &ReceiveWindow::runFinished);
+        window->decodeRecording(wav);
+        QVERIFY(finishedAgain.wait(60000));
+        QCOMPARE(window->invertButton()->isChecked(), keep);
+    }
+    window->keepViewBox()->setChecked(false);
+
+    // Closed, the window goes with what it held.
+    QPointer<ReceiveWindow> closed(window);
+    window->close();
+    QTRY_VERIFY(closed.isNull());
 }
 
 void TestReceiveWindow::toolAndWindowAgree_data()

@@ -265,7 +265,17 @@ bool Reception::saveNow(QString *path, QString *error)
         *error = QStringLiteral("no folder for the pictures");
         return false;
     }
-    return save(m_inPicture ? currentInfo() : m_lastInfo, path, error);
+    if (m_inPicture)
+        return save(currentInfo(), path, error);
+    // The last picture again: as it ended, with what the caller says of it now.
+    FaxPictureInfo info = m_lastInfo;
+    info.station = m_labels.station;
+    info.contents = m_labels.contents;
+    info.frequency = m_labels.frequency;
+    info.corners = m_labels.corners;
+    info.projection = m_labels.projection;
+    info.extra = m_labels.extra;
+    return save(info, path, error);
 }
 
 } // namespace orvane

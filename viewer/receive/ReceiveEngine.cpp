@@ -87,6 +87,10 @@ void ReceiveEngine::flushLines()
 void ReceiveEngine::onEvent(const ReceptionEvent &e)
 {
     switch (e.kind) {
+    case ReceptionEvent::Kind::StartTone:
+        flushLines();
+        emit startTone();
+        break;
     case ReceptionEvent::Kind::PhasingLocked:
         emit phasingLocked(e.fax->offsetHz, e.fax->slantPpm);
         break;

@@ -72,6 +72,7 @@ signals:
     void started(double sampleRate, const QString &inputName);
     void failed(const QString &message);
     void stateChanged(orvane::ReceiveState state);
+    void startTone();
     void pictureStarted(int width, int rpm, int ioc);
     // `count` rows of `width` grey pixels from picture line `firstLine` on.
     void linesReceived(int firstLine, const QByteArray &pixels, int width, int count);

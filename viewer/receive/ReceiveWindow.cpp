@@ -19,9 +19,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <malloc.h>
 
 namespace orvane {
 namespace {
@@ -58,13 +60,17 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
         else
             m_beforeLoss = s;
     });
+    connect(m_engine, &ReceiveEngine::startTone, this, &ReceiveWindow::onStartTone);
     connect(m_engine, &ReceiveEngine::pictureStarted, this, &ReceiveWindow::onPictureStarted);
     connect(m_engine, &ReceiveEngine::linesReceived, this, &ReceiveWindow::onLines);
     connect(m_engine, &ReceiveEngine::phasingLocked, this, [this](double offsetHz, double slantPpm) {
         m_offsetHz = offsetHz;
         m_slantPpm = slantPpm;
+        // Rounded first: "-0 Hz" says nothing a plain 0 does not.
+        const double hz = std::round(offsetHz), ppm = std::round(slantPpm * 10) / 10;
         m_note->setText(QStringLiteral("Phasing locked: offset %1 Hz, slant %2 ppm")
-                            .arg(offsetHz, 0, 'f', 0).arg(slantPpm, 0, 'f', 1));
+                            .arg(hz == 0 ? 0.0 : hz, 0, 'f', 0)
+                            .arg(ppm == 0 ? 0.0 : ppm, 0, 'f', 1));
     });
     connect(m_engine, &ReceiveEngine::pictureDone, this, &ReceiveWindow::onPictureDone);
     connect(m_engine, &ReceiveEngine::pictureSaved, this, [this](const QString &path) {
@@ -108,6 +114,9 @@ ReceiveWindow::~ReceiveWindow()
     m_thread->quit();
     m_thread->wait();
     delete m_engine;
+    // The picture, the spectrum and the sound buffers were freed; hand the memory back to the
+    // system rather than keep it for a window that may not come again.
+    QTimer::singleShot(0, [] { ::malloc_trim(0); });
 }
 
 void ReceiveWindow::buildLayout()
@@ -126,7 +135,7 @@ void ReceiveWindow::buildLayout()
     for (int ioc : kIocs)
         m_ioc->addItem(QString::number(ioc), ioc);
     m_input = valueLabel();
-    m_folder = valueLabel();
+    m_folder = new ElidedLabel;
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -169,16 +178,19 @@ void ReceiveWindow::buildLayout()
     m_invert->setCheckable(true);
     m_rotate = new QPushButton(QStringLiteral("Rotate 180\u00B0"));
     m_rotate->setCheckable(true);
+    m_keepView = new QCheckBox(QStringLiteral("Keep for the next picture"));
+    m_keepView->setToolTip(QStringLiteral("Invert and Rotate stay on for the pictures that follow"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_start, m_startNow, m_save, m_align, m_invert, m_rotate})
         buttons->addWidget(b);
+    buttons->addWidget(m_keepView);
     buttons->addStretch();
 
     m_stateLabel = new QLabel;
     QFont bold = m_stateLabel->font();
     bold.setBold(true);
     m_stateLabel->setFont(bold);
-    m_note = valueLabel();
+    m_note = new ElidedLabel;
     m_progressBar = new QProgressBar;
     m_progressBar->setRange(0, 1000);
     m_progressBar->setTextVisible(false);
@@ -219,6 +231,8 @@ void ReceiveWindow::buildLayout()
     connect(m_align, &QPushButton::toggled, m_picture, &PictureView::setAlignMode);
     connect(m_invert, &QPushButton::toggled, m_picture, &PictureView::setInverted);
     connect(m_rotate, &QPushButton::toggled, m_picture, &PictureView::setRotated);
+    connect(m_invert, &QPushButton::toggled, this, &ReceiveWindow::viewChanged);
+    connect(m_rotate, &QPushButton::toggled, this, &ReceiveWindow::viewChanged);
     connect(folderButton, &QPushButton::clicked, this, &ReceiveWindow::chooseFolder);
     connect(m_rpm, &QComboBox::activated, this, [this] {
         m_progress.rpm = m_rpm->currentData().toInt();
@@ -291,7 +305,28 @@ FaxPictureInfo ReceiveWindow::pictureLabels() const
     labels.frequency = m_frequency->currentData().toString();
     labels.corners = m_parameters.corners;
     labels.projection = m_parameters.projection;
+    // The picture is saved as received; how it was being looked at goes with it as a tag.
+    QStringList view;
+    if (m_invert->isChecked())
+        view << QStringLiteral("inverted");
+    if (m_rotate->isChecked())
+        view << QStringLiteral("rotated 180");
+    if (!view.isEmpty())
+        labels.extra.insert(QStringLiteral("View"), view.join(QStringLiteral(", ")));
     return labels;
+}
+
+void ReceiveWindow::viewChanged()
+{
+    QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+}
+
+void ReceiveWindow::onStartTone()
+{
+    // A new picture: nothing of the last one's count or note stays on show.
+    m_progress.line = 0;
+    m_note->clear();
+    updateStateText();
 }
 
 QString ReceiveWindow::note() const
@@ -405,6 +440,10 @@ void ReceiveWindow::onPictureStarted(int width, int rpm, int ioc)
 {
     m_picture->startPicture(width, m_parameters.expectedLines > 0 ? m_parameters.expectedLines : 1200);
     m_savedPath.clear();
+    if (!m_keepView->isChecked()) {
+        m_invert->setChecked(false);
+        m_rotate->setChecked(false);
+    }
     m_pictureSaved = false;
     m_pictureComplete = false;
     m_progress.line = 0;
@@ -429,6 +468,7 @@ void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, b
     m_pictureComplete = complete;
     m_ended = ended;
     m_progress.line = lines;
+    m_progress.lastLines = lines;
 }
 
 bool ReceiveWindow::save()

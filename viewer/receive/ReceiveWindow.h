@@ -4,6 +4,7 @@
 // or decodes a recording at full speed.
 #pragma once
 
+#include "ElidedLabel.h"
 #include "ReceiveEngine.h"
 #include "ReceiveParameters.h"
 #include "ReceiveStatus.h"
@@ -59,6 +60,9 @@ public:
     QComboBox *iocBox() const { return m_ioc; }
     QComboBox *frequencyBox() const { return m_frequency; }
     QPushButton *startButton() const { return m_start; }
+    QPushButton *invertButton() const { return m_invert; }
+    QPushButton *rotateButton() const { return m_rotate; }
+    QCheckBox *keepViewBox() const { return m_keepView; }
     QProgressBar *progressBar() const { return m_progressBar; }
 
 signals:
@@ -86,6 +90,8 @@ private:
     void onPictureStarted(int width, int rpm, int ioc);
     void onLines(int firstLine, const QByteArray &pixels, int width, int count);
     void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
+    void onStartTone();
+    void viewChanged();
     FaxPictureInfo pictureLabels() const;
 
     std::function<ReceiveParameters()> m_selectedEntry;
@@ -119,9 +125,9 @@ private:
     QComboBox *m_rpm;
     QComboBox *m_ioc;
     QLabel *m_input;
-    QLabel *m_folder;
+    ElidedLabel *m_folder;
     QLabel *m_stateLabel;
-    QLabel *m_note;
+    ElidedLabel *m_note;
     QProgressBar *m_progressBar;
     QPushButton *m_start;
     QPushButton *m_startNow;
@@ -129,6 +135,7 @@ private:
     QPushButton *m_align;
     QPushButton *m_invert;
     QPushButton *m_rotate;
+    QCheckBox *m_keepView;
     PictureView *m_picture;
     TuningStrip *m_tuning;
 };
