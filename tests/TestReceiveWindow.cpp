@@ -366,7 +366,8 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QCOMPARE(gallery->list()->count(), 3);
     QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
     QCOMPARE(gallery->list()->item(2)->text(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
-    QVERIFY(!gallery->list()->item(0)->icon().isNull());
+    QTRY_VERIFY(gallery->thumbnailsReady()); // read off the interface thread
+    QCOMPARE(gallery->list()->item(0)->icon().pixmap(180).toImage().pixelColor(90, 90).alpha(), 255);
     // The main window adds placing on the map and export; they act on the selected chart only.
     QStringList buttons;
     for (const QPushButton *b : gallery->findChildren<QPushButton *>())
