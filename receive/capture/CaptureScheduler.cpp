@@ -7,6 +7,8 @@ namespace {
 
 // A broadcast is still worth arming this late: the phasing lasts about 30 s.
 constexpr qint64 kLateArmSeconds = 30;
+// A rig's answer is reported at the latest this long after the question.
+constexpr qint64 kRigAnswerSeconds = 5;
 // The plan is made afresh this often, and covers this much past the next day.
 constexpr qint64 kReplanSeconds = 600;
 
@@ -72,6 +74,9 @@ void CaptureScheduler::refreshPlan(const QDateTime &now)
 void CaptureScheduler::tick()
 {
     const QDateTime now = m_parts.clock->nowUtc();
+    // Any rig has answered or given up within seconds: from then on its answer is waited for,
+    // so that it is reported at the same tick whatever the machine's speed.
+    reportTuning(m_tuning.askedAt.isValid() && now >= m_tuning.askedAt.addSecs(kRigAnswerSeconds));
     if (m_current && (m_pictureEnded || now >= m_endBy))
         finish(FaxEndReason::TimeLimit); // the capture's time is up, unless its picture has ended
     if (m_listChanged || !m_planMade.isValid() || m_planMade.secsTo(now) >= kReplanSeconds || now < m_planMade)
@@ -149,17 +154,43 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
                   .arg(c.ioc)
                   .arg(m_endBy.toString(Qt::ISODate)));
     if (m_parts.rig && c.frequencyHz > 0) {
-        const RigReport r = m_parts.rig->tune(c.dialHz);
-        if (r.ok)
-            emitEvent(CaptureEventKind::Tuned, c,
-                      QStringLiteral("dial %1 kHz %2, rig reads %3 Hz %4")
-                          .arg(kilohertz(c.dialHz), QStringLiteral("USB"))
-                          .arg(qint64(r.readBackHz))
-                          .arg(r.mode));
-        else
-            emitEvent(CaptureEventKind::RigFailed, c,
-                      QStringLiteral("the radio did not answer (%1); capturing on whatever it is set to").arg(r.error));
+        // A rig that does not answer takes seconds to say so: it is asked off the event loop,
+        // one question at a time, and its answer reported at a later tick.
+        reportTuning(true);
+        RigControl *rig = m_parts.rig;
+        const int dial = c.dialHz;
+        std::shared_future<RigReport> before = m_tuning.report;
+        m_tuning.capture = c;
+        m_tuning.askedAt = now;
+        m_tuning.reported = false;
+        m_tuning.report = std::async(std::launch::async, [rig, dial, before] {
+                              if (before.valid())
+                                  before.wait();
+                              return rig->tune(dial);
+                          }).share();
     }
+}
+
+void CaptureScheduler::reportTuning(bool wait)
+{
+    if (!m_tuning.report.valid() || m_tuning.reported)
+        return;
+    // Waiting is for the capture's end or the next arming, minutes after the question: by
+    // then even a rig that does not answer has said so.
+    if (!wait && m_tuning.report.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    m_tuning.reported = true;
+    const RigReport r = m_tuning.report.get();
+    const PlannedCapture &c = m_tuning.capture;
+    if (r.ok)
+        emitEvent(CaptureEventKind::Tuned, c,
+                  QStringLiteral("dial %1 kHz %2, rig reads %3 Hz %4")
+                      .arg(kilohertz(c.dialHz), QStringLiteral("USB"))
+                      .arg(qint64(r.readBackHz))
+                      .arg(r.mode));
+    else
+        emitEvent(CaptureEventKind::RigFailed, c,
+                  QStringLiteral("the radio did not answer (%1); capturing on whatever it is set to").arg(r.error));
 }
 
 void CaptureScheduler::feed(const float *samples, std::size_t count)
@@ -204,6 +235,7 @@ void CaptureScheduler::shutdown()
 
 void CaptureScheduler::finish(FaxEndReason reason)
 {
+    reportTuning(true);
     if (!m_pictureEnded)
         m_reception->end(reason); // saves what came, marked with the reason
     const PlannedCapture c = *m_current;

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace orvane {
@@ -72,6 +73,7 @@ private:
     void refreshPlan(const QDateTime &now);
     void arm(const PlannedCapture &capture, const QDateTime &now);
     void onReception(const ReceptionEvent &e);
+    void reportTuning(bool wait);
     void finish(FaxEndReason reason);
     void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
 
@@ -93,6 +95,13 @@ private:
     QString m_ended;
     QString m_savedFile;
     QString m_saveError;
+    // The radio's answer for the last capture armed, while it comes.
+    struct Tuning {
+        PlannedCapture capture;
+        QDateTime askedAt;
+        std::shared_future<RigReport> report;
+        bool reported = true;
+    } m_tuning;
 };
 
 } // namespace orvane
