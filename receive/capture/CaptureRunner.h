@@ -27,7 +27,7 @@ struct CaptureRunnerOptions {
 class CaptureRunner : public QObject {
     Q_OBJECT
 public:
-    CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
+    CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
     ~CaptureRunner() override;
 
     bool start(QString *error);
@@ -50,7 +50,7 @@ private:
     void prune();
     void log(const QString &kind, const QString &text);
 
-    const PlanData &m_data;
+    const Schedule &m_schedule;
     CaptureRunnerOptions m_options;
     const Clock &m_clock;
     WatchList m_list;

@@ -1,6 +1,5 @@
 #include "CaptureScheduler.h"
 
-#include "Cp1252.h"
 
 namespace orvane {
 namespace {
@@ -38,8 +37,8 @@ QString eventLine(const CaptureEvent &e)
     return e.at.toString(Qt::ISODate) + QLatin1Char(' ') + eventKindName(e.kind) + QLatin1Char(' ') + e.text;
 }
 
-CaptureScheduler::CaptureScheduler(const PlanData &data, WatchList list, Parts parts)
-    : m_data(data), m_list(std::move(list)), m_parts(std::move(parts))
+CaptureScheduler::CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts)
+    : m_schedule(schedule), m_list(std::move(list)), m_parts(std::move(parts))
 {
 }
 
@@ -57,7 +56,7 @@ int CaptureScheduler::currentLines() const
 void CaptureScheduler::refreshPlan(const QDateTime &now)
 {
     QStringList problems;
-    m_plan = planCaptures(m_data, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
+    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
     if (m_listChanged)
         for (const QString &p : problems)
             emitEvent(CaptureEventKind::Problem, PlannedCapture{}, p);
@@ -180,12 +179,13 @@ void CaptureScheduler::finish(bool incomplete)
     tags.rpm = c.rpm;
     tags.ioc = c.ioc;
     tags.incomplete = incomplete;
-    if (const ListRecord *e = m_data.entries.at(c.entry)) {
-        for (int k = 1; k <= 4; ++k) {
-            tags.corners[2 * (k - 1)] = e->lon(k);
-            tags.corners[2 * (k - 1) + 1] = e->lat(k);
+    if (c.entry >= 0 && c.entry < m_schedule.entries.size()) {
+        const AreaCorners &corners = m_schedule.entries[c.entry].corners;
+        for (int k = 0; k < 4; ++k) {
+            tags.corners[2 * k] = corners.lon[k];
+            tags.corners[2 * k + 1] = corners.lat[k];
         }
-        tags.projection = e->projectionLetter();
+        tags.projection = projectionLetter(corners.areaClass);
     }
     QString error;
     const QString file = m_parts.sink ? m_parts.sink->save(picture, tags, &error) : QString();
@@ -207,7 +207,7 @@ QList<PlannedCapture> CaptureScheduler::upcoming(int hours) const
 {
     const QDateTime now = m_parts.clock->nowUtc();
     QList<PlannedCapture> list;
-    for (const PlannedCapture &c : planCaptures(m_data, m_list, now, hours))
+    for (const PlannedCapture &c : planCaptures(m_schedule, m_list, now, hours))
         list << c;
     return list;
 }

@@ -1,8 +1,8 @@
 #include "FaxCapture.h"
 
+#include "AreaCorners.h"
 #include "FaxDecoder.h"
 #include "FaxImage.h"
-#include "ListRecord.h"
 
 #include <QDir>
 
