@@ -14,8 +14,6 @@ namespace orvane {
 
 // A chart longer than this is not expected from the schedule alone.
 inline constexpr int kMaxChartSeconds = 20 * 60;
-// The dial offset taken when a station's notes give no rule (the plan's one dial rule).
-inline constexpr int kDefaultDialOffsetHz = kAssumedDialOffsetHz;
 
 struct PlannedCapture {
     QDateTime when; // broadcast start, UTC
