@@ -4,7 +4,7 @@
 #include "ChartTags.h"
 #include "GeoExport.h"
 #include "MapChartLayer.h"
-#include "ViewState.h"
+#include "MapViewTransform.h"
 #include "WorldMapView.h"
 
 #include <QApplication>
@@ -81,11 +81,11 @@ int show(QApplication &app, const QStringList &args, QTextStream &err)
     }
     if (!any)
         return 1;
-    g_regionTable = readResource(":/WMO_REGION.bin");
     WorldMapView view;
+    view.setRegionTable(readResource(":/WMO_REGION.bin"));
     view.setWindowTitle(QStringLiteral("orvane-geo: %1").arg(paths.join(QStringLiteral(", "))));
     view.setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"), readResource(":/WORLD_LIN.bin"));
-    view.setChartLayer([&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewport); });
+    view.setChartLayer([&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewTransformOf(viewport)); });
     view.resize(960, 640);
     view.show();
     view.OnInitialUpdate();

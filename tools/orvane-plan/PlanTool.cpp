@@ -103,13 +103,13 @@ int runPlanTool(const QStringList &arguments, QTextStream &out, QTextStream &err
     }
     request.from = request.from.toUTC();
 
-    PlanData data;
+    ScheduleFiles data;
     QString error;
     if (!data.load(parser.value(QStringLiteral("data")), &error)) {
         err << error << Qt::endl;
         return 3;
     }
-    const Plan plan = makePlan(data, request);
+    const Plan plan = makePlan(data.schedule, request);
     out << formatPlanText(data, request, plan);
     if (parser.isSet(QStringLiteral("csv")) && !writeOut(parser.value(QStringLiteral("csv")), formatPlanCsv(data, request, plan), err))
         return 4;
