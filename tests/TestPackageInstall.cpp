@@ -30,6 +30,7 @@ Run run(const QString &program, const QStringList &args, const QProcessEnvironme
     if (!dir.isEmpty())
         p.setWorkingDirectory(dir);
     p.start(program, args);
+    p.closeWriteChannel(); // standard input at its end at once
     Run r;
     r.finished = p.waitForStarted() && p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
     if (!r.finished)
@@ -234,11 +235,8 @@ private slots:
         QCOMPARE(exec, QStringList{at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane"))});
 
         const QString unit = QString::fromUtf8(readAll(at(QStringLiteral("lib/systemd/user/orvane-fax-watch.service"))));
-        const QString bin = QStringLiteral("\"%1\"").arg(at(QStringLiteral(ORVANE_INSTALL_BINDIR)));
-        QVERIFY2(unit.contains(QStringLiteral("\nExecStartPre=") + bin.chopped(1) + QStringLiteral("/orvane\" --prepare\n")), qPrintable(unit));
-        QVERIFY2(unit.contains(QStringLiteral("\nExecStart=") + bin.chopped(1)
-                               + QStringLiteral("/orvane-fax\" watch --settings \"%D/orvane/ORVANE.INI\"\n")),
-                 qPrintable(unit));
+        const QString execStart = QStringLiteral("\nExecStart=\"%1\" --watch\n").arg(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")));
+        QVERIFY2(unit.contains(execStart), qPrintable(unit));
         QVERIFY(!unit.contains(QLatin1String("@")));
     }
 
@@ -354,6 +352,7 @@ private slots:
         QTest::newRow("XDG_DATA_HOME unset") << "" << "" << false;
         QTest::newRow("XDG_DATA_HOME relative") << "relative" << "" << false;
         QTest::newRow("link of a removed install") << "xdg" << "dangling" << false;
+        QTest::newRow("a link pointing nowhere") << "xdg" << "nowhere" << false;
         QTest::newRow("link of an install elsewhere") << "xdg" << "other install" << false;
         QTest::newRow("the user's own folder") << "xdg" << "folder" << true;
         QTest::newRow("the user's own folder, upper case") << "xdg" << "FOLDER" << true;
@@ -388,6 +387,8 @@ private slots:
                 QVERIFY(QFile::link(own, folder + QStringLiteral("/data")));
         } else if (before == QLatin1String("dangling")) {
             QVERIFY(QFile::link(scratch.filePath(QStringLiteral("gone/share/orvane/data")), folder + QStringLiteral("/data")));
+        } else if (before == QLatin1String("nowhere")) {
+            QVERIFY(QFile::link(scratch.filePath(QStringLiteral("removed folder")), folder + QStringLiteral("/data")));
         } else if (before == QLatin1String("other install")) {
             const QString other = scratch.filePath(QStringLiteral("old/share/orvane/data"));
             QVERIFY(QDir().mkpath(other));
@@ -417,9 +418,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral("ORVANE.INI")))); // not where it was started
         QCOMPARE(filesBelow(m_prefix), installedBefore);                              // nothing written to the install
 
-        const Run prepare = run(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")), {QStringLiteral("--prepare")},
-                                user(home, xdg == QLatin1String("xdg") ? base : QString()));
-        QCOMPARE(prepare.out, folder + QLatin1Char('\n'));
+        // The capture service runs on the same folder's watch list and data; with standard input
+        // as its sound input, closed, it starts and stops at once (its page on a free port).
+        const Run watch = run(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")),
+                              {QStringLiteral("--watch"), QStringLiteral("--device"), QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("0")},
+                              user(home, xdg == QLatin1String("xdg") ? base : QString()));
+        QVERIFY2(watch.finished && watch.code == 1, qPrintable(watch.all()));
+        QVERIFY2(watch.out.contains(QStringLiteral(" watch items from ") + folder + QStringLiteral("/ORVANE.INI,")), qPrintable(watch.out));
+        QVERIFY2(watch.out.contains(QStringLiteral(", data ") + (before == QLatin1String("FOLDER") ? own : folder + QStringLiteral("/data")) + QLatin1Char('\n')),
+                 qPrintable(watch.out));
     }
 
     // An upgrade replaces the installed files: the settings stay, its data is read at the next start.
