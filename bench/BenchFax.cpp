@@ -37,9 +37,11 @@ std::vector<float> encodeImage(const QImage &img, double rate, int rpm = 120, in
     return FaxEncoder::encode(s, img.constBits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()));
 }
 
-void qualityTable(double rate, bool quick, const char *only)
+void qualityTable(double rate, bool quick, const char *only, const char *saveDir)
 {
-    const QImage chart = drawTestChart(Chart::NorthAtlantic, 1810, quick ? 300 : 1200);
+    const QImage chart = drawAnalysisChart(Chart::NorthAtlantic, 1810, quick ? 300 : 1200);
+    if (saveDir)
+        chart.save(QStringLiteral("%1/source.png").arg(QString::fromLocal8Bit(saveDir)));
     const QImage wedge = drawGreyWedge(1810, 120);
     const std::vector<float> chartSignal = encodeImage(chart, rate);
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
@@ -75,6 +77,11 @@ void qualityTable(double rate, bool quick, const char *only)
             continue;
         }
         const Quality q = measure(chart, got.front().picture);
+        if (saveDir) {
+            const FaxPicture &pic = got.front().picture;
+            QImage img(pic.pixels.data(), pic.width, pic.height, pic.width, QImage::Format_Grayscale8);
+            img.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(saveDir), QString::fromLatin1(r.name).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','))));
+        }
         const double wq = gotWedge.empty() ? 0 : psnr(wedge, gotWedge.front().picture);
         std::printf("%-32s %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f %6d%s\n", r.name, q.psnrDb, wq, q.phasePx, q.slantPx,
                     got.front().offsetHz, got.front().slantPpm, got.front().startIoc,
@@ -140,6 +147,7 @@ int main(int argc, char **argv)
     bool quick = false;
     double rate = 11025;
     const char *only = nullptr;
+    const char *saveDir = nullptr;
     bool speedOnly = false, qualityOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -148,13 +156,15 @@ int main(int argc, char **argv)
             rate = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
+        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
+            saveDir = argv[++i];
         else if (!std::strcmp(argv[i], "--speed"))
             speedOnly = true;
         else if (!std::strcmp(argv[i], "--quality"))
             qualityOnly = true;
     }
     if (!speedOnly)
-        qualityTable(rate, quick, only);
+        qualityTable(rate, quick, only, saveDir);
     if (!qualityOnly)
         speed(quick ? 120 : 1200);
     return 0;

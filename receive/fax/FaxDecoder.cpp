@@ -27,6 +27,12 @@ constexpr double PhasingMaxSeconds = 60.0;
 constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
+enum class PhasingLook {
+    Phasing,
+    Picture,
+    Unclear,
+};
+
 int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
 int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
 
@@ -381,6 +387,15 @@ public:
         return (integralAt(t1) - integralAt(t0)) / (t1 - t0);
     }
 
+    // Mean frequency over [t0, t1] weighted by signal power; the plain mean where the signal
+    // is all but gone.
+    double meanWeighted(double t0, double t1) const
+    {
+        const auto a = weightedAt(t0), b = weightedAt(t1);
+        const double w = b.first - a.first;
+        return w > 0.05 * (t1 - t0) ? (b.second - a.second) / w : meanFreq(t0, t1);
+    }
+
     std::uint8_t grey(double hz) const
     {
         const double g = (hz - BlackHz - offset) * (255.0 / DeviationHz);
@@ -715,8 +730,8 @@ public:
         const double start = phasingOrigin + fit.a + nextPhasingLine * period;
         if (start + period + 2 > avail)
             return;
-        const int wrong = wrongPhasingSegments(start, period);
-        if (wrong <= 1) {
+        const PhasingLook look = classifyPhasingLine(start, period);
+        if (look == PhasingLook::Phasing) {
             unclearLines = 0;
             const auto [pos, q] = findPulse(start - 0.25 * period, period, polarityWhitePulse);
             if (q > 0.5) {
@@ -729,7 +744,7 @@ public:
                 pulses.emplace_back(nextPhasingLine, p);
                 fit = fitLine(pulses);
             }
-        } else if (wrong >= 15) {
+        } else if (look == PhasingLook::Picture) {
             beginPicture(start, period);
             return;
         } else if (++unclearLines >= 6) {
@@ -743,22 +758,37 @@ public:
             beginPicture(start + period, period);
     }
 
-    // Of twenty segments of 5 %, how many are not as in a phasing line (the pulse segment on
-    // the pulse side, all others on the other).
-    int wrongPhasingSegments(double start, double period) const
+    // Forty segments of 2.5 %: the pulse (two segments) on the pulse side, all others on the
+    // other. A phasing line has at most two segments wrong and none of the four at the pulse's
+    // edges. A line with most segments wrong is picture, and so is a line of plain levels whose
+    // pulse edges are plainly the other way: a chart's dark frame between white margins looks
+    // much like phasing otherwise. Anything else (a line lost in a fade) is unclear.
+    PhasingLook classifyPhasingLine(double start, double period) const
     {
-        // Twenty segments of 5 %: the pulse segment on the pulse side, all others on the other.
-        const double seg = period / 20.0;
+        constexpr int Segments = 40;
+        const double seg = period / Segments;
         const double mid = CenterHz + offset;
-        int wrong = 0;
-        for (int s = 0; s < 20; ++s) {
-            const double m = meanFreq(start + s * seg + 0.15 * seg, start + (s + 1) * seg - 0.15 * seg) - mid;
-            const bool whiteSide = m > 0;
-            const bool wantWhite = (s == 0) == polarityWhitePulse;
-            if (whiteSide != wantWhite)
+        int wrong = 0, edgeWrong = 0, edgePlainlyWrong = 0, plain = 0;
+        for (int s = 0; s < Segments; ++s) {
+            const double m = (meanWeighted(start + (s + 0.15) * seg, start + (s + 0.85) * seg) - mid) / (0.5 * DeviationHz);
+            const bool wantWhite = (s < 2) == polarityWhitePulse;
+            const double along = wantWhite ? m : -m; // +1 as in phasing, -1 the other level
+            const bool edge = s < 3 || s == Segments - 1;
+            if (std::abs(m) > 0.5)
+                ++plain;
+            if (along < 0) {
                 ++wrong;
+                edgeWrong += edge;
+                edgePlainlyWrong += edge && along < -0.5;
+            }
         }
-        return wrong;
+        if (wrong >= 30)
+            return PhasingLook::Picture;
+        if (wrong <= 2 && edgeWrong == 0)
+            return PhasingLook::Phasing;
+        if (edgePlainlyWrong > 0 && plain >= Segments - 4)
+            return PhasingLook::Picture;
+        return PhasingLook::Unclear;
     }
 
     void analysePhasing()
