@@ -39,7 +39,9 @@ std::vector<float> encodeImage(const QImage &img, double rate, int rpm = 120, in
 
 void qualityTable(double rate, bool quick, const char *only, const char *saveDir)
 {
-    const QImage chart = drawAnalysisChart(Chart::NorthAtlantic, 1810, quick ? 300 : 1200);
+    // Quick: 300 rows from the middle of the full chart, at its density of detail.
+    const QImage chart = quick ? drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200).copy(0, 450, 1810, 300)
+                               : drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200);
     if (saveDir)
         chart.save(QStringLiteral("%1/source.png").arg(QString::fromLocal8Bit(saveDir)));
     const QImage wedge = drawGreyWedge(1810, 120);
@@ -47,6 +49,7 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
     const Row rows[] = {
         {"clean", Channel{}},
+        {"SNR 30 dB", Channel{}.snr(30)},
         {"SNR 20 dB", Channel{}.snr(20)},
         {"SNR 10 dB", Channel{}.snr(10)},
         {"SNR 5 dB", Channel{}.snr(5)},
@@ -58,7 +61,10 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
         {"clock -1000 ppm", Channel{}.clock(-1000)},
         {"moderate fading", Channel::moderate()},
         {"poor fading", Channel::poor()},
+        {"moderate, SNR 15 dB", Channel::moderate().snr(15)},
         {"moderate, SNR 10 dB", Channel::moderate().snr(10)},
+        {"offset +50 Hz, SNR 10 dB", Channel{}.offset(50).snr(10)},
+        {"+50 Hz, SNR 10 dB, +500 ppm", Channel{}.offset(50).snr(10).clock(500)},
         {"poor, 10 dB, -80 Hz, +1000 ppm", Channel::poor().snr(10).offset(-80).clock(1000)},
     };
     std::printf("Quality at %.0f Hz, 120 RPM, IOC 576 (chart %dx%d)\n", rate, chart.width(), chart.height());
@@ -67,8 +73,11 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     FaxDecoderSettings ds;
     ds.sampleRate = rate;
     ds.autoStartSeconds = 10; // as orvane-fax decodes: a start tone lost in the channel is no end
+    bool exact = false;
+    for (const Row &r : rows)
+        exact = exact || (only && !std::strcmp(r.name, only));
     for (const Row &r : rows) {
-        if (only && !std::strstr(r.name, only))
+        if (only && (exact ? std::strcmp(r.name, only) != 0 : !std::strstr(r.name, only)))
             continue;
         const auto got = decodeSignal(applyChannel(chartSignal, rate, r.channel), ds);
         const auto gotWedge = decodeSignal(applyChannel(wedgeSignal, rate, r.channel), ds);

@@ -1,20 +1,23 @@
 // The chain: mix the fax carrier (1900 Hz) to zero, low-pass and decimate to a working rate of
-// 8-16 kHz with a filter designed for the input rate, FM discriminator on the analytic signal,
-// then tone detectors, phasing lock and line assembly on the instantaneous frequency. Line
-// timing is kept in fractional working-rate samples; pixels are box averages of the frequency
-// over their exact interval, so no line is ever rounded to whole samples.
+// 8-16 kHz with a filter designed for the input rate (and a narrower second branch for weak
+// signals), FM discriminator on the analytic signal, then tone detectors, phasing lock and line
+// assembly. Line timing is kept in fractional working-rate samples; a pixel is the angle of the
+// lag-one products summed over its exact interval, so no line is ever rounded to whole
+// samples; lines then pass the noise-adaptive picture filter (FaxLineFilter).
 #include "FaxDecoder.h"
 
 #include "FaxDsp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <deque>
 
 namespace orvane {
 
 namespace {
 
+constexpr double Pi = 3.141592653589793;
 constexpr double CenterHz = 1900.0;
 constexpr double BlackHz = 1500.0;
 constexpr double DeviationHz = 800.0; // black to white
@@ -214,18 +217,25 @@ public:
     int decim = 1;
     double workRate = 8000.0;
     std::unique_ptr<FaxFrontEnd> front;
-    std::vector<float> demodScratch, reScratch, imScratch;
+    std::vector<float> demodScratch, reScratch, imScratch, narrowReScratch, narrowImScratch;
 
     // Demodulated frequency (Hz) kept from `base` on, and its running integral.
     std::vector<float> freq;
     std::vector<double> integral; // integral[i] = sum of freq[0..i)
-    // The same weighted by the signal's power against its recent mean: in a fade the
-    // discriminator speaks noise, so the pixels listen to the strong samples.
-    std::vector<double> weightSum;     // sum of weights[0..i)
-    std::vector<double> weightedSum;   // sum of weight x freq [0..i)
-    std::vector<float> weights;
-    double powerMean = 0;
-    std::vector<std::uint8_t> lastLine;
+    // Running sums of the lag-one products z[n] conj(z[n-1]) of the wide and the narrow branch:
+    // the angle of such a sum over an interval is its mean frequency weighted by the signal's
+    // power, so clicks and fades (weak samples) hardly count, and noise averages out before
+    // the angle is taken instead of after.
+    std::vector<std::complex<double>> wideSum;   // sum of products [0..i)
+    std::vector<std::complex<double>> narrowSum;
+    std::complex<double> prevWide, prevNarrow;
+    // Noise power of the wide branch (moment estimate per block, then smoothed).
+    double noisePower = -1;
+    double blockM2 = 0, blockM4 = 0;
+    int noiseFill = 0;
+    FaxLineFilter lineFilter;
+    FaxRawLine lastRaw;     // the line above the next one emitted
+    bool haveLastRaw = false;
     std::int64_t base = 0;        // working-rate index of freq[0]
     std::int64_t workCount = 0;   // working-rate samples made
 
@@ -285,7 +295,7 @@ public:
     double slantPpmNow = 0;
     struct HeldLine {
         double start;
-        std::vector<std::uint8_t> pixels;
+        FaxRawLine raw;
     };
     std::deque<HeldLine> held;
     SlantTracker tracker;
@@ -314,9 +324,8 @@ public:
         clockPpm = settings.clockPpm;
         freq.clear();
         integral.assign(1, 0.0);
-        weightSum.assign(1, 0.0);
-        weightedSum.assign(1, 0.0);
-        weights.clear();
+        wideSum.assign(1, 0.0);
+        narrowSum.assign(1, 0.0);
         base = 0;
         workCount = 0;
         inputCount = 0;
@@ -338,18 +347,34 @@ public:
     }
 
     // --- frequency store -------------------------------------------------------------
-    void pushFreq(float f, float power)
+    void pushFreq(float f, std::complex<double> z, std::complex<double> zn)
     {
-        powerMean += (power - powerMean) * (powerMean > 0 ? 1.0 / (2.0 * workRate) : 1.0);
-        const float wgt = static_cast<float>(std::min(4.0, power / (powerMean + 1e-20)));
-        weights.push_back(wgt);
         // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
         f = std::clamp(f, static_cast<float>(BlackHz - 250.0), static_cast<float>(BlackHz + DeviationHz + 250.0));
         freq.push_back(f);
         integral.push_back(integral.back() + f);
-        weightSum.push_back(weightSum.back() + wgt);
-        weightedSum.push_back(weightedSum.back() + double(wgt) * f);
+        wideSum.push_back(wideSum.back() + z * std::conj(prevWide));
+        narrowSum.push_back(narrowSum.back() + zn * std::conj(prevNarrow));
+        prevWide = z;
+        prevNarrow = zn;
         ++workCount;
+        // FM has a constant envelope: the second and fourth moments of |z| split its power
+        // from the noise's. Blocks of 256 samples are short against a fade.
+        const double p = std::norm(z);
+        blockM2 += p;
+        blockM4 += p * p;
+        if (++noiseFill == 256) {
+            const double m2 = blockM2 / noiseFill, m4 = blockM4 / noiseFill;
+            const double signal = std::sqrt(std::max(0.0, 2 * m2 * m2 - m4));
+            const double noise = std::max(0.0, m2 - signal);
+            // A burst (a click, a fade's edge) may lift one block; it moves the mean little.
+            if (noisePower < 0)
+                noisePower = noise;
+            else
+                noisePower += (std::min(noise, 4 * noisePower + 1e-30) - noisePower) * 0.05;
+            blockM2 = blockM4 = 0;
+            noiseFill = 0;
+        }
     }
 
     // Drops what no stage can still need.
@@ -365,9 +390,8 @@ public:
             return;
         freq.erase(freq.begin(), freq.begin() + drop);
         integral.erase(integral.begin(), integral.begin() + drop);
-        weightSum.erase(weightSum.begin(), weightSum.begin() + drop);
-        weightedSum.erase(weightedSum.begin(), weightedSum.begin() + drop);
-        weights.erase(weights.begin(), weights.begin() + drop);
+        wideSum.erase(wideSum.begin(), wideSum.begin() + drop);
+        narrowSum.erase(narrowSum.begin(), narrowSum.begin() + drop);
         base += drop;
     }
 
@@ -387,58 +411,93 @@ public:
         return (integralAt(t1) - integralAt(t0)) / (t1 - t0);
     }
 
-    // Mean frequency over [t0, t1] weighted by signal power; the plain mean where the signal
-    // is all but gone.
-    double meanWeighted(double t0, double t1) const
-    {
-        const auto a = weightedAt(t0), b = weightedAt(t1);
-        const double w = b.first - a.first;
-        return w > 0.05 * (t1 - t0) ? (b.second - a.second) / w : meanFreq(t0, t1);
-    }
-
-    std::uint8_t grey(double hz) const
-    {
-        const double g = (hz - BlackHz - offset) * (255.0 / DeviationHz);
-        return static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0, 255.0)));
-    }
-
-    // Sums of weight and weight x frequency up to working time t.
-    std::pair<double, double> weightedAt(double t) const
+    // Running product sum at working time t (fractional: linear between samples).
+    static std::complex<double> sumAt(const std::vector<std::complex<double>> &sums, double t, std::int64_t base)
     {
         double x = t - static_cast<double>(base);
-        x = std::clamp(x, 0.0, static_cast<double>(freq.size()) - 1e-9);
+        x = std::clamp(x, 0.0, static_cast<double>(sums.size()) - 1.000001);
         const auto i = static_cast<std::size_t>(x);
-        const double f = x - static_cast<double>(i);
-        return {weightSum[i] + f * weights[i], weightedSum[i] + f * weights[i] * freq[i]};
+        return sums[i] + (x - static_cast<double>(i)) * (sums[i + 1] - sums[i]);
     }
 
-    // Line from working time t0 with the given period. Pixels in a deep fade take the pixel
-    // above, when there is one.
-    std::vector<std::uint8_t> makeLine(double t0, double period, const std::vector<std::uint8_t> *above = nullptr) const
+    // Mean frequency over [t0, t1] weighted by signal power.
+    double meanWeighted(double t0, double t1) const
+    {
+        // A product spans from the sample before to its own: it belongs half a sample earlier.
+        const std::complex<double> p = sumAt(wideSum, t1 + 0.5, base) - sumAt(wideSum, t0 + 0.5, base);
+        return p == 0.0 ? meanFreq(t0, t1) : CenterHz + std::arg(p) * workRate / (2 * Pi);
+    }
+
+    double greyOf(std::complex<double> product) const
+    {
+        const double hz = CenterHz + std::arg(product) * workRate / (2 * Pi);
+        return (hz - BlackHz - offset) * (255.0 / DeviationHz);
+    }
+
+    // The raw line from working time t0 with the given period: each pixel the angle of the
+    // product sum over its interval, less the pull of the noise's own lag-one product.
+    FaxRawLine makeRawLine(double t0, double period) const
     {
         const int w = pixelWidth();
-        std::vector<std::uint8_t> px(static_cast<std::size_t>(w));
+        FaxRawLine line;
+        line.wide.resize(static_cast<std::size_t>(w));
+        line.narrow.resize(static_cast<std::size_t>(w));
         const double step = period / w;
-        const bool useAbove = above && static_cast<int>(above->size()) == w;
-        // A sample holds the frequency around its own instant: half a sample earlier.
-        auto prev = weightedAt(t0 + 0.5);
-        double prevT = t0 + 0.5;
+        const double noise = std::max(0.0, noisePower);
+        const double wideBias = front->wideNoiseLag1() * noise * step;
+        const double narrowBias = front->narrowNoiseLag1() * noise * step;
+        auto prevW = sumAt(wideSum, t0 + 0.5, base);
+        auto prevN = sumAt(narrowSum, t0 + 0.5, base);
         for (int i = 0; i < w; ++i) {
             const double t = t0 + 0.5 + (i + 1) * step;
-            const auto next = weightedAt(t);
-            const double weight = next.first - prev.first;
-            std::uint8_t v;
-            if (weight > 0.5 * step)
-                v = grey((next.second - prev.second) / weight);
-            else if (useAbove && weight < 0.1 * step)
-                v = (*above)[static_cast<std::size_t>(i)];
-            else
-                v = grey((integralAt(t) - integralAt(prevT)) / step);
-            px[static_cast<std::size_t>(i)] = v;
-            prev = next;
-            prevT = t;
+            const auto nextW = sumAt(wideSum, t, base);
+            const auto nextN = sumAt(narrowSum, t, base);
+            line.wide[static_cast<std::size_t>(i)] = static_cast<float>(greyOf(nextW - prevW - wideBias));
+            line.narrow[static_cast<std::size_t>(i)] = static_cast<float>(greyOf(nextN - prevN - narrowBias));
+            prevW = nextW;
+            prevN = nextN;
         }
+        return line;
+    }
+
+    // The line as 8-bit grey from the branch the noise calls for, unfiltered: for measuring
+    // slant and phase from the picture.
+    std::vector<std::uint8_t> plainLine(const FaxRawLine &raw) const
+    {
+        const bool narrow = FaxLineFilter::narrowShare(raw.noiseWide) >= 0.5;
+        const std::vector<float> &v = narrow ? raw.narrow : raw.wide;
+        std::vector<std::uint8_t> px(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v[i], 0.0f, 255.0f)));
         return px;
+    }
+
+    // n plain lines from lineStart, each measured against the one before it.
+    std::vector<std::vector<std::uint8_t>> plainLines(int n) const
+    {
+        std::vector<std::vector<std::uint8_t>> rows;
+        FaxRawLine above;
+        for (int k = 0; k < n; ++k) {
+            FaxRawLine raw = makeRawLine(lineStart + k * linePeriod, linePeriod);
+            FaxLineFilter::measureNoise(k > 0 ? &above : nullptr, raw);
+            rows.push_back(plainLine(raw));
+            above = std::move(raw);
+        }
+        return rows;
+    }
+
+    // Makes the line at `start` and holds it back until it is surely no stop tone.
+    void holdLine(double start)
+    {
+        HeldLine h{start, makeRawLine(start, linePeriod)};
+        FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
+        held.push_back(std::move(h));
+    }
+
+    void newPictureLines()
+    {
+        held.clear();
+        haveLastRaw = false;
     }
 
     // --- input ---------------------------------------------------------------------------
@@ -461,22 +520,22 @@ public:
         while (done < n) {
             const std::size_t chunk = std::min<std::size_t>(n - done, 65536);
             const std::size_t room = chunk / static_cast<std::size_t>(decim) + 2;
-            demodScratch.resize(room);
-            reScratch.resize(room);
-            imScratch.resize(room);
-            const std::size_t made =
-                front->process(in + done, chunk, demodScratch.data(), reScratch.data(), imScratch.data());
+            for (auto *v : {&demodScratch, &reScratch, &imScratch, &narrowReScratch, &narrowImScratch})
+                v->resize(room);
+            const std::size_t made = front->process(in + done, chunk,
+                                                    {demodScratch.data(), reScratch.data(), imScratch.data(),
+                                                     narrowReScratch.data(), narrowImScratch.data()});
             for (std::size_t k = 0; k < made; ++k) {
                 tones.add(demodScratch[k], reScratch[k], imScratch[k]);
-                onWorkSample(demodScratch[k], reScratch[k] * reScratch[k] + imScratch[k] * imScratch[k]);
+                onWorkSample(demodScratch[k], {reScratch[k], imScratch[k]}, {narrowReScratch[k], narrowImScratch[k]});
             }
             done += chunk;
         }
     }
 
-    void onWorkSample(float f, float power)
+    void onWorkSample(float f, std::complex<double> z, std::complex<double> zn)
     {
-        pushFreq(f, power);
+        pushFreq(f, z, zn);
         if (std::abs(f - CenterHz - offset) < 550.0)
             blockInBand += 1.0;
         if (++blockFill >= blockLen) {
@@ -847,7 +906,7 @@ public:
         lineStart = start;
         linesMade = 0;
         linesEmitted = 0;
-        held.clear();
+        newPictureLines();
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasingOrigin, period) / period * pixelWidth();
         tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
@@ -868,7 +927,7 @@ public:
         pictureBegin = at;
         linesMade = 0;
         linesEmitted = 0;
-        held.clear();
+        newPictureLines();
         slantPpmNow = clockPpm;
         stopRun = 0;
     }
@@ -928,8 +987,9 @@ public:
     {
         const int w = pixelWidth();
         std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks), std::vector<double>(static_cast<std::size_t>(w), 0.0));
+        const std::vector<std::vector<std::uint8_t>> rows = plainLines(chunks * chunkLines);
         for (int k = 0; k < chunks * chunkLines; ++k) {
-            const std::vector<std::uint8_t> row = makeLine(lineStart + k * linePeriod, linePeriod);
+            const std::vector<std::uint8_t> &row = rows[static_cast<std::size_t>(k)];
             auto &p = profiles[static_cast<std::size_t>(k / chunkLines)];
             for (int i = 0; i < w; ++i)
                 p[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
@@ -964,10 +1024,7 @@ public:
                 linePeriod += extra;
         }
         slantPpmNow = (linePeriod / nominal - 1.0) * 1e6;
-        std::vector<std::vector<std::uint8_t>> rows;
-        rows.clear();
-        for (int k = 0; k < n; ++k)
-            rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
+        const std::vector<std::vector<std::uint8_t>> rows = plainLines(n);
         std::vector<double> activity(static_cast<std::size_t>(w), 0.0);
         for (int k = 1; k < n; ++k)
             for (int i = 0; i < w; ++i) {
@@ -1012,11 +1069,10 @@ public:
             settleLateStart();
         }
         while (lineStart + linePeriod + 2 < static_cast<double>(workCount)) {
-            held.push_back({lineStart, makeLine(lineStart, linePeriod, &lastLine)});
-            lastLine = held.back().pixels;
+            holdLine(lineStart);
             lineStart += linePeriod;
             ++linesMade;
-            const double drift = tracker.addLine(held.back().pixels);
+            const double drift = tracker.addLine(plainLine(held.back().raw));
             if (drift != 0) {
                 linePeriod += drift * linePeriod / pixelWidth();
                 slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
@@ -1034,7 +1090,12 @@ public:
         e.sampleIndex = inputIndex(held.front().start);
         e.lineNumber = linesEmitted++;
         e.phasePixels = phasePixels;
-        e.pixels = std::move(held.front().pixels);
+        const FaxRawLine *above = haveLastRaw ? &lastRaw : nullptr;
+        const FaxRawLine *below = held.size() > 1 ? &held[1].raw : nullptr;
+        const auto [noiseWide, noiseNarrow] = FaxLineFilter::noiseAround(above, held.front().raw, below);
+        lineFilter.filter(above, held.front().raw, below, noiseWide, noiseNarrow, e.pixels);
+        lastRaw = std::move(held.front().raw);
+        haveLastRaw = true;
         held.pop_front();
         emit(std::move(e));
     }
@@ -1046,15 +1107,18 @@ public:
             // Ended before the picture's own phase was found: give its lines as they come.
             lateStart = false;
             while (lineStart + linePeriod <= std::min(until, static_cast<double>(workCount))) {
-                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                holdLine(lineStart);
                 lineStart += linePeriod;
             }
         }
         if (stage == Stage::Receiving) {
-            while (!held.empty() && held.front().start + 0.5 * linePeriod < until)
+            // Lines past the end (a stop tone) go first: no line below the last may be one.
+            while (!held.empty() && held.back().start + 0.5 * linePeriod >= until)
+                held.pop_back();
+            while (!held.empty())
                 emitHeld();
         }
-        held.clear();
+        newPictureLines();
         const bool hadPicture = stage == Stage::Receiving || stage == Stage::Phasing;
         if (hadPicture) {
             FaxEvent e;
@@ -1083,7 +1147,7 @@ public:
         }
         if (stage == Stage::Receiving) {
             while (lineStart + linePeriod <= static_cast<double>(workCount) + 1) {
-                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                holdLine(lineStart);
                 lineStart += linePeriod;
             }
         }

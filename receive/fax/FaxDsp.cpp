@@ -45,28 +45,109 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
     return taps;
 }
 
+namespace {
+
+// Autocorrelation of a filter's impulse response at `lag` taps.
+double tapCorrelation(const std::vector<float> &h, std::size_t lag)
+{
+    double sum = 0;
+    for (std::size_t k = 0; k + lag < h.size(); ++k)
+        sum += double(h[k]) * h[k + lag];
+    return sum;
+}
+
+} // namespace
+
 FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
     : m_decim(decim), m_center(centerHz)
 {
-    // Pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
-    // further): most of the picture's sidebands, less noise. Wider gives sharper line art on
-    // a clean signal, narrower a cleaner picture in noise; this is the middle (bench_fax).
+    // Wide: pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
+    // further): the picture's sidebands for sharp line art on a good signal.
     m_taps = designLowPass(rate, 1600.0, 1000.0, 55.0);
     m_histI.assign(2 * m_taps.size(), 0.0f);
     m_histQ.assign(2 * m_taps.size(), 0.0f);
     m_stepRe = std::cos(-2 * Pi * centerHz / rate);
     m_stepIm = std::sin(-2 * Pi * centerHz / rate);
-    m_hzPerRadian = rate / decim / (2 * Pi);
-    m_delay = static_cast<std::int64_t>((m_taps.size() - 1) / 2) - (decim - 1);
+    const double workRate = rate / decim;
+    m_hzPerRadian = workRate / (2 * Pi);
+    m_levelRate = 1.0 / (0.002 * rate);
+    // Narrow: +-900 Hz, the tones and their nearer sidebands; half the noise of the wide
+    // branch and far fewer clicks when the signal is weak (bench_fax).
+    m_narrowTaps = designLowPass(workRate, 900.0, 600.0, 50.0);
+    m_narrowI.assign(2 * m_narrowTaps.size(), 0.0f);
+    m_narrowQ.assign(2 * m_narrowTaps.size(), 0.0f);
+    const std::size_t narrowDelay = (m_narrowTaps.size() - 1) / 2;
+    m_delayF.assign(narrowDelay, static_cast<float>(centerHz));
+    m_delayI.assign(narrowDelay, 0.0f);
+    m_delayQ.assign(narrowDelay, 0.0f);
+    m_delay = static_cast<std::int64_t>((m_taps.size() - 1) / 2) - (decim - 1)
+              + static_cast<std::int64_t>(narrowDelay) * decim;
+
+    // Noise autocorrelation: the wide filter at input-rate lags, then the narrow one over it.
+    const double wide0 = tapCorrelation(m_taps, 0);
+    const auto wideAt = [&](long workLag) {
+        return tapCorrelation(m_taps, static_cast<std::size_t>(std::abs(workLag) * decim)) / wide0;
+    };
+    m_wideLag1 = wideAt(1);
+    const long n = static_cast<long>(m_narrowTaps.size());
+    std::vector<double> wideLags(static_cast<std::size_t>(2 * n + 1));
+    for (long m = -n; m <= n; ++m)
+        wideLags[static_cast<std::size_t>(m + n)] = wideAt(m);
+    double sum = 0;
+    for (long a = 0; a < n; ++a)
+        for (long b = 0; b < n; ++b) {
+            const long lag = 1 + a - b;
+            if (std::abs(lag) <= n)
+                sum += double(m_narrowTaps[static_cast<std::size_t>(a)]) * m_narrowTaps[static_cast<std::size_t>(b)]
+                       * wideLags[static_cast<std::size_t>(lag + n)];
+        }
+    m_narrowLag1 = sum;
 }
 
-std::size_t FaxFrontEnd::process(const float *in, std::size_t n, float *freqHz, float *re, float *im)
+// Everything that holds the input's scale follows a change of gain.
+void FaxFrontEnd::rescale(double factor)
+{
+    const auto f = static_cast<float>(factor);
+    for (auto *v : {&m_histI, &m_histQ, &m_narrowI, &m_narrowQ, &m_delayI, &m_delayQ})
+        for (float &x : *v)
+            x *= f;
+    m_prevRe *= f;
+    m_prevIm *= f;
+}
+
+std::size_t FaxFrontEnd::process(const float *in, std::size_t n, const FaxWorkSamples &out)
 {
     const std::size_t len = m_taps.size();
     const float *taps = m_taps.data();
+    const std::size_t nlen = m_narrowTaps.size();
+    const float *ntaps = m_narrowTaps.data();
+    const std::size_t dlen = m_delayF.size();
     std::size_t made = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
+        double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
+        const double a = std::abs(x);
+        if (m_level <= 0) {
+            m_level = a;
+        } else {
+            const bool blank = a > 20.0 * m_level;
+            m_level += (std::min(a, 4.0 * m_level) - m_level) * m_levelRate;
+            if (blank) {
+                x = 0;
+                ++m_blanked;
+            }
+        }
+        // Keep the level between 1/8 and 8 after the gain, in power-of-two steps.
+        if (m_level > 0 && std::isfinite(m_level)) {
+            const double scaled = m_level * m_gain;
+            if (scaled > 8.0 || scaled < 0.125) {
+                const double g = std::exp2(-std::round(std::log2(m_level)));
+                if (g > 0 && std::isfinite(g)) {
+                    rescale(g / m_gain);
+                    m_gain = g;
+                }
+            }
+        }
+        x *= m_gain;
         const float xr = static_cast<float>(x * m_rotRe);
         const float xi = static_cast<float>(x * m_rotIm);
         const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
@@ -97,9 +178,28 @@ std::size_t FaxFrontEnd::process(const float *in, std::size_t n, float *freqHz, 
         const float di = sq * m_prevRe - si * m_prevIm;
         m_prevRe = si;
         m_prevIm = sq;
-        freqHz[made] = static_cast<float>(m_center + m_hzPerRadian * std::atan2(di, dr));
-        re[made] = si;
-        im[made] = sq;
+        const auto hz = static_cast<float>(m_center + m_hzPerRadian * std::atan2(di, dr));
+
+        m_narrowI[m_narrowPos] = m_narrowI[m_narrowPos + nlen] = si;
+        m_narrowQ[m_narrowPos] = m_narrowQ[m_narrowPos + nlen] = sq;
+        m_narrowPos = m_narrowPos + 1 == nlen ? 0 : m_narrowPos + 1;
+        const float *ni = m_narrowI.data() + m_narrowPos;
+        const float *nq = m_narrowQ.data() + m_narrowPos;
+        float ri = 0, rq = 0;
+        for (std::size_t t = 0; t < nlen; ++t) {
+            ri += ntaps[t] * ni[t];
+            rq += ntaps[t] * nq[t];
+        }
+        // The wide branch waits for the narrow filter's delay.
+        out.freqHz[made] = m_delayF[m_delayPos];
+        out.re[made] = m_delayI[m_delayPos];
+        out.im[made] = m_delayQ[m_delayPos];
+        m_delayF[m_delayPos] = hz;
+        m_delayI[m_delayPos] = si;
+        m_delayQ[m_delayPos] = sq;
+        m_delayPos = m_delayPos + 1 == dlen ? 0 : m_delayPos + 1;
+        out.narrowRe[made] = ri;
+        out.narrowIm[made] = rq;
         ++made;
     }
     return made;
@@ -142,6 +242,119 @@ ToneBank::Result ToneBank::take()
     m_n = 0;
     m_sum = m_sumSq = m_power = 0;
     return r;
+}
+
+namespace {
+
+constexpr double NarrowFromNoise = 25.0; // grey levels of wide-branch noise where the narrow branch starts to count
+constexpr double NarrowOnlyNoise = 45.0; // ... and where it alone counts
+constexpr double SharpenNoise = 4.0;     // noise at which sharpening is half on
+// Five taps that undo most of the blur of a clean chain (the sender's pixel interpolation, the
+// wide filter, the pixel's own average): measured as the best inverse on a clean chart.
+constexpr float SharpenOuter = 0.13f;
+constexpr float SharpenInner = -0.52f;
+
+} // namespace
+
+void FaxLineFilter::measureNoise(FaxRawLine *above, FaxRawLine &line)
+{
+    line.aboveWide = line.aboveNarrow = line.noiseWide = line.noiseNarrow = -1;
+    if (!above || above->wide.size() != line.wide.size() || line.wide.empty())
+        return;
+    // The median absolute difference to the line above: edges are a minority of a chart's
+    // pixels, so it measures the noise alone (two lines' worth, hence 1/sqrt 2).
+    std::vector<float> d(line.wide.size());
+    const auto mad = [&](const std::vector<float> &a, const std::vector<float> &b) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = std::abs(a[i] - b[i]);
+        std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+        return d[d.size() / 2] / (0.6745 * std::sqrt(2.0));
+    };
+    line.aboveWide = line.noiseWide = mad(line.wide, above->wide);
+    line.aboveNarrow = line.noiseNarrow = mad(line.narrow, above->narrow);
+    above->noiseWide = above->aboveWide >= 0 ? std::min(above->aboveWide, line.aboveWide) : line.aboveWide;
+    above->noiseNarrow = above->aboveNarrow >= 0 ? std::min(above->aboveNarrow, line.aboveNarrow) : line.aboveNarrow;
+}
+
+std::pair<double, double> FaxLineFilter::noiseAround(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below)
+{
+    const auto median = [&](double FaxRawLine::*member) {
+        double v[3];
+        int n = 0;
+        for (const FaxRawLine *l : {above, &line, below})
+            if (l && l->*member >= 0)
+                v[n++] = l->*member;
+        if (n == 0)
+            return 0.0;
+        if (n == 1)
+            return v[0];
+        if (n == 2)
+            return std::min(v[0], v[1]);
+        return std::max(std::min(v[0], v[1]), std::min(std::max(v[0], v[1]), v[2]));
+    };
+    return {median(&FaxRawLine::noiseWide), median(&FaxRawLine::noiseNarrow)};
+}
+
+double FaxLineFilter::narrowShare(double noiseWide)
+{
+    return std::clamp((noiseWide - NarrowFromNoise) / (NarrowOnlyNoise - NarrowFromNoise), 0.0, 1.0);
+}
+
+void FaxLineFilter::wiener(const std::vector<float> *above, const std::vector<float> &line, const std::vector<float> *below,
+                           double noiseVar, std::vector<float> &out)
+{
+    const std::size_t w = line.size();
+    const std::vector<float> &a = above ? *above : line;
+    const std::vector<float> &b = below ? *below : line;
+    m_colSum.resize(w);
+    m_colSq.resize(w);
+    for (std::size_t i = 0; i < w; ++i) {
+        m_colSum[i] = a[i] + line[i] + b[i];
+        m_colSq[i] = a[i] * a[i] + line[i] * line[i] + b[i] * b[i];
+    }
+    out.resize(w);
+    for (std::size_t i = 0; i < w; ++i) {
+        const std::size_t l = i > 0 ? i - 1 : i, r = i + 1 < w ? i + 1 : i;
+        const double sum = double(m_colSum[l]) + m_colSum[i] + m_colSum[r];
+        const double sq = double(m_colSq[l]) + m_colSq[i] + m_colSq[r];
+        const double mean = sum / 9.0;
+        const double var = sq / 9.0 - mean * mean;
+        const double gain = var > noiseVar ? (var - noiseVar) / var : 0.0;
+        out[i] = static_cast<float>(mean + gain * (line[i] - mean));
+    }
+}
+
+void FaxLineFilter::filter(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, double noiseWide,
+                           double noiseNarrow, std::vector<std::uint8_t> &out)
+{
+    const std::size_t w = line.wide.size();
+    if (above && above->wide.size() != w)
+        above = nullptr;
+    if (below && below->wide.size() != w)
+        below = nullptr;
+    const double share = narrowShare(noiseWide);
+    out.resize(w);
+    if (share < 1) {
+        wiener(above ? &above->wide : nullptr, line.wide, below ? &below->wide : nullptr, noiseWide * noiseWide, m_wide);
+        const double s = 1.0 / (1.0 + (noiseWide / SharpenNoise) * (noiseWide / SharpenNoise));
+        const float outer = static_cast<float>(s * SharpenOuter), inner = static_cast<float>(s * SharpenInner);
+        const float centre = 1.0f - 2 * outer - 2 * inner;
+        m_narrow.resize(w); // scratch for the sharpened row
+        const auto at = [&](std::size_t i, std::ptrdiff_t k) {
+            return m_wide[static_cast<std::size_t>(
+                std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) + k, 0, static_cast<std::ptrdiff_t>(w) - 1))];
+        };
+        for (std::size_t i = 0; i < w; ++i)
+            m_narrow[i] = centre * m_wide[i] + inner * (at(i, -1) + at(i, 1)) + outer * (at(i, -2) + at(i, 2));
+        m_wide.swap(m_narrow);
+    }
+    if (share > 0)
+        wiener(above ? &above->narrow : nullptr, line.narrow, below ? &below->narrow : nullptr, noiseNarrow * noiseNarrow,
+               m_narrow);
+    for (std::size_t i = 0; i < w; ++i) {
+        const double v = share <= 0 ? m_wide[i] : share >= 1 ? m_narrow[i] : (1 - share) * m_wide[i] + share * m_narrow[i];
+        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+    }
 }
 
 } // namespace orvane
