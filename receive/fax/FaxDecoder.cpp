@@ -265,7 +265,7 @@ public:
 
     // Tone runs.
     int startRun = 0, startMiss = 0;
-    double startToneSum = 0;
+    std::complex<double> startTonePeriod = 0;
     int startToneCount = 0;
     int startToneIoc = 576;
     bool startToneAudio = false;
@@ -581,12 +581,12 @@ public:
         const bool stopHit = r.fm[2] > 0.15 || r.audio[2] > 0.3;
 
         if (stage == Stage::Waiting || stage == Stage::StartTone)
-            trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
+            trackStartTone(hitIoc, hitAudio, r, blockStart);
         if (stage == Stage::Receiving || stage == Stage::Phasing)
             trackStopTone(stopHit, blockStart);
         if (stage == Stage::Receiving && hitIoc != 0 && !lateStart && linesMade > 20) {
             // A new start tone without a stop: the next fax begins.
-            trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
+            trackStartTone(hitIoc, hitAudio, r, blockStart);
         }
         checkLimits(blockStart);
         if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun == 0 && carrierSince >= 0
@@ -598,12 +598,13 @@ public:
         trim();
     }
 
-    void trackStartTone(int hitIoc, bool hitAudio, double meanHz, std::int64_t blockStart)
+    void trackStartTone(int hitIoc, bool hitAudio, const ToneBank::Result &r, std::int64_t blockStart)
     {
+        const int tone = hitIoc == 288 ? 1 : 0;
         if (hitIoc) {
-            if (startRun == 0) {
-                startToneBegin = blockStart;
-                startToneSum = 0;
+            if (startRun == 0 || hitIoc != startToneIoc) {
+                startToneBegin = startRun == 0 ? blockStart : startToneBegin;
+                startTonePeriod = 0;
                 startToneCount = 0;
             }
             ++startRun;
@@ -611,7 +612,7 @@ public:
             startToneIoc = hitIoc;
             startToneAudio = hitAudio;
             if (!hitAudio) {
-                startToneSum += meanHz;
+                startTonePeriod += r.periodProduct[tone];
                 ++startToneCount;
             }
             if (startRun == StartToneBlocks) {
@@ -621,14 +622,14 @@ public:
                 if (settings.iocFromStartTone)
                     iocNow = startToneIoc;
                 if (startToneCount > 3)
-                    offset = std::clamp(startToneSum / startToneCount - CenterHz, -150.0, 150.0);
+                    offset = std::clamp(tones.offsetHz(tone, startTonePeriod), -150.0, 150.0);
                 pictureBegin = startToneBegin;
                 FaxEvent e;
                 e.kind = FaxEvent::Kind::StartTone;
                 e.sampleIndex = inputIndex(static_cast<double>(startToneBegin));
                 emit(e);
             } else if (startRun > StartToneBlocks && !hitAudio && startToneCount > 3) {
-                offset = std::clamp(startToneSum / startToneCount - CenterHz, -150.0, 150.0);
+                offset = std::clamp(tones.offsetHz(tone, startTonePeriod), -150.0, 150.0);
             }
             return;
         }

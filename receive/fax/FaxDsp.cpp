@@ -209,6 +209,9 @@ void ToneBank::configure(double rate, int blockLength, double centerHz)
 {
     m_len = std::max(1, blockLength);
     m_center = centerHz;
+    m_rate = rate;
+    for (int t = 0; t < Tones; ++t)
+        m_lag[t] = std::clamp(static_cast<int>(std::lround(rate / ToneHz[t])), 1, HistoryLength - 1);
     for (int t = 0; t < Tones; ++t) {
         for (auto *v : {&m_fmCos[t], &m_fmSin[t], &m_auCos[t], &m_auSin[t]})
             v->resize(static_cast<std::size_t>(m_len));
@@ -221,6 +224,11 @@ void ToneBank::configure(double rate, int blockLength, double centerHz)
             m_auSin[t][static_cast<std::size_t>(i)] = static_cast<float>(std::sin(wa * i));
         }
     }
+}
+
+double ToneBank::offsetHz(int tone, std::complex<double> periodProduct) const
+{
+    return periodProduct == 0.0 ? 0.0 : std::arg(periodProduct) * m_rate / (2 * Pi * m_lag[tone]);
 }
 
 ToneBank::Result ToneBank::take()
@@ -237,7 +245,8 @@ ToneBank::Result ToneBank::take()
         // An alternation swings +-400 Hz; noise with a little tone in it does not count.
         if (var < 150.0 * 150.0)
             r.fm[t] = 0;
-        m_fmRe[t] = m_fmIm[t] = m_auRe[t] = m_auIm[t] = 0;
+        r.periodProduct[t] = {m_periodRe[t], m_periodIm[t]};
+        m_fmRe[t] = m_fmIm[t] = m_auRe[t] = m_auIm[t] = m_periodRe[t] = m_periodIm[t] = 0;
     }
     m_n = 0;
     m_sum = m_sumSq = m_power = 0;

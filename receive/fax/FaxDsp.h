@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -86,11 +87,29 @@ public:
         double audio[Tones] = {};
         double meanHz = 0;
         double power = 0; // mean |baseband|^2
+        // Sum of z[n] conj(z[n - L]) with L one period of each alternation: an alternation
+        // between black and white repeats itself one period later turned by the carrier's
+        // mistuning, so its angle is the mistuning x 2 pi L / rate. The noise, uncorrelated over
+        // a period, adds nothing to it on average: no pull towards the filter's centre.
+        std::complex<double> periodProduct[Tones];
     };
 
     void configure(double rate, int blockLength, double centerHz);
+    // Working-rate samples of one alternation period, and the mistuning in Hz that a period
+    // product's angle stands for.
+    int periodLag(int tone) const { return m_lag[tone]; }
+    double offsetHz(int tone, std::complex<double> periodProduct) const;
     void add(float freqHz, float re, float im)
     {
+        m_zPos = (m_zPos + 1) & (HistoryLength - 1);
+        m_zRe[m_zPos] = re;
+        m_zIm[m_zPos] = im;
+        for (int t = 0; t < Tones; ++t) {
+            const int k = (m_zPos - m_lag[t]) & (HistoryLength - 1);
+            // z * conj(z - L)
+            m_periodRe[t] += double(re) * m_zRe[k] + double(im) * m_zIm[k];
+            m_periodIm[t] += double(im) * m_zRe[k] - double(re) * m_zIm[k];
+        }
         const std::size_t i = static_cast<std::size_t>(m_n);
         // Clicks of a weak signal swing the frequency far out: clip them to the fax band.
         const double d = std::clamp(freqHz - m_center, -600.0, 600.0);
@@ -118,6 +137,12 @@ private:
     std::vector<float> m_fmCos[Tones], m_fmSin[Tones], m_auCos[Tones], m_auSin[Tones];
     double m_fmRe[Tones] = {}, m_fmIm[Tones] = {}, m_auRe[Tones] = {}, m_auIm[Tones] = {};
     double m_sum = 0, m_sumSq = 0, m_power = 0;
+    static constexpr int HistoryLength = 64; // above the longest period at 16 kHz (53 samples)
+    float m_zRe[HistoryLength] = {}, m_zIm[HistoryLength] = {};
+    int m_zPos = 0;
+    int m_lag[Tones] = {1, 1, 1};
+    double m_rate = 8000;
+    double m_periodRe[Tones] = {}, m_periodIm[Tones] = {};
 };
 
 // A picture line before filtering: the grey of each pixel (0 black .. 255 white, not clamped)
