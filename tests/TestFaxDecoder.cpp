@@ -39,10 +39,11 @@ FaxDecoderSettings decoderSettings(double rate)
     return s;
 }
 
+// Rows from the middle of a surface analysis: detail in every row, as a received chart has.
 const QImage &chart(int width)
 {
-    static const QImage wide = drawTestChart(Chart::NorthAtlantic, 1810, 240);
-    static const QImage narrow = drawTestChart(Chart::NorthPacific, 905, 200);
+    static const QImage wide = drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200).copy(0, 450, 1810, 240);
+    static const QImage narrow = drawAnalysisChart(Chart::NorthPacific, 905, 600).copy(0, 200, 905, 200);
     return width == 905 ? narrow : wide;
 }
 
@@ -57,21 +58,27 @@ private Q_SLOTS:
         QTest::addColumn<double>("rate");
         QTest::addColumn<int>("ioc");
         QTest::addColumn<bool>("audioToneStart");
+        QTest::addColumn<bool>("blackPulses"); // phasing: white lines with a black pulse
         QTest::addColumn<faxtest::Channel>("channel");
         QTest::addColumn<double>("minPsnr");
         QTest::addColumn<double>("maxSlantPx"); // drift over the 240 (200) lines
 
-        QTest::addRow("clean, 11025 Hz") << 11025.0 << 576 << false << Channel{} << 25.0 << 0.5;
-        QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << Channel{} << 25.0 << 0.5;
-        QTest::addRow("clean, 96000 Hz") << 96000.0 << 576 << false << Channel{} << 25.0 << 0.5;
-        QTest::addRow("IOC 288 from the 675 Hz tone") << 11025.0 << 288 << false << Channel{} << 27.0 << 0.5;
-        QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << Channel{} << 27.0 << 0.5;
-        QTest::addRow("SNR 10 dB") << 11025.0 << 576 << false << Channel{}.snr(10) << 12.0 << 1.0;
-        QTest::addRow("mistuned +90 Hz") << 11025.0 << 576 << false << Channel{}.offset(90) << 26.0 << 0.5;
-        QTest::addRow("mistuned -90 Hz, 16000 Hz") << 16000.0 << 576 << false << Channel{}.offset(-90) << 26.0 << 0.5;
-        QTest::addRow("clock +1000 ppm") << 11025.0 << 576 << false << Channel{}.clock(1000) << 20.0 << 1.0;
-        QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << Channel{}.clock(-1000) << 20.0 << 1.0;
-        QTest::addRow("moderate fading") << 11025.0 << 576 << false << Channel::moderate() << 14.0 << 1.0;
+        QTest::addRow("clean, 11025 Hz") << 11025.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("clean, 96000 Hz") << 96000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("IOC 288 from the 675 Hz tone") << 11025.0 << 288 << false << false << Channel{} << 32.0 << 0.5;
+        QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("phasing with black pulses on white") << 11025.0 << 576 << false << true << Channel{} << 36.0 << 0.5;
+        QTest::addRow("black pulses, SNR 10 dB") << 11025.0 << 576 << false << true << Channel{}.snr(10) << 19.0 << 1.0;
+        QTest::addRow("SNR 10 dB") << 11025.0 << 576 << false << false << Channel{}.snr(10) << 19.0 << 1.0;
+        QTest::addRow("SNR 5 dB") << 11025.0 << 576 << false << false << Channel{}.snr(5) << 16.0 << 1.0;
+        QTest::addRow("mistuned +90 Hz") << 11025.0 << 576 << false << false << Channel{}.offset(90) << 35.0 << 0.5;
+        QTest::addRow("mistuned -90 Hz, 16000 Hz") << 16000.0 << 576 << false << false << Channel{}.offset(-90) << 35.0 << 0.5;
+        QTest::addRow("mistuned +50 Hz, SNR 10 dB") << 11025.0 << 576 << false << false << Channel{}.offset(50).snr(10) << 19.0 << 1.0;
+        QTest::addRow("clock +1000 ppm") << 11025.0 << 576 << false << false << Channel{}.clock(1000) << 22.0 << 1.0;
+        QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << false << Channel{}.clock(-1000) << 22.0 << 1.0;
+        QTest::addRow("moderate fading") << 11025.0 << 576 << false << false << Channel::moderate() << 15.0 << 1.0;
+        QTest::addRow("moderate fading, SNR 15 dB") << 11025.0 << 576 << false << false << Channel::moderate().snr(15) << 12.0 << 1.0;
     }
 
     void channels()
@@ -79,6 +86,7 @@ private Q_SLOTS:
         QFETCH(double, rate);
         QFETCH(int, ioc);
         QFETCH(bool, audioToneStart);
+        QFETCH(bool, blackPulses);
         QFETCH(faxtest::Channel, channel);
         QFETCH(double, minPsnr);
         QFETCH(double, maxSlantPx);
@@ -86,6 +94,7 @@ private Q_SLOTS:
         const QImage &source = chart(ioc == 288 ? 905 : 1810);
         FaxEncoderSettings es = encoderSettings(rate, ioc);
         es.startAsAudioTone = audioToneStart;
+        es.phasingPulseWhite = !blackPulses;
         const auto got = decodeSignal(applyChannel(encodeImage(source, es), rate, channel), decoderSettings(rate));
         QCOMPARE(int(got.size()), 1);
         const Received &r = got.front();
@@ -93,15 +102,13 @@ private Q_SLOTS:
         QVERIFY(r.phasingLocked);
         QCOMPARE(r.end, FaxEndReason::StopTone);
         QVERIFY2(std::abs(r.picture.height - source.height()) <= 1, qPrintable(QString::number(r.picture.height)));
-        QVERIFY2(std::abs(r.offsetHz - channel.offsetHz) < 10, qPrintable(QString::number(r.offsetHz)));
+        // The tones as recorded: a fast clock lowers them by its error.
+        const double offset = channel.offsetHz - 1900e-6 * channel.clockPpm;
+        QVERIFY2(std::abs(r.offsetHz - offset) < 3, qPrintable(QString::number(r.offsetHz)));
         QVERIFY2(std::abs(r.slantPpm - channel.clockPpm) < 20, qPrintable(QString::number(r.slantPpm)));
         const Quality q = measure(source, r.picture);
         const QString figures = QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
         QVERIFY2(std::abs(q.phasePx) <= 2.0, qPrintable(figures));
-        if (channel.delayMs > 0)
-            QEXPECT_FAIL("", "the second path moves the phasing pulses by up to its delay from line to line; "
-                             "the phasing then leaves a few ppm, which the vertical lines of the picture "
-                             "only partly take out", Continue);
         QVERIFY2(std::abs(q.slantPx) <= maxSlantPx, qPrintable(figures));
         QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
     }

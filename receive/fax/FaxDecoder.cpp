@@ -12,6 +12,9 @@
 #include <cmath>
 #include <complex>
 #include <deque>
+#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 
 namespace orvane {
 
@@ -27,7 +30,9 @@ constexpr int StopToneBlocks = 10;
 constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is not drawn
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
-constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
+constexpr double TrackPpm = 15.0;
+constexpr double PathMargin = 0.05;   // correlation by which the other path must win
+constexpr double DelayFactors[] = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8};     // how far the picture may move the measured slant
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
 enum class PhasingLook {
@@ -42,6 +47,7 @@ int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
 struct LineFit {
     double a = 0; // pulse start of block 0, samples from the phasing origin
     double b = 0; // extra samples per line
+    double d = 0; // under two-path fading: the second path's delay, samples (0: one path)
     int used = 0;
 };
 
@@ -51,6 +57,92 @@ double median(std::vector<double> v)
         return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Under two-path fading a pulse comes with one path or the other, whichever is stronger: the
+// pulses sit on two parallel lines a path delay apart, and one line through them all tilts
+// with the order in which the paths took turns. When the residuals split into two clear
+// groups, the fit is p_j = a + b j + d s_j with s_j saying which group; `a` is the earlier path.
+void fitTwoPaths(const std::vector<std::pair<double, double>> &pts, double limit, LineFit &f)
+{
+    std::vector<double> r;
+    for (const auto &[x, y] : pts) {
+        const double e = y - f.a - f.b * x;
+        if (std::abs(e) <= limit)
+            r.push_back(e);
+    }
+    std::sort(r.begin(), r.end());
+    const std::size_t n = r.size();
+    std::vector<double> prefix(n + 1, 0.0), prefixSq(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + r[i];
+        prefixSq[i + 1] = prefixSq[i] + r[i] * r[i];
+    }
+    const auto spread = [&](std::size_t from, std::size_t to) {
+        const double m = (prefix[to] - prefix[from]) / static_cast<double>(to - from);
+        return prefixSq[to] - prefixSq[from] - static_cast<double>(to - from) * m * m;
+    };
+    double bestSpread = -1;
+    std::size_t split = 0;
+    for (std::size_t k = std::max<std::size_t>(2, n / 5); k + std::max<std::size_t>(2, n / 5) <= n; ++k) {
+        const double within = spread(0, k) + spread(k, n);
+        if (bestSpread < 0 || within < bestSpread) {
+            bestSpread = within;
+            split = k;
+        }
+    }
+    if (split == 0)
+        return;
+    const double low = prefix[split] / static_cast<double>(split);
+    const double high = (prefix[n] - prefix[split]) / static_cast<double>(n - split);
+    const double sd = std::sqrt(bestSpread / static_cast<double>(n - 2));
+    // Two halves of one Gaussian group stand 2.7 spreads apart; two groups further.
+    if (high - low < std::max(1.0, 3.2 * sd))
+        return;
+    // Least squares on [1, j, s_j], the groups reassigned to the nearer line each round.
+    double a = f.a + low, b = f.b, d = high - low;
+    for (int round = 0; round < 4; ++round) {
+        double m[3][4] = {};
+        for (const auto &[x, y] : pts) {
+            const double e = y - a - b * x;
+            if (e < -limit || e > d + limit)
+                continue;
+            const double sIndicator = std::abs(e - d) < std::abs(e) ? 1.0 : 0.0;
+            const double v[3] = {1.0, x, sIndicator};
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    m[i][j] += v[i] * v[j];
+                m[i][3] += v[i] * y;
+            }
+        }
+        // Gauss-Jordan on the 3 x 3 normal equations.
+        for (int c = 0; c < 3; ++c) {
+            int pivot = c;
+            for (int i = c + 1; i < 3; ++i)
+                if (std::abs(m[i][c]) > std::abs(m[pivot][c]))
+                    pivot = i;
+            if (std::abs(m[pivot][c]) < 1e-9)
+                return;
+            for (int j = 0; j < 4; ++j)
+                std::swap(m[c][j], m[pivot][j]);
+            for (int i = 0; i < 3; ++i)
+                if (i != c) {
+                    const double k = m[i][c] / m[c][c];
+                    for (int j = c; j < 4; ++j)
+                        m[i][j] -= k * m[c][j];
+                }
+        }
+        a = m[0][3] / m[0][0];
+        b = m[1][3] / m[1][1];
+        d = m[2][3] / m[2][2];
+        if (d < 0) {
+            a += d;
+            d = -d;
+        }
+    }
+    f.a = a;
+    f.b = b;
+    f.d = d;
 }
 
 // p_j = a + b j: a robust first guess (median step, median intercept) says which points are
@@ -91,16 +183,26 @@ LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
     f.a = a;
     f.b = b;
     f.used = static_cast<int>(n);
+    if (n >= 12)
+        fitTwoPaths(pts, limit, f);
     return f;
 }
 
-// Follows the slant through the picture by the vertical lines in it (frame, meridians): the
-// column profile of each chunk of lines against the first clear one. A drift between chunks
-// means the line period is still off; the correction is bounded, since the phasing already
-// measured the clock and a picture with slanted content must not bend it far.
+// Keeps the picture straight by the vertical lines in it (frame, meridians): the column profile
+// of each chunk of lines is compared with that of a reference chunk, and the difference, which
+// grows when the line period is off, drives a second-order loop: part of it is taken out of
+// the line start at once, and the line period follows its sum, so that a picture whose phasing
+// left a small slant comes back to where it began instead of only stopping its drift. The
+// period's change is bounded: the phasing measured the clock already, and slanted content must
+// not bend the picture far.
 class SlantTracker {
 public:
-    static constexpr int ChunkLines = 40;
+    static constexpr int ChunkLines = 32;
+
+    struct Correction {
+        double periodPixels = 0; // add to the line period, pixels per line
+        double shiftPixels = 0;  // move the next line's start, pixels
+    };
 
     void reset(int width, double boundPixelsPerLine)
     {
@@ -109,43 +211,47 @@ public:
         m_profile.assign(static_cast<std::size_t>(width), 0.0);
         m_reference.clear();
         m_lines = 0;
-        m_chunks = 0;
-        m_haveLast = false;
+        m_unlike = 0;
         m_total = 0;
     }
 
-    // Returns the change of drift to apply, pixels per line (0 for most lines).
-    double addLine(const std::vector<std::uint8_t> &row)
+    Correction addLine(const std::vector<std::uint8_t> &row)
     {
         if (static_cast<int>(row.size()) != m_width)
             reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width));
         if (m_width <= 0)
-            return 0;
+            return {};
         for (int i = 0; i < m_width; ++i)
             m_profile[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
         if (++m_lines < ChunkLines)
-            return 0;
+            return {};
         m_lines = 0;
-        ++m_chunks;
-        std::vector<double> p(m_profile);
-        std::fill(m_profile.begin(), m_profile.end(), 0.0);
-        double mean = 0;
-        for (double v : p)
-            mean += v;
-        mean /= m_width;
-        double norm = 0;
-        for (double &v : p) {
-            v -= mean;
-            norm += v * v;
+        // Only narrow features: the profile less its mean over +-8 pixels. The chart's broad
+        // content (isobars, text) changes from chunk to chunk; its vertical lines do not.
+        std::vector<double> p(static_cast<std::size_t>(m_width));
+        {
+            constexpr int Half = 8;
+            double window = 0;
+            for (int k = -Half; k <= Half; ++k)
+                window += m_profile[static_cast<std::size_t>((k + m_width) % m_width)];
+            for (int i = 0; i < m_width; ++i) {
+                p[static_cast<std::size_t>(i)] = m_profile[static_cast<std::size_t>(i)] - window / (2 * Half + 1);
+                window += m_profile[static_cast<std::size_t>((i + Half + 1) % m_width)]
+                          - m_profile[static_cast<std::size_t>((i - Half + m_width) % m_width)];
+            }
         }
+        std::fill(m_profile.begin(), m_profile.end(), 0.0);
+        double norm = 0;
+        for (double v : p)
+            norm += v * v;
         if (norm <= 1e-6)
-            return 0;
+            return {};
         if (m_reference.empty()) {
             m_reference = p;
             m_refNorm = norm;
-            return 0;
+            return {};
         }
-        const int maxLag = 12;
+        const int maxLag = 16;
         double best = -2, corr[2 * maxLag + 1];
         int bestAt = 0;
         for (int lag = -maxLag; lag <= maxLag; ++lag) {
@@ -158,28 +264,47 @@ public:
                 bestAt = lag;
             }
         }
-        if (best < 0.6 || std::abs(bestAt) == maxLag) {
-            // Unlike the reference (a title over the map): start again from this chunk.
-            m_reference = p;
-            m_refNorm = norm;
-            m_haveLast = false;
-            return 0;
+        // The peak must stand out from the correlation a few pixels away: the chunk and the
+        // reference share their vertical lines, not just some broad content.
+        double side = -2;
+        for (int lag = -maxLag; lag <= maxLag; ++lag)
+            if (std::abs(lag - bestAt) >= 3)
+                side = std::max(side, corr[lag + maxLag]);
+        if (best < 0.25 || best < 1.5 * side || std::abs(bestAt) == maxLag) {
+            // Unlike the reference: a chunk of other content (a title, a legend) says nothing.
+            // Only when the picture stays unlike it does the reference start again.
+            if (best < 0.15 && ++m_unlike >= 3) {
+                m_reference = p;
+                m_refNorm = norm;
+                m_unlike = 0;
+            }
+            return {};
         }
-        double pos = bestAt;
+        m_unlike = 0;
+        double error = bestAt;
         const double y0 = corr[bestAt + maxLag - 1], y1 = corr[bestAt + maxLag], y2 = corr[bestAt + maxLag + 1];
         if (y0 - 2 * y1 + y2 < 0)
-            pos += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
-        double change = 0;
-        if (m_haveLast) {
-            // Half the drift seen since the last clear chunk, within the bound.
-            const double rate = (pos - m_lastPos) / ((m_chunks - m_lastChunk) * ChunkLines);
-            change = std::clamp(0.5 * rate, -m_bound - m_total, m_bound - m_total);
-            m_total += change;
-        }
-        m_lastPos = pos;
-        m_lastChunk = m_chunks;
-        m_haveLast = true;
-        return change;
+            error += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
+        // The chunk sits `error` pixels right of the reference: its lines start early by that
+        // much, and the period is short by about that over the chunks since.
+        // The reference keeps the lines every chunk shares: a running mean of the chunks.
+        for (int i = 0; i < m_width; ++i)
+            m_reference[static_cast<std::size_t>(i)] += 0.25 * (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]);
+        m_refNorm = 0;
+        for (double v : m_reference)
+            m_refNorm += v * v;
+        // Within a quarter pixel the picture is left alone: a chunk's own content moves its
+        // profile that much, and a clean picture must not wander. One chunk moves it a pixel at
+        // most.
+        if (std::abs(error) < 0.25)
+            return {};
+        error = std::clamp(error, -2.0, 2.0);
+        Correction c;
+        c.shiftPixels = 0.5 * error;
+        const double rate = std::clamp(0.5 * error / ChunkLines, -m_bound - m_total, m_bound - m_total);
+        m_total += rate;
+        c.periodPixels = rate;
+        return c;
     }
 
 private:
@@ -189,10 +314,7 @@ private:
     std::vector<double> m_reference;
     double m_refNorm = 1;
     int m_lines = 0;
-    int m_chunks = 0;
-    bool m_haveLast = false;
-    double m_lastPos = 0;
-    int m_lastChunk = 0;
+    int m_unlike = 0; // chunks in a row unlike the reference
     double m_total = 0;
 };
 
@@ -228,6 +350,7 @@ public:
     // the angle is taken instead of after.
     std::vector<std::complex<double>> wideSum;   // sum of products [0..i)
     std::vector<std::complex<double>> narrowSum;
+    std::vector<float> envelope; // |z|^2 of the wide branch
     std::complex<double> prevWide, prevNarrow;
     // Noise power of the wide branch (moment estimate per block, then smoothed).
     double noisePower = -1;
@@ -285,6 +408,8 @@ public:
     LineFit fit;
     int nextPhasingLine = 0;
     int unclearLines = 0;
+    std::vector<double> unclearPowers; // signal power of each line of the run of unclear lines
+    double phasingPower = 0;           // of the phasing lines, a running mean
 
     // Receiving.
     double linePeriod = 4000.0; // working samples
@@ -293,6 +418,10 @@ public:
     bool lateStart = false;     // no phasing: slant and phase from the picture
     double phasePixels = 0;
     double slantPpmNow = 0;
+    double pathDelay = 0;       // the phasing's second path, working samples (0: none)
+    bool onLatePath = false;    // the line being made follows the later path
+    double pathDelayPhasing = 0;
+    std::vector<double> delayScore; // evidence for each of DelayFactors x the phasing's delay
     struct HeldLine {
         double start;
         FaxRawLine raw;
@@ -326,6 +455,7 @@ public:
         integral.assign(1, 0.0);
         wideSum.assign(1, 0.0);
         narrowSum.assign(1, 0.0);
+        envelope.clear();
         base = 0;
         workCount = 0;
         inputCount = 0;
@@ -355,6 +485,7 @@ public:
         integral.push_back(integral.back() + f);
         wideSum.push_back(wideSum.back() + z * std::conj(prevWide));
         narrowSum.push_back(narrowSum.back() + zn * std::conj(prevNarrow));
+        envelope.push_back(static_cast<float>(std::norm(z)));
         prevWide = z;
         prevNarrow = zn;
         ++workCount;
@@ -392,6 +523,7 @@ public:
         integral.erase(integral.begin(), integral.begin() + drop);
         wideSum.erase(wideSum.begin(), wideSum.begin() + drop);
         narrowSum.erase(narrowSum.begin(), narrowSum.begin() + drop);
+        envelope.erase(envelope.begin(), envelope.begin() + drop);
         base += drop;
     }
 
@@ -418,6 +550,18 @@ public:
         x = std::clamp(x, 0.0, static_cast<double>(sums.size()) - 1.000001);
         const auto i = static_cast<std::size_t>(x);
         return sums[i] + (x - static_cast<double>(i)) * (sums[i + 1] - sums[i]);
+    }
+
+    // Mean |z|^2 of the wide branch over [t0, t1].
+    double meanPower(double t0, double t1) const
+    {
+        const auto a = static_cast<std::int64_t>(std::max(0.0, std::ceil(t0 - static_cast<double>(base))));
+        const auto b = std::min(static_cast<std::int64_t>(envelope.size()),
+                                static_cast<std::int64_t>(std::floor(t1 - static_cast<double>(base))));
+        double sum = 0;
+        for (std::int64_t k = a; k < b; ++k)
+            sum += envelope[static_cast<std::size_t>(k)];
+        return b > a ? sum / static_cast<double>(b - a) : 0.0;
     }
 
     // Mean frequency over [t0, t1] weighted by signal power.
@@ -490,8 +634,112 @@ public:
     void holdLine(double start)
     {
         HeldLine h{start, makeRawLine(start, linePeriod)};
+        if (pathDelay > 0) {
+            // Two paths: the discriminator follows the stronger, so the picture jumps by the
+            // delay when they change places. Which one leads shows in the envelope: the paths
+            // beat wherever they carry different levels, that is where the picture differs from
+            // itself one delay along, and whether that is one delay to the left or to the right
+            // of the demodulated line says which path the line came from.
+            const bool narrow = FaxLineFilter::narrowShare(h.raw.noiseWide) >= 0.5;
+            const std::vector<float> &d = narrow ? h.raw.narrow : h.raw.wide;
+            const std::vector<float> beat = beatOf(start);
+            // The delay itself: the phasing's pulses understate it (each is a little of both
+            // paths); the beat matches the line best at the true one.
+            for (std::size_t k = 0; k < delayScore.size(); ++k) {
+                const auto [e, l] = pathEvidence(beat, d, DelayFactors[k] * pathDelayPhasing);
+                delayScore[k] += std::max(e, l);
+            }
+            pathDelay = DelayFactors[static_cast<std::size_t>(
+                            std::max_element(delayScore.begin(), delayScore.end()) - delayScore.begin())]
+                        * pathDelayPhasing;
+            const auto [early, late] = pathEvidence(beat, d, pathDelay);
+            if (onLatePath ? early > late + PathMargin : late > early + PathMargin)
+                onLatePath = !onLatePath;
+            if (onLatePath)
+                h.raw = makeRawLine(start + pathDelay, linePeriod);
+        }
         FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
         held.push_back(std::move(h));
+    }
+
+    // The envelope's beating over a line: the relative variance of |z|^2 round each pixel. Two
+    // paths beat wherever they carry different levels; noise adds a constant.
+    std::vector<float> beatOf(double start) const
+    {
+        const int w = pixelWidth();
+        const double step = linePeriod / w;
+        const int half = std::max(2, static_cast<int>(std::lround(0.25 * pathDelayPhasing)));
+        std::vector<float> beat(static_cast<std::size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            const auto c = static_cast<std::int64_t>(std::floor(start + (i + 0.5) * step)) - base;
+            double sum = 0, sq = 0;
+            int n = 0;
+            for (std::int64_t k = std::max<std::int64_t>(0, c - half);
+                 k <= c + half && k < static_cast<std::int64_t>(envelope.size()); ++k) {
+                const double p = envelope[static_cast<std::size_t>(k)];
+                sum += p;
+                sq += p * p;
+                ++n;
+            }
+            const double mean = n > 0 ? sum / n : 0;
+            beat[static_cast<std::size_t>(i)] = mean > 0 ? static_cast<float>((sq / n - mean * mean) / (mean * mean)) : 0.0f;
+        }
+        return beat;
+    }
+
+    // How well the beat matches the line as the earlier path would give it and as the later one
+    // would, for a delay: correlations (-1..1) of the beat with the line's difference from
+    // itself one delay to the left, and one delay to the right.
+    std::pair<double, double> pathEvidence(const std::vector<float> &beat, const std::vector<float> &d, double delay) const
+    {
+        const int w = static_cast<int>(d.size());
+        const double shift = delay * w / linePeriod; // pixels
+        std::vector<float> left(d.size()), right(d.size());
+        const auto at = [&](double x) {
+            x = std::clamp(x, 0.0, w - 1.000001);
+            const auto i = static_cast<std::size_t>(x);
+            return d[i] + static_cast<float>(x - static_cast<double>(i)) * (d[i + 1] - d[i]);
+        };
+        for (int i = 0; i < w; ++i) {
+            left[static_cast<std::size_t>(i)] = std::abs(d[static_cast<std::size_t>(i)] - at(i - shift));
+            right[static_cast<std::size_t>(i)] = std::abs(at(i + shift) - d[static_cast<std::size_t>(i)]);
+        }
+        return {correlation(beat, left), correlation(beat, right)};
+    }
+
+    static double correlation(const std::vector<float> &a, const std::vector<float> &b)
+    {
+        const double n = static_cast<double>(a.size());
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ma += a[i];
+            mb += b[i];
+        }
+        ma /= n;
+        mb /= n;
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ab += (a[i] - ma) * (b[i] - mb);
+            aa += (a[i] - ma) * (a[i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+    }
+
+    // Correlation of two lines, their means removed.
+    static double similarity(const std::vector<float> &a, const std::vector<float> &b)
+    {
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ma += a[i];
+            mb += b[i];
+        }
+        ma /= static_cast<double>(a.size());
+        mb /= static_cast<double>(b.size());
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += (a[i] - ma) * (b[i] - mb);
+        return sum;
     }
 
     void newPictureLines()
@@ -696,6 +944,8 @@ public:
         fit = {};
         nextPhasingLine = 0;
         unclearLines = 0;
+        unclearPowers.clear();
+        phasingPower = 0;
         linePeriod = nominalPeriod();
         slantPpmNow = clockPpm;
     }
@@ -785,14 +1035,19 @@ public:
         }
         // Locked: take each further line. The picture starts at the first line that is plainly
         // no phasing line, or at the first of a run of lines that are neither (a dark picture);
-        // a line or two lost in a fade is neither, and does not start it.
+        // a line or two lost in a fade is neither, and does not start it. Lines that are
+        // neither just before a plain picture line are picture too (its first rows may be
+        // anything) unless they came weak, as a fade leaves them.
         const double period = nominalPeriod() + fit.b;
         const double start = phasingOrigin + fit.a + nextPhasingLine * period;
         if (start + period + 2 > avail)
             return;
         const PhasingLook look = classifyPhasingLine(start, period);
+        const double power = meanPower(start, start + period);
         if (look == PhasingLook::Phasing) {
             unclearLines = 0;
+            unclearPowers.clear();
+            phasingPower = phasingPower > 0 ? phasingPower + 0.2 * (power - phasingPower) : power;
             const auto [pos, q] = findPulse(start - 0.25 * period, period, polarityWhitePulse);
             if (q > 0.5) {
                 double p = pos + start - 0.25 * period - phasingOrigin - nextPhasingLine * nominalPeriod();
@@ -805,11 +1060,16 @@ public:
                 fit = fitLine(pulses);
             }
         } else if (look == PhasingLook::Picture) {
-            beginPicture(start, period);
+            int before = 0;
+            while (before < static_cast<int>(unclearPowers.size())
+                   && unclearPowers[unclearPowers.size() - 1 - static_cast<std::size_t>(before)] >= 0.5 * phasingPower)
+                ++before;
+            beginPicture(start - before * period, period);
             return;
-        } else if (++unclearLines >= 6) {
+        } else if (unclearPowers.push_back(power), ++unclearLines >= 6) {
             const double first = start - (unclearLines - 1) * period;
             unclearLines = 0;
+            unclearPowers.clear();
             beginPicture(first, period);
             return;
         }
@@ -901,6 +1161,10 @@ public:
 
     void beginPicture(double start, double period)
     {
+        // A second path's delay counts when it moves the picture by a pixel or more.
+        pathDelay = pathDelayPhasing = fit.d * pixelWidth() / period >= 1.0 ? fit.d : 0.0;
+        onLatePath = false;
+        delayScore.assign(std::size(DelayFactors), 0.0);
         stage = Stage::Receiving;
         lateStart = false;
         linePeriod = period;
@@ -921,6 +1185,8 @@ public:
     // --- late start ------------------------------------------------------------------------
     void beginLateStart(std::int64_t at)
     {
+        pathDelay = 0;
+        onLatePath = false;
         stage = Stage::Receiving;
         lateStart = true;
         linePeriod = nominalPeriod();
@@ -1073,9 +1339,10 @@ public:
             holdLine(lineStart);
             lineStart += linePeriod;
             ++linesMade;
-            const double drift = tracker.addLine(plainLine(held.back().raw));
-            if (drift != 0) {
-                linePeriod += drift * linePeriod / pixelWidth();
+            const SlantTracker::Correction c = tracker.addLine(plainLine(held.back().raw));
+            if (c.periodPixels != 0 || c.shiftPixels != 0) {
+                linePeriod += c.periodPixels * linePeriod / pixelWidth();
+                lineStart += c.shiftPixels * linePeriod / pixelWidth();
                 slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
             }
         }
