@@ -13,8 +13,6 @@
 #include <complex>
 #include <deque>
 #include <iterator>
-#include <cstdio>
-#include <cstdlib>
 
 namespace orvane {
 
