@@ -257,6 +257,108 @@ private Q_SLOTS:
         QVERIFY2(std::abs(got.front().picture.height - 66) <= 2, qPrintable(QString::number(got.front().picture.height)));
     }
 
+    // A broken sample costs a line at most, and the input's scale does not matter: the same
+    // chart with a spike in its middle, or scaled by a huge or a tiny factor, comes out as
+    // without.
+    void hostileSamples_data()
+    {
+        QTest::addColumn<float>("spike"); // one sample of this value in the picture; 0 = none
+        QTest::addColumn<float>("scale"); // every sample times this
+        QTest::addColumn<int>("spikes");  // how many samples in a row
+        QTest::addRow("one sample of 1e30") << 1e30f << 1.0f << 1;
+        QTest::addRow("one sample of 1e4") << 1e4f << 1.0f << 1;
+        QTest::addRow("one sample of -FLT_MAX") << -std::numeric_limits<float>::max() << 1.0f << 1;
+        QTest::addRow("one sample of +inf") << std::numeric_limits<float>::infinity() << 1.0f << 1;
+        QTest::addRow("a click of 20 samples at 50 x full scale") << 50.0f << 1.0f << 20;
+        QTest::addRow("every sample x 1e30") << 0.0f << 1e30f << 0;
+        QTest::addRow("every sample x 1e-30") << 0.0f << 1e-30f << 0;
+    }
+
+    void hostileSamples()
+    {
+        QFETCH(float, spike);
+        QFETCH(float, scale);
+        QFETCH(int, spikes);
+        static const QImage source = chart(1810).copy(0, 0, 1810, 60);
+        static const std::vector<float> clean = applyChannel(encodeImage(source, encoderSettings(11025)), 11025, Channel{}.snr(30));
+        static const std::vector<Received> reference = decodeSignal(clean, decoderSettings(11025));
+        QCOMPARE(int(reference.size()), 1);
+        std::vector<float> signal = clean;
+        // Half-way through the picture (5 s start tone, 12 s phasing, 30 s of lines).
+        const auto at = static_cast<std::size_t>(11025 * 32.1);
+        for (int k = 0; k < spikes; ++k)
+            signal[at + static_cast<std::size_t>(k)] = spike;
+        for (float &v : signal)
+            v *= scale;
+        const auto got = decodeSignal(signal, decoderSettings(11025));
+        QCOMPARE(int(got.size()), 1);
+        const FaxPicture &a = reference.front().picture, &b = got.front().picture;
+        QCOMPARE(b.height, a.height);
+        QCOMPARE(b.width, a.width);
+        int damaged = 0;
+        for (int y = 0; y < a.height; ++y) {
+            double diff = 0;
+            for (int x = 0; x < a.width; ++x)
+                diff += std::abs(int(a.row(y)[x]) - int(b.row(y)[x]));
+            damaged += diff / a.width > 2.0;
+        }
+        QVERIFY2(damaged <= 1, qPrintable(QStringLiteral("%1 lines differ").arg(damaged)));
+    }
+
+    // Settings no decoder can work with are brought into range: no line period of zero (a loop
+    // that never ends), no line of a billion pixels; a picture comes out all the same.
+    void hostileSettings_data()
+    {
+        QTest::addColumn<double>("clockPpm");
+        QTest::addColumn<double>("clockPpmLater"); // set by hand in the picture; NaN = not
+        QTest::addColumn<int>("rpm");
+        QTest::addColumn<int>("width");
+        const double none = std::nan("");
+        QTest::addRow("clock -1,000,000 ppm") << -1e6 << none << 120 << 0;
+        QTest::addRow("aligned by hand past -1,000,000 ppm") << 0.0 << -2e6 << 120 << 0;
+        QTest::addRow("clock +1e12 ppm") << 1e12 << none << 120 << 0;
+        QTest::addRow("clock NaN, aligned to -inf") << none << -std::numeric_limits<double>::infinity() << 120 << 0;
+        QTest::addRow("a billion RPM") << 0.0 << none << 1000000000 << 0;
+        QTest::addRow("a billion pixels a line") << 0.0 << none << 120 << 1000000000;
+    }
+
+    void hostileSettings()
+    {
+        QFETCH(double, clockPpm);
+        QFETCH(double, clockPpmLater);
+        QFETCH(int, rpm);
+        QFETCH(int, width);
+        static const QImage source = drawGreyWedge(1810, 40);
+        static const std::vector<float> signal = encodeImage(source, encoderSettings(11025));
+        FaxDecoderSettings s = decoderSettings(11025);
+        s.clockPpm = clockPpm;
+        s.rpm = rpm;
+        s.width = width;
+        FaxDecoder decoder(s);
+        int lines = 0, pictures = 0;
+        std::size_t widest = 0;
+        decoder.setEventHandler([&](const FaxEvent &e) {
+            if (e.kind == FaxEvent::Kind::Line) {
+                ++lines;
+                widest = std::max(widest, e.pixels.size());
+            }
+            pictures += e.kind == FaxEvent::Kind::PictureDone;
+        });
+        const std::size_t half = signal.size() / 2;
+        decoder.process(signal.data(), half);
+        if (!std::isnan(clockPpmLater))
+            decoder.setClockPpm(clockPpmLater);
+        decoder.process(signal.data() + half, signal.size() - half);
+        decoder.finish();
+        QCOMPARE(pictures, 1);
+        QVERIFY(lines > 0);
+        QVERIFY2(widest <= 8192, qPrintable(QString::number(widest)));
+        // At most 480 lines a minute of a 62 s signal.
+        QVERIFY2(lines <= 500, qPrintable(QString::number(lines)));
+        QVERIFY(std::isfinite(decoder.slantPpm()));
+        QVERIFY(std::abs(decoder.settings().clockPpm) <= 10000);
+    }
+
     // Noise, silence and a bare tone give no picture and no event; the state says so.
     void nothingToReceive_data()
     {

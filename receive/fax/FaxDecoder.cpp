@@ -39,8 +39,18 @@ enum class PhasingLook {
     Unclear,
 };
 
-int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
-int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
+// What the decoder works with: a setting outside is brought to the nearest end, so that none
+// can make a line period of zero (a loop that never ends) or a line of a billion pixels.
+constexpr int MinRpm = 30;
+constexpr int MaxRpm = 480;
+constexpr int MinIoc = 100;
+constexpr int MaxIoc = 1200;
+constexpr int MaxWidth = 8192;
+constexpr double MaxClockPpm = 10000.0; // 1 %, far beyond any sound card
+
+int normalisedRpm(int rpm) { return rpm > 0 ? std::clamp(rpm, MinRpm, MaxRpm) : 120; }
+int normalisedIoc(int ioc) { return ioc > 0 ? std::clamp(ioc, MinIoc, MaxIoc) : 576; }
+double boundedPpm(double ppm) { return std::isfinite(ppm) ? std::clamp(ppm, -MaxClockPpm, MaxClockPpm) : 0.0; }
 
 struct LineFit {
     double a = 0; // pulse start of block 0, samples from the phasing origin
@@ -186,13 +196,15 @@ LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
     return f;
 }
 
-// Keeps the picture straight by the vertical lines in it (frame, meridians): the column profile
-// of each chunk of lines is compared with that of a reference chunk, and the difference, which
-// grows when the line period is off, drives a second-order loop: part of it is taken out of
-// the line start at once, and the line period follows its sum, so that a picture whose phasing
-// left a small slant comes back to where it began instead of only stopping its drift. The
-// period's change is bounded: the phasing measured the clock already, and slanted content must
-// not bend the picture far.
+// Keeps the picture straight by the vertical lines in it (frame, meridians). The column profile
+// of each chunk of lines is compared with a reference (the first chunk, then a running mean of
+// the chunks moved back onto it), which gives the chunk's position. The positions the picture
+// would have had without corrections lie on a line whose slope is what the phasing's clock
+// left over; its least-squares slope over all chunks so far, drawn towards zero as far as the
+// phasing was sure of itself, becomes the line period's correction, and the picture is moved
+// back onto the line, so it stays where it began. One chunk's content moves its profile a
+// little; over many chunks that averages out, so a clean picture does not wander. The
+// correction is bounded: slanted content must not bend the picture far.
 class SlantTracker {
 public:
     static constexpr int ChunkLines = 32;
@@ -202,118 +214,176 @@ public:
         double shiftPixels = 0;  // move the next line's start, pixels
     };
 
-    void reset(int width, double boundPixelsPerLine)
+    // boundPixelsPerLine: the largest correction; priorPixelsPerLine: how far off the phasing's
+    // period may be (one standard deviation).
+    void reset(int width, double boundPixelsPerLine, double priorPixelsPerLine)
     {
         m_width = width;
         m_bound = boundPixelsPerLine;
+        m_prior = std::max(priorPixelsPerLine, 1e-9);
         m_profile.assign(static_cast<std::size_t>(width), 0.0);
         m_reference.clear();
         m_lines = 0;
         m_unlike = 0;
-        m_total = 0;
+        m_rate = 0;
+        m_applied = 0;
+        m_base = 0;
+        m_points.clear();
     }
 
     Correction addLine(const std::vector<std::uint8_t> &row)
     {
         if (static_cast<int>(row.size()) != m_width)
-            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width));
+            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width), m_prior);
         if (m_width <= 0)
             return {};
+        ++m_lines;
+        m_applied += m_rate;
         for (int i = 0; i < m_width; ++i)
             m_profile[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
-        if (++m_lines < ChunkLines)
+        if (m_lines % ChunkLines != 0)
             return {};
-        m_lines = 0;
-        // Only narrow features: the profile less its mean over +-8 pixels. The chart's broad
-        // content (isobars, text) changes from chunk to chunk; its vertical lines do not.
-        std::vector<double> p(static_cast<std::size_t>(m_width));
-        {
-            constexpr int Half = 8;
-            double window = 0;
-            for (int k = -Half; k <= Half; ++k)
-                window += m_profile[static_cast<std::size_t>((k + m_width) % m_width)];
-            for (int i = 0; i < m_width; ++i) {
-                p[static_cast<std::size_t>(i)] = m_profile[static_cast<std::size_t>(i)] - window / (2 * Half + 1);
-                window += m_profile[static_cast<std::size_t>((i + Half + 1) % m_width)]
-                          - m_profile[static_cast<std::size_t>((i - Half + m_width) % m_width)];
-            }
-        }
+        const std::vector<double> p = narrowFeatures();
         std::fill(m_profile.begin(), m_profile.end(), 0.0);
         double norm = 0;
         for (double v : p)
             norm += v * v;
         if (norm <= 1e-6)
             return {};
+        // The chunk's middle line, and the correction in force there.
+        const double t = m_lines - 0.5 * ChunkLines;
+        const double appliedThen = m_applied - m_rate * 0.5 * ChunkLines;
         if (m_reference.empty()) {
-            m_reference = p;
-            m_refNorm = norm;
+            startReference(p, norm, t, appliedThen);
             return {};
         }
-        const int maxLag = 16;
-        double best = -2, corr[2 * maxLag + 1];
+        double error = 0;
+        if (!measure(p, norm, error)) {
+            // Unlike the reference: a chunk of other content (a title, a legend) says nothing.
+            // Only when the picture stays unlike it does the reference start again.
+            if (++m_unlike >= 3)
+                startReference(p, norm, t, appliedThen);
+            return {};
+        }
+        m_unlike = 0;
+        // The reference keeps the lines every chunk shares: a running mean of the chunks, each
+        // moved back by its position first, so that the reference stays where it began.
+        for (int i = 0; i < m_width; ++i) {
+            const double x = i + error + m_width;
+            const auto k = static_cast<int>(std::floor(x));
+            const double f = x - k;
+            const double moved = (1 - f) * p[static_cast<std::size_t>(k % m_width)] + f * p[static_cast<std::size_t>((k + 1) % m_width)];
+            m_reference[static_cast<std::size_t>(i)] += 0.25 * (moved - m_reference[static_cast<std::size_t>(i)]);
+        }
+        m_refNorm = 0;
+        for (double v : m_reference)
+            m_refNorm += v * v;
+        // Where the chunk would be without corrections since the reference began.
+        m_points.emplace_back(t - m_t0, error + appliedThen - m_appliedAtT0);
+        // Slope through the origin, least squares, with the phasing's own uncertainty as a
+        // prior on how far it may stand from the rate in force when the reference began; the
+        // chunks' scatter about the line says how much one chunk is worth.
+        double sxx = 0, sxy = 0;
+        for (const auto &[x, y] : m_points) {
+            sxx += x * x;
+            sxy += x * (y - m_base * x);
+        }
+        double scatter = 0.1 * 0.1;
+        if (m_points.size() >= 4) {
+            const double slope = sxy / sxx;
+            double r2 = 0;
+            for (const auto &[x, y] : m_points)
+                r2 += (y - (m_base + slope) * x) * (y - (m_base + slope) * x);
+            scatter = std::max(scatter, r2 / static_cast<double>(m_points.size() - 1));
+        }
+        const double rate = std::clamp(m_base + sxy / (sxx + scatter / (m_prior * m_prior)), -m_bound, m_bound);
+        Correction c;
+        c.periodPixels = rate - m_rate;
+        m_rate = rate;
+        // Back onto the line, once it is a tenth of a pixel off: a sharp chart shows smaller
+        // moves than that, and one chunk's content moves its position by as much.
+        const double target = m_appliedAtT0 + rate * (m_lines - m_t0);
+        const double off = target - m_applied;
+        c.shiftPixels = std::abs(off) > 0.1 ? off : 0.0;
+        m_applied += c.shiftPixels;
+        return c;
+    }
+
+private:
+    // Only narrow features: the profile less its mean over +-8 pixels. The chart's broad
+    // content (isobars, text) changes from chunk to chunk; its vertical lines do not.
+    std::vector<double> narrowFeatures() const
+    {
+        constexpr int Half = 8;
+        std::vector<double> p(static_cast<std::size_t>(m_width));
+        double window = 0;
+        for (int k = -Half; k <= Half; ++k)
+            window += m_profile[static_cast<std::size_t>((k + m_width) % m_width)];
+        for (int i = 0; i < m_width; ++i) {
+            p[static_cast<std::size_t>(i)] = m_profile[static_cast<std::size_t>(i)] - window / (2 * Half + 1);
+            window += m_profile[static_cast<std::size_t>((i + Half + 1) % m_width)]
+                      - m_profile[static_cast<std::size_t>((i - Half + m_width) % m_width)];
+        }
+        return p;
+    }
+
+    void startReference(const std::vector<double> &p, double norm, double t, double appliedThen)
+    {
+        m_reference = p;
+        m_refNorm = norm;
+        m_unlike = 0;
+        m_points.clear();
+        m_t0 = t;
+        m_appliedAtT0 = appliedThen;
+        m_base = m_rate;
+    }
+
+    // The chunk's position against the reference, pixels (positive: to the right); false when
+    // the two do not share lines.
+    bool measure(const std::vector<double> &p, double norm, double &error) const
+    {
+        constexpr int MaxLag = 16;
+        double best = -2, corr[2 * MaxLag + 1];
         int bestAt = 0;
-        for (int lag = -maxLag; lag <= maxLag; ++lag) {
+        for (int lag = -MaxLag; lag <= MaxLag; ++lag) {
             double sum = 0;
             for (int i = 0; i < m_width; ++i)
                 sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
-            corr[lag + maxLag] = sum / std::sqrt(norm * m_refNorm);
-            if (corr[lag + maxLag] > best) {
-                best = corr[lag + maxLag];
+            corr[lag + MaxLag] = sum / std::sqrt(norm * m_refNorm);
+            if (corr[lag + MaxLag] > best) {
+                best = corr[lag + MaxLag];
                 bestAt = lag;
             }
         }
         // The peak must stand out from the correlation a few pixels away: the chunk and the
         // reference share their vertical lines, not just some broad content.
         double side = -2;
-        for (int lag = -maxLag; lag <= maxLag; ++lag)
+        for (int lag = -MaxLag; lag <= MaxLag; ++lag)
             if (std::abs(lag - bestAt) >= 3)
-                side = std::max(side, corr[lag + maxLag]);
-        if (best < 0.25 || best < 1.5 * side || std::abs(bestAt) == maxLag) {
-            // Unlike the reference: a chunk of other content (a title, a legend) says nothing.
-            // Only when the picture stays unlike it does the reference start again.
-            if (best < 0.15 && ++m_unlike >= 3) {
-                m_reference = p;
-                m_refNorm = norm;
-                m_unlike = 0;
-            }
-            return {};
-        }
-        m_unlike = 0;
-        double error = bestAt;
-        const double y0 = corr[bestAt + maxLag - 1], y1 = corr[bestAt + maxLag], y2 = corr[bestAt + maxLag + 1];
+                side = std::max(side, corr[lag + MaxLag]);
+        if (best < 0.25 || best < 1.5 * side || std::abs(bestAt) == MaxLag)
+            return false;
+        error = bestAt;
+        const double y0 = corr[bestAt + MaxLag - 1], y1 = corr[bestAt + MaxLag], y2 = corr[bestAt + MaxLag + 1];
         if (y0 - 2 * y1 + y2 < 0)
             error += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
-        // The chunk sits `error` pixels right of the reference: its lines start early by that
-        // much, and the period is short by about that over the chunks since.
-        // The reference keeps the lines every chunk shares: a running mean of the chunks.
-        for (int i = 0; i < m_width; ++i)
-            m_reference[static_cast<std::size_t>(i)] += 0.25 * (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]);
-        m_refNorm = 0;
-        for (double v : m_reference)
-            m_refNorm += v * v;
-        // Within a quarter pixel the picture is left alone: a chunk's own content moves its
-        // profile that much, and a clean picture must not wander. One chunk moves it a pixel at
-        // most.
-        if (std::abs(error) < 0.25)
-            return {};
-        error = std::clamp(error, -2.0, 2.0);
-        Correction c;
-        c.shiftPixels = 0.5 * error;
-        const double rate = std::clamp(0.5 * error / ChunkLines, -m_bound - m_total, m_bound - m_total);
-        m_total += rate;
-        c.periodPixels = rate;
-        return c;
+        return true;
     }
 
-private:
     int m_width = 0;
     double m_bound = 0;
+    double m_prior = 1e-3;
     std::vector<double> m_profile;
     std::vector<double> m_reference;
     double m_refNorm = 1;
-    int m_lines = 0;
-    int m_unlike = 0; // chunks in a row unlike the reference
-    double m_total = 0;
+    long m_lines = 0;
+    int m_unlike = 0;         // chunks in a row unlike the reference
+    double m_rate = 0;        // the period's correction in force, pixels per line
+    double m_base = 0;        // ... when the reference began
+    double m_applied = 0;     // all corrections so far as a position, pixels
+    double m_t0 = 0;          // the reference's middle line
+    double m_appliedAtT0 = 0;
+    std::vector<std::pair<double, double>> m_points; // (lines since t0, position without corrections)
 };
 
 } // namespace
@@ -430,7 +500,7 @@ public:
 
     int pixelWidth() const
     {
-        return settings.width > 0 ? settings.width : FaxDecoder::widthForIoc(iocNow);
+        return settings.width > 0 ? std::min(settings.width, MaxWidth) : FaxDecoder::widthForIoc(iocNow);
     }
     double nominalPeriod() const { return workRate * 60.0 / rpmNow * (1.0 + clockPpm * 1e-6); }
     std::int64_t inputIndex(double work) const
@@ -440,7 +510,8 @@ public:
 
     void configure()
     {
-        settings.sampleRate = std::clamp(settings.sampleRate, 8000.0, 96000.0);
+        settings.sampleRate = std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
+        settings.clockPpm = boundedPpm(settings.clockPpm);
         decim = std::max(1, static_cast<int>(settings.sampleRate / 8000.0));
         workRate = settings.sampleRate / decim;
         front = std::make_unique<FaxFrontEnd>(settings.sampleRate, decim, CenterHz);
@@ -1172,7 +1243,7 @@ public:
         newPictureLines();
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasingOrigin, period) / period * pixelWidth();
-        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth(), trackPrior());
         FaxEvent e;
         e.kind = FaxEvent::Kind::PhasingLocked;
         e.sampleIndex = inputIndex(start);
@@ -1322,7 +1393,28 @@ public:
         e.phasePixels = phasePixels;
         emit(e);
         lateStart = false;
-        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth(), trackPrior());
+    }
+
+    // How far the phasing's period may be off, pixels per line: the scatter of its pulses about
+    // their line over the lines it spans, at least half a ppm; a picture begun without phasing
+    // has only its own lines to go by.
+    double trackPrior() const
+    {
+        const double floor = 0.5e-6 * pixelWidth();
+        if (lateStart || pulses.size() < 3)
+            return TrackPpm * 1e-6 * pixelWidth();
+        double r2 = 0;
+        for (const auto &[x, y] : pulses) {
+            double e = y - fit.a - fit.b * x;
+            if (fit.d > 0 && std::abs(e - fit.d) < std::abs(e))
+                e -= fit.d;
+            r2 += e * e;
+        }
+        const double n = static_cast<double>(pulses.size());
+        const double span = pulses.back().first - pulses.front().first + 1;
+        const double samplesPerLine = std::sqrt(r2 / n) * std::sqrt(12.0 / (n * span * span));
+        return std::max(floor, samplesPerLine * pixelWidth() / linePeriod);
     }
 
     // --- lines -------------------------------------------------------------------------------
@@ -1501,6 +1593,7 @@ void FaxDecoder::setClockPpm(double ppm)
 {
     Impl &d = *m_impl;
     const double old = d.clockPpm;
+    ppm = boundedPpm(ppm);
     d.settings.clockPpm = ppm;
     d.clockPpm = ppm;
     if (d.stage == Impl::Stage::Receiving) {
