@@ -113,6 +113,30 @@ private Q_SLOTS:
         QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
     }
 
+    // A recording begun in the phasing has no start tone to tell the mistuning: the phasing's
+    // levels do, noise or not.
+    void mistuningFromPhasing_data()
+    {
+        QTest::addColumn<faxtest::Channel>("channel");
+        QTest::addRow("+50 Hz") << Channel{}.offset(50);
+        QTest::addRow("-50 Hz, SNR 10 dB") << Channel{}.offset(-50).snr(10);
+        QTest::addRow("+90 Hz, SNR 5 dB") << Channel{}.offset(90).snr(5);
+    }
+
+    void mistuningFromPhasing()
+    {
+        QFETCH(faxtest::Channel, channel);
+        FaxEncoderSettings es = encoderSettings(11025);
+        es.startSeconds = 0;
+        FaxDecoderSettings ds = decoderSettings(11025);
+        ds.autoStartSeconds = 2;
+        const auto got = decodeSignal(applyChannel(encodeImage(chart(1810).copy(0, 0, 1810, 40), es), 11025, channel), ds);
+        QCOMPARE(int(got.size()), 1);
+        QCOMPARE(got.front().startIoc, 0);
+        QVERIFY(got.front().phasingLocked);
+        QVERIFY2(std::abs(got.front().offsetHz - channel.offsetHz) < 3, qPrintable(QString::number(got.front().offsetHz)));
+    }
+
     // Black to white in sixteen steps: each step comes back near its level, in order.
     void wedgeRoundTrip()
     {

@@ -633,6 +633,13 @@ public:
         return b > a ? sum / static_cast<double>(b - a) : 0.0;
     }
 
+    // The wide branch's product sum over [t0, t1], less the noise's own lag-one product.
+    std::complex<double> productOver(double t0, double t1) const
+    {
+        return sumAt(wideSum, t1 + 0.5, base) - sumAt(wideSum, t0 + 0.5, base)
+               - front->wideNoiseLag1() * std::max(0.0, noisePower) * (t1 - t0);
+    }
+
     // Mean frequency over [t0, t1] weighted by signal power.
     double meanWeighted(double t0, double t1) const
     {
@@ -669,6 +676,25 @@ public:
             line.narrow[static_cast<std::size_t>(i)] = static_cast<float>(greyOf(nextN - prevN - narrowBias));
             prevW = nextW;
             prevN = nextN;
+        }
+        // Each pixel's signal to noise from the envelope round it (a few pixels either way): in
+        // a fade it drops within a line, and the filter trusts such pixels less.
+        line.weight.resize(static_cast<std::size_t>(w));
+        constexpr int Half = 8;
+        const auto first = static_cast<std::int64_t>(std::floor(t0)) - base - Half;
+        const auto count = static_cast<std::int64_t>(std::ceil(period)) + 2 * Half + 2;
+        std::vector<double> prefix(static_cast<std::size_t>(count) + 1, 0.0);
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t at = std::clamp<std::int64_t>(first + k, 0, static_cast<std::int64_t>(envelope.size()) - 1);
+            prefix[static_cast<std::size_t>(k) + 1] = prefix[static_cast<std::size_t>(k)] + (envelope.empty() ? 0.0 : envelope[static_cast<std::size_t>(at)]);
+        }
+        const double floorNoise = std::max(noise, 1e-12);
+        for (int i = 0; i < w; ++i) {
+            const auto c = static_cast<std::int64_t>(std::floor(t0 + (i + 0.5) * step)) - base - first;
+            const auto a = std::clamp<std::int64_t>(c - Half, 0, count);
+            const auto b = std::clamp<std::int64_t>(c + Half + 1, 0, count);
+            const double power = b > a ? (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]) / static_cast<double>(b - a) : 0.0;
+            line.weight[static_cast<std::size_t>(i)] = static_cast<float>(std::max(power - noise, 0.01 * floorNoise) / floorNoise);
         }
         return line;
     }
@@ -1210,20 +1236,21 @@ public:
         fit = fitLine(pulses);
         phasingLocked = true;
         nextPhasingLine = lines;
-        // Levels from the locked lines: the mistuning, when the start tone gave none.
-        double pulseSum = 0, restSum = 0;
+        // Levels from the locked lines: the mistuning, when the start tone gave none. The
+        // product sums over all pulses and all the rest, less the noise's pull, so that noise
+        // does not draw both levels towards the carrier.
+        std::complex<double> pulseSum = 0, restSum = 0;
         int used = 0;
         for (const auto &[j, pos] : pulses) {
             const double s = t0 + j * period + pos;
             if (s + period > static_cast<double>(workCount) - 2)
                 break;
-            pulseSum += meanFreq(s + 0.01 * period, s + 0.04 * period);
-
-            restSum += meanFreq(s + 0.2 * period, s + 0.9 * period);
+            pulseSum += productOver(s + 0.01 * period, s + 0.04 * period);
+            restSum += productOver(s + 0.2 * period, s + 0.9 * period);
             ++used;
         }
-        if (used > 0 && startToneCount <= 3) {
-            const double midHz = 0.5 * (pulseSum + restSum) / used;
+        if (used > 0 && startToneCount <= 3 && pulseSum != 0.0 && restSum != 0.0) {
+            const double midHz = CenterHz + 0.5 * (std::arg(pulseSum) + std::arg(restSum)) * workRate / (2 * Pi);
             offset = std::clamp(midHz - CenterHz, -150.0, 150.0);
         }
     }

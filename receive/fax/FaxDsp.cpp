@@ -309,27 +309,54 @@ double FaxLineFilter::narrowShare(double noiseWide)
     return std::clamp((noiseWide - NarrowFromNoise) / (NarrowOnlyNoise - NarrowFromNoise), 0.0, 1.0);
 }
 
-void FaxLineFilter::wiener(const std::vector<float> *above, const std::vector<float> &line, const std::vector<float> *below,
+void FaxLineFilter::wiener(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, bool narrow,
                            double noiseVar, std::vector<float> &out)
 {
-    const std::size_t w = line.size();
-    const std::vector<float> &a = above ? *above : line;
-    const std::vector<float> &b = below ? *below : line;
-    m_colSum.resize(w);
-    m_colSq.resize(w);
-    for (std::size_t i = 0; i < w; ++i) {
-        m_colSum[i] = a[i] + line[i] + b[i];
-        m_colSq[i] = a[i] * a[i] + line[i] * line[i] + b[i] * b[i];
+    const std::size_t w = line.wide.size();
+    const FaxRawLine *rows[3] = {above ? above : &line, &line, below ? below : &line};
+    // Each pixel's noise: the line's (that of its typical pixel) scaled by how much weaker
+    // the pixel's signal is than the typical pixel's.
+    float typical[3];
+    for (int r = 0; r < 3; ++r) {
+        const std::vector<float> &wt = rows[r]->weight;
+        if (wt.size() != w) {
+            typical[r] = 0;
+            continue;
+        }
+        std::vector<float> sorted(wt);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(w / 2), sorted.end());
+        typical[r] = sorted[w / 2];
     }
+    const auto variance = [&](int r, std::size_t i) {
+        const std::vector<float> &wt = rows[r]->weight;
+        if (typical[r] <= 0 || wt[i] <= 0)
+            return noiseVar;
+        return noiseVar * std::min(1e6, double(typical[r]) / wt[i]);
+    };
     out.resize(w);
     for (std::size_t i = 0; i < w; ++i) {
-        const std::size_t l = i > 0 ? i - 1 : i, r = i + 1 < w ? i + 1 : i;
-        const double sum = double(m_colSum[l]) + m_colSum[i] + m_colSum[r];
-        const double sq = double(m_colSq[l]) + m_colSq[i] + m_colSq[r];
-        const double mean = sum / 9.0;
-        const double var = sq / 9.0 - mean * mean;
-        const double gain = var > noiseVar ? (var - noiseVar) / var : 0.0;
-        out[i] = static_cast<float>(mean + gain * (line[i] - mean));
+        const std::size_t cols[3] = {i > 0 ? i - 1 : i, i, i + 1 < w ? i + 1 : i};
+        // Mean of the nine weighted by how sure each is, the noise they carry, their spread.
+        double sw = 0, swg = 0, sv = 0, sg = 0, sgg = 0;
+        for (int r = 0; r < 3; ++r) {
+            const std::vector<float> &g = narrow ? rows[r]->narrow : rows[r]->wide;
+            for (std::size_t c : cols) {
+                const double v = variance(r, c);
+                const double wt = 1.0 / (v + 1e-9);
+                sw += wt;
+                swg += wt * g[c];
+                sv += v;
+                sg += g[c];
+                sgg += double(g[c]) * g[c];
+            }
+        }
+        const double mean = swg / sw;
+        const double spread = sgg / 9.0 - 2 * mean * sg / 9.0 + mean * mean; // about the weighted mean
+        const double signal = std::max(0.0, spread - sv / 9.0);
+        const double own = variance(1, i);
+        const double gain = signal > 0 ? signal / (signal + own) : 0.0;
+        const double g = narrow ? line.narrow[i] : line.wide[i];
+        out[i] = static_cast<float>(mean + gain * (g - mean));
     }
 }
 
@@ -344,7 +371,7 @@ void FaxLineFilter::filter(const FaxRawLine *above, const FaxRawLine &line, cons
     const double share = narrowShare(noiseWide);
     out.resize(w);
     if (share < 1) {
-        wiener(above ? &above->wide : nullptr, line.wide, below ? &below->wide : nullptr, noiseWide * noiseWide, m_wide);
+        wiener(above, line, below, false, noiseWide * noiseWide, m_wide);
         const double s = 1.0 / (1.0 + (noiseWide / SharpenNoise) * (noiseWide / SharpenNoise));
         const float outer = static_cast<float>(s * SharpenOuter), inner = static_cast<float>(s * SharpenInner);
         const float centre = 1.0f - 2 * outer - 2 * inner;
@@ -358,8 +385,7 @@ void FaxLineFilter::filter(const FaxRawLine *above, const FaxRawLine &line, cons
         m_wide.swap(m_narrow);
     }
     if (share > 0)
-        wiener(above ? &above->narrow : nullptr, line.narrow, below ? &below->narrow : nullptr, noiseNarrow * noiseNarrow,
-               m_narrow);
+        wiener(above, line, below, true, noiseNarrow * noiseNarrow, m_narrow);
     for (std::size_t i = 0; i < w; ++i) {
         const double v = share <= 0 ? m_wide[i] : share >= 1 ? m_narrow[i] : (1 - share) * m_wide[i] + share * m_narrow[i];
         out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));

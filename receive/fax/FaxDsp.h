@@ -151,6 +151,7 @@ private:
 struct FaxRawLine {
     std::vector<float> wide;
     std::vector<float> narrow;
+    std::vector<float> weight; // each pixel's signal to noise (power ratio); empty: all alike
     double aboveWide = -1;  // from the difference to the line above
     double aboveNarrow = -1;
     double noiseWide = -1;  // the smaller of that and the line below's: a horizontal line of
@@ -181,9 +182,9 @@ public:
     static double narrowShare(double noiseWide);
 
 private:
-    void wiener(const std::vector<float> *above, const std::vector<float> &line, const std::vector<float> *below,
-                double noiseVar, std::vector<float> &out);
-    std::vector<float> m_colSum, m_colSq, m_wide, m_narrow;
+    void wiener(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, bool narrow, double noiseVar,
+                std::vector<float> &out);
+    std::vector<float> m_wide, m_narrow;
 };
 
 } // namespace orvane
