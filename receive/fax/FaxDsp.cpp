@@ -47,6 +47,32 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
 
 namespace {
 
+// Two dot products of the same symmetric taps (odd count), each pair of samples the same tap
+// apart from the middle added first; in eight separate sums, which let the compiler use vector
+// instructions without reordering a single sum.
+std::pair<float, float> dot2(const float *taps, const float *a, const float *b, std::size_t n)
+{
+    constexpr std::size_t Lanes = 8;
+    const std::size_t half = n / 2;
+    float sa[Lanes] = {}, sb[Lanes] = {};
+    std::size_t t = 0;
+    for (; t + Lanes <= half; t += Lanes)
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            sa[l] += taps[t + l] * (a[t + l] + a[n - 1 - t - l]);
+            sb[l] += taps[t + l] * (b[t + l] + b[n - 1 - t - l]);
+        }
+    float ra = taps[half] * a[half], rb = taps[half] * b[half];
+    for (; t < half; ++t) {
+        ra += taps[t] * (a[t] + a[n - 1 - t]);
+        rb += taps[t] * (b[t] + b[n - 1 - t]);
+    }
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        ra += sa[l];
+        rb += sb[l];
+    }
+    return {ra, rb};
+}
+
 // Autocorrelation of a filter's impulse response at `lag` taps.
 double tapCorrelation(const std::vector<float> &h, std::size_t lag)
 {
@@ -66,11 +92,18 @@ FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
     m_taps = designLowPass(rate, 1600.0, 1000.0, 55.0);
     m_histI.assign(2 * m_taps.size(), 0.0f);
     m_histQ.assign(2 * m_taps.size(), 0.0f);
-    m_stepRe = std::cos(-2 * Pi * centerHz / rate);
-    m_stepIm = std::sin(-2 * Pi * centerHz / rate);
+    constexpr std::size_t MixBlock = 1024;
+    m_mixRe.resize(MixBlock);
+    m_mixIm.resize(MixBlock);
+    for (std::size_t k = 0; k < MixBlock; ++k) {
+        m_mixRe[k] = std::cos(-2 * Pi * centerHz / rate * static_cast<double>(k));
+        m_mixIm[k] = std::sin(-2 * Pi * centerHz / rate * static_cast<double>(k));
+    }
+    m_stepRe = std::cos(-2 * Pi * centerHz / rate * MixBlock);
+    m_stepIm = std::sin(-2 * Pi * centerHz / rate * MixBlock);
     const double workRate = rate / decim;
     m_hzPerRadian = workRate / (2 * Pi);
-    m_levelRate = 1.0 / (0.002 * rate);
+    m_levelRate = std::min(1.0, decim / (0.002 * rate)); // per working sample
     // Narrow: +-900 Hz, the tones and their nearer sidebands; half the noise of the wide
     // branch and far fewer clicks when the signal is weak (bench_fax).
     m_narrowTaps = designLowPass(workRate, 900.0, 600.0, 50.0);
@@ -126,53 +159,45 @@ std::size_t FaxFrontEnd::process(const float *in, std::size_t n, const FaxWorkSa
     for (std::size_t k = 0; k < n; ++k) {
         double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
         const double a = std::abs(x);
-        if (m_level <= 0) {
+        if (m_level <= 0)
             m_level = a;
-        } else {
-            const bool blank = a > 20.0 * m_level;
-            m_level += (std::min(a, 4.0 * m_level) - m_level) * m_levelRate;
-            if (blank) {
-                x = 0;
-                ++m_blanked;
-            }
-        }
-        // Keep the level between 1/8 and 8 after the gain, in power-of-two steps.
-        if (m_level > 0 && std::isfinite(m_level)) {
-            const double scaled = m_level * m_gain;
-            if (scaled > 8.0 || scaled < 0.125) {
-                const double g = std::exp2(-std::round(std::log2(m_level)));
-                if (g > 0 && std::isfinite(g)) {
-                    rescale(g / m_gain);
-                    m_gain = g;
-                }
-            }
-        }
-        x *= m_gain;
-        const float xr = static_cast<float>(x * m_rotRe);
-        const float xi = static_cast<float>(x * m_rotIm);
-        const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
-        m_rotIm = m_rotRe * m_stepIm + m_rotIm * m_stepRe;
-        m_rotRe = r;
-        if (++m_renorm >= 4096) {
+        // A sample far above the level is blanked; the level, updated once a working sample,
+        // rises a few per cent at most, so that one such sample cannot lift it.
+        const bool blank = a > 20.0 * m_level;
+        m_levelSum += std::min(a, 4.0 * m_level);
+        m_blanked += blank;
+        x = blank ? 0.0 : x * m_gain;
+        // The mixer's phasor from a table over a block: no chain from one sample to the next.
+        const double rotRe = m_rotRe * m_mixRe[m_mixPos] - m_rotIm * m_mixIm[m_mixPos];
+        const double rotIm = m_rotRe * m_mixIm[m_mixPos] + m_rotIm * m_mixRe[m_mixPos];
+        if (++m_mixPos == m_mixRe.size()) {
+            const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
+            m_rotIm = m_rotRe * m_stepIm + m_rotIm * m_stepRe;
+            m_rotRe = r;
             const double g = 1.0 / std::hypot(m_rotRe, m_rotIm);
             m_rotRe *= g;
             m_rotIm *= g;
-            m_renorm = 0;
+            m_mixPos = 0;
         }
-        m_histI[m_pos] = m_histI[m_pos + len] = xr;
-        m_histQ[m_pos] = m_histQ[m_pos + len] = xi;
+        m_histI[m_pos] = m_histI[m_pos + len] = static_cast<float>(x * rotRe);
+        m_histQ[m_pos] = m_histQ[m_pos + len] = static_cast<float>(x * rotIm);
         m_pos = m_pos + 1 == len ? 0 : m_pos + 1;
         if (++m_phaseCount < m_decim)
             continue;
         m_phaseCount = 0;
-        // Oldest sample at m_pos; the taps are symmetric, so their order does not matter.
-        const float *hi = m_histI.data() + m_pos;
-        const float *hq = m_histQ.data() + m_pos;
-        float si = 0, sq = 0;
-        for (std::size_t t = 0; t < len; ++t) {
-            si += taps[t] * hi[t];
-            sq += taps[t] * hq[t];
+        m_level += (m_levelSum / m_decim - m_level) * m_levelRate;
+        m_levelSum = 0;
+        // Keep the level between 1/8 and 8 after the gain, in power-of-two steps.
+        const double scaled = m_level * m_gain;
+        if ((scaled > 8.0 || scaled < 0.125) && m_level > 0 && std::isfinite(m_level)) {
+            const double g = std::exp2(-std::round(std::log2(m_level)));
+            if (g > 0 && std::isfinite(g)) {
+                rescale(g / m_gain);
+                m_gain = g;
+            }
         }
+        // Oldest sample at m_pos; the taps are symmetric, so their order does not matter.
+        const auto [si, sq] = dot2(taps, m_histI.data() + m_pos, m_histQ.data() + m_pos, len);
         // Discriminator: the phase step from the previous sample.
         const float dr = si * m_prevRe + sq * m_prevIm;
         const float di = sq * m_prevRe - si * m_prevIm;
@@ -183,13 +208,7 @@ std::size_t FaxFrontEnd::process(const float *in, std::size_t n, const FaxWorkSa
         m_narrowI[m_narrowPos] = m_narrowI[m_narrowPos + nlen] = si;
         m_narrowQ[m_narrowPos] = m_narrowQ[m_narrowPos + nlen] = sq;
         m_narrowPos = m_narrowPos + 1 == nlen ? 0 : m_narrowPos + 1;
-        const float *ni = m_narrowI.data() + m_narrowPos;
-        const float *nq = m_narrowQ.data() + m_narrowPos;
-        float ri = 0, rq = 0;
-        for (std::size_t t = 0; t < nlen; ++t) {
-            ri += ntaps[t] * ni[t];
-            rq += ntaps[t] * nq[t];
-        }
+        const auto [ri, rq] = dot2(ntaps, m_narrowI.data() + m_narrowPos, m_narrowQ.data() + m_narrowPos, nlen);
         // The wide branch waits for the narrow filter's delay.
         out.freqHz[made] = m_delayF[m_delayPos];
         out.re[made] = m_delayI[m_delayPos];

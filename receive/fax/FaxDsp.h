@@ -53,15 +53,17 @@ private:
     std::size_t m_pos = 0;
     int m_decim = 1;
     int m_phaseCount = 0;
-    double m_rotRe = 1, m_rotIm = 0; // mixer phasor
-    double m_stepRe = 1, m_stepIm = 0;
-    int m_renorm = 0;
+    double m_rotRe = 1, m_rotIm = 0; // mixer phasor at the start of a table block
+    double m_stepRe = 1, m_stepIm = 0; // ... and its turn over a block
+    std::vector<double> m_mixRe, m_mixIm; // the phasor's turn over each sample of a block
+    std::size_t m_mixPos = 0;
     float m_prevRe = 1, m_prevIm = 0;
     double m_hzPerRadian = 0;
     double m_center = 0;
     std::int64_t m_delay = 0;
-    // Level: mean |x| over a few ms, rising at most a few per cent a sample.
+    // Level: mean |x| over a few ms, rising at most a few per cent a working sample.
     double m_level = 0;
+    double m_levelSum = 0;
     double m_levelRate = 0.01;
     double m_gain = 1; // a power of two
     std::int64_t m_blanked = 0;
