@@ -87,8 +87,9 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     const QImage wedge = drawGreyWedge(1810, 120);
     const std::vector<float> chartSignal = encodeImage(chart, rate);
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
-    const char *fadingWhy = "(the later path's copy of each line, 1 ms = 3.6 px behind, blends into the line "
-                            "while the paths are of like strength: only an equaliser would take it out)";
+    const char *fadingWhy = "(for 1 ms = 3.6 px at each edge of a line the two paths carry different levels; "
+                            "their sum beats and the discriminator follows neither, which no picture filter "
+                            "undoes: it takes an equaliser of the two paths)";
     const Row rows[] = {
         {"clean", Channel{}, {36}},
         {"SNR 30 dB", Channel{}.snr(30)},
