@@ -258,11 +258,22 @@ public:
             return {};
         }
         double error = 0;
-        if (!measure(p, norm, error)) {
+        double quality = 0;
+        if (!measure(p, norm, error, quality)) {
             // Unlike the reference: a chunk of other content (a title, a legend) says nothing.
-            // Only when the picture stays unlike it does the reference start again.
-            if (++m_unlike >= 3)
+            // Only when the picture stays unlike it does the reference start again. Before any
+            // chunk has matched, a noisy picture's reference is noise too: the chunks are
+            // averaged into it (they cannot have drifted far yet) until they match.
+            if (++m_unlike >= 3 && quality < 0.15) {
                 startReference(p, norm, t, appliedThen);
+            } else if (m_points.empty() && m_averaged < 8) {
+                ++m_averaged;
+                for (int i = 0; i < m_width; ++i)
+                    m_reference[static_cast<std::size_t>(i)] += (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]) / m_averaged;
+                m_refNorm = 0;
+                for (double v : m_reference)
+                    m_refNorm += v * v;
+            }
             return {};
         }
         m_unlike = 0;
@@ -279,22 +290,25 @@ public:
         for (double v : m_reference)
             m_refNorm += v * v;
         // Where the chunk would be without corrections since the reference began.
-        m_points.emplace_back(t - m_t0, error + appliedThen - m_appliedAtT0);
-        // Slope through the origin, least squares, with the phasing's own uncertainty as a
-        // prior on how far it may stand from the rate in force when the reference began; the
-        // chunks' scatter about the line says how much one chunk is worth.
-        double sxx = 0, sxy = 0;
-        for (const auto &[x, y] : m_points) {
-            sxx += x * x;
-            sxy += x * (y - m_base * x);
+        // A chunk that matches weakly (noise, a fade) counts for less.
+        m_points.push_back({t - m_t0, error + appliedThen - m_appliedAtT0, quality * quality});
+        // Slope through the origin, weighted least squares, with the phasing's own
+        // uncertainty as a prior on how far it may stand from the rate in force when the
+        // reference began; the chunks' scatter about the line says how much a clear chunk is
+        // worth.
+        double sxx = 0, sxy = 0, sw = 0;
+        for (const Point &q : m_points) {
+            sxx += q.weight * q.x * q.x;
+            sxy += q.weight * q.x * (q.y - m_base * q.x);
+            sw += q.weight;
         }
         double scatter = 0.1 * 0.1;
         if (m_points.size() >= 4) {
             const double slope = sxy / sxx;
             double r2 = 0;
-            for (const auto &[x, y] : m_points)
-                r2 += (y - (m_base + slope) * x) * (y - (m_base + slope) * x);
-            scatter = std::max(scatter, r2 / static_cast<double>(m_points.size() - 1));
+            for (const Point &q : m_points)
+                r2 += q.weight * (q.y - (m_base + slope) * q.x) * (q.y - (m_base + slope) * q.x);
+            scatter = std::max(scatter, r2 / sw * static_cast<double>(m_points.size()) / static_cast<double>(m_points.size() - 1));
         }
         const double rate = std::clamp(m_base + sxy / (sxx + scatter / (m_prior * m_prior)), -m_bound, m_bound);
         Correction c;
@@ -332,6 +346,7 @@ private:
         m_reference = p;
         m_refNorm = norm;
         m_unlike = 0;
+        m_averaged = 1;
         m_points.clear();
         m_t0 = t;
         m_appliedAtT0 = appliedThen;
@@ -340,7 +355,7 @@ private:
 
     // The chunk's position against the reference, pixels (positive: to the right); false when
     // the two do not share lines.
-    bool measure(const std::vector<double> &p, double norm, double &error) const
+    bool measure(const std::vector<double> &p, double norm, double &error, double &quality) const
     {
         constexpr int MaxLag = 16;
         double best = -2, corr[2 * MaxLag + 1];
@@ -361,6 +376,7 @@ private:
         for (int lag = -MaxLag; lag <= MaxLag; ++lag)
             if (std::abs(lag - bestAt) >= 3)
                 side = std::max(side, corr[lag + MaxLag]);
+        quality = best;
         if (best < 0.25 || best < 1.5 * side || std::abs(bestAt) == MaxLag)
             return false;
         error = bestAt;
@@ -383,7 +399,13 @@ private:
     double m_applied = 0;     // all corrections so far as a position, pixels
     double m_t0 = 0;          // the reference's middle line
     double m_appliedAtT0 = 0;
-    std::vector<std::pair<double, double>> m_points; // (lines since t0, position without corrections)
+    struct Point {
+        double x;      // lines since t0
+        double y;      // position without corrections, pixels
+        double weight; // how clearly the chunk matched
+    };
+    std::vector<Point> m_points;
+    int m_averaged = 1; // chunks in the reference before any matched
 };
 
 } // namespace
