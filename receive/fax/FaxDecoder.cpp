@@ -28,9 +28,10 @@ constexpr int StopToneBlocks = 10;
 constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is not drawn
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
-constexpr double TrackPpm = 15.0;
+constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
 constexpr double PathMargin = 0.05;   // correlation by which the other path must win
-constexpr double DelayFactors[] = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8};     // how far the picture may move the measured slant
+// The second path's delay against the phasing's estimate, which understates it: the candidates.
+constexpr double DelayFactors[] = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8};
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
 enum class PhasingLook {
@@ -1183,12 +1184,15 @@ public:
                 ++before;
             beginPicture(start - before * period, period);
             return;
-        } else if (unclearPowers.push_back(power), ++unclearLines >= 6) {
-            const double first = start - (unclearLines - 1) * period;
-            unclearLines = 0;
-            unclearPowers.clear();
-            beginPicture(first, period);
-            return;
+        } else {
+            unclearPowers.push_back(power);
+            if (++unclearLines >= 6) {
+                const double first = start - (unclearLines - 1) * period;
+                unclearLines = 0;
+                unclearPowers.clear();
+                beginPicture(first, period);
+                return;
+            }
         }
         ++nextPhasingLine;
         if (start - phasingOrigin > PhasingMaxSeconds * workRate)
