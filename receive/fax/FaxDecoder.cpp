@@ -758,6 +758,8 @@ public:
             // beat wherever they carry different levels, that is where the picture differs from
             // itself one delay along, and whether that is one delay to the left or to the right
             // of the demodulated line says which path the line came from.
+            // The line's noise (against the line above) says which branch to judge by.
+            FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
             const bool narrow = FaxLineFilter::narrowShare(h.raw.noiseWide) >= 0.5;
             const std::vector<float> &d = narrow ? h.raw.narrow : h.raw.wide;
             const std::vector<float> beat = beatOf(start);
@@ -775,6 +777,16 @@ public:
                 onLatePath = !onLatePath;
             if (onLatePath)
                 h.raw = makeRawLine(start + pathDelay, linePeriod);
+            // Where the paths beat, the discriminator throws single pixels far off: a median of
+            // three along the line takes them out and keeps edges.
+            for (auto *v : {&h.raw.wide, &h.raw.narrow}) {
+                std::vector<float> m(*v);
+                for (std::size_t i = 1; i + 1 < v->size(); ++i) {
+                    const float a = (*v)[i - 1], b = (*v)[i], c = (*v)[i + 1];
+                    m[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+                }
+                v->swap(m);
+            }
         }
         FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
         held.push_back(std::move(h));
