@@ -65,7 +65,7 @@ private Q_SLOTS:
 
         QTest::addRow("clean, 11025 Hz") << 11025.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
         QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
-        QTest::addRow("clean, 48000 Hz") << 48000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("clean, 96000 Hz") << 96000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
         QTest::addRow("IOC 288 from the 675 Hz tone") << 11025.0 << 288 << false << false << Channel{} << 32.0 << 0.5;
         QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << false << Channel{} << 36.0 << 0.5;
         QTest::addRow("phasing with black pulses on white") << 11025.0 << 576 << false << true << Channel{} << 36.0 << 0.5;
