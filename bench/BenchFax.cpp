@@ -88,8 +88,8 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     const std::vector<float> chartSignal = encodeImage(chart, rate);
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
     const char *fadingWhy = "(for 1 ms = 3.6 px at each edge of a line the two paths carry different levels; "
-                            "their sum beats and the discriminator follows neither, which no picture filter "
-                            "undoes: it takes an equaliser of the two paths)";
+                            "their sum beats and the discriminator follows neither; the picture filter takes "
+                            "out only the wildest pixels: it would take an equaliser of the two paths)";
     const Row rows[] = {
         {"clean", Channel{}, {36}},
         {"SNR 30 dB", Channel{}.snr(30)},
