@@ -168,15 +168,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("waitForStart");
         QTest::addColumn<double>("clockPpm");
-        QTest::addRow("receiving from the first sample") << false << 0.0;
-        QTest::addRow("started by the carrier") << true << 0.0;
-        QTest::addRow("started by the carrier, clock +300 ppm") << true << 300.0;
+        QTest::addColumn<double>("autoStartSeconds");
+        QTest::addColumn<int>("quietSeconds"); // before the carrier
+        QTest::addRow("receiving from the first sample") << false << 0.0 << 5.0 << 0;
+        QTest::addRow("started by the carrier") << true << 0.0 << 5.0 << 0;
+        QTest::addRow("started by the carrier, clock +300 ppm") << true << 300.0 << 5.0 << 0;
+        // Longer than the decoder keeps of the signal otherwise: the lines heard meanwhile count.
+        QTest::addRow("started by the carrier after 10 s, late") << true << 0.0 << 10.0 << 6;
     }
 
     void lateStart()
     {
         QFETCH(bool, waitForStart);
         QFETCH(double, clockPpm);
+        QFETCH(double, autoStartSeconds);
+        QFETCH(int, quietSeconds);
         // Taller than the others: the decoder looks at 120 lines before it settles.
         static const QImage source = drawTestChart(Chart::NorthAtlantic, 1810, 400);
         FaxEncoderSettings es = encoderSettings(11025);
@@ -187,16 +193,17 @@ private Q_SLOTS:
         const double lineSamples = 11025 * 0.5;
         const auto skip = static_cast<std::ptrdiff_t>(0.3 * lineSamples);
         signal.erase(signal.begin(), signal.begin() + skip);
+        signal.insert(signal.begin(), std::size_t(quietSeconds) * 11025, 0.0f);
         signal = applyChannel(signal, 11025, Channel{}.clock(clockPpm).snr(30));
         FaxDecoderSettings ds = decoderSettings(11025);
         ds.waitForStart = waitForStart;
-        ds.autoStartSeconds = 5;
+        ds.autoStartSeconds = autoStartSeconds;
         const auto got = decodeSignal(signal, ds);
         QCOMPARE(int(got.size()), 1);
         const Received &r = got.front();
         QCOMPARE(r.startIoc, 0);
         QVERIFY(r.phasingLocked);
-        QVERIFY(r.picture.height >= source.height() - 12);
+        QVERIFY2(r.picture.height >= source.height() - 3, qPrintable(QString::number(r.picture.height)));
         // The first received row is the source's second: compare from there.
         QImage rest = source.copy(0, 1, source.width(), source.height() - 1);
         const Quality q = measure(rest, r.picture);

@@ -608,6 +608,11 @@ public:
             keep = std::min<std::int64_t>(keep, phasingOrigin);
         if (stage == Stage::Receiving)
             keep = std::min<std::int64_t>(keep, static_cast<std::int64_t>(lineStart) - 2);
+        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && carrierSince >= 0) {
+            // A picture begun without a start tone is received from where its carrier came.
+            const auto window = static_cast<std::int64_t>((settings.autoStartSeconds + 2) * workRate);
+            keep = std::min(keep, std::max(carrierSince, workCount - window));
+        }
         const std::int64_t drop = keep - base;
         if (drop < static_cast<std::int64_t>(8 * workRate))
             return;
