@@ -1,7 +1,7 @@
 // The scheduler through a day on an injected clock: arming before each broadcast, ending at
 // the stop tone or by time, overlaps, nothing saved for silence, the picture so far saved each
-// minute and a stop in the middle, and
-// radio control through Hamlib's dummy rig and a rig that is not there.
+// minute and a stop in the middle, and radio control through Hamlib's dummy rig and a rig that
+// is not there.
 #include "CaptureFixtures.h"
 #include "CaptureScheduler.h"
 #include "HamlibRig.h"
