@@ -62,10 +62,10 @@ int CaptureScheduler::currentLines() const
 
 void CaptureScheduler::refreshPlan(const QDateTime &now)
 {
-    QStringList problems;
-    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
+    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25);
+    // Told once for each reading of the list: what was left out, and what captures nothing.
     if (m_listChanged)
-        for (const QString &p : problems)
+        for (const QString &p : m_list.problems + watchItemProblems(m_schedule, m_list, now))
             emitEvent(CaptureEventKind::Problem, PlannedCapture{}, p);
     m_planMade = now;
     m_listChanged = false;
