@@ -5,19 +5,29 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QHostInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
+#include <mutex>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvane {
 namespace {
+
+// A host name's lookup, done on a thread of its own.
+struct NameLookup {
+    std::mutex mutex;
+    bool done = false;
+    QHostAddress address;
+    QString error;
+};
 
 constexpr qint64 kMaxPictureBytes = 64 * 1024 * 1024;
 // A picture goes out in pieces, so that a connection holds little memory however big it is.
@@ -389,14 +399,37 @@ void WatchWebServer::Worker::lookUp()
     const QHostAddress numeric(m_address);
     if (!numeric.isNull())
         return listenOn(numeric);
-    // A name: looked up off this thread too, so that a slow name server holds nothing up.
-    QHostInfo::lookupHost(m_address, this, [this](const QHostInfo &info) {
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            fail(QStringLiteral("cannot find the address %1 (%2)").arg(m_address, info.errorString()));
+    // A name: looked up on a thread of its own, so that a slow name server holds nothing up;
+    // the answer is fetched from here, so that the lookup outliving the page does no harm.
+    auto lookup = std::make_shared<NameLookup>();
+    std::thread([lookup, name = QFile::encodeName(m_address)] {
+        addrinfo hints = {};
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG;
+        addrinfo *found = nullptr;
+        const int rc = ::getaddrinfo(name.constData(), nullptr, &hints, &found);
+        QHostAddress address;
+        if (rc == 0 && found)
+            address.setAddress(found->ai_addr);
+        if (found)
+            ::freeaddrinfo(found);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->address = address;
+        lookup->error = rc == 0 ? QString() : QString::fromLocal8Bit(::gai_strerror(rc));
+        lookup->done = true;
+    }).detach();
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, lookup] {
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (!lookup->done)
             return;
-        }
-        listenOn(info.addresses().first());
+        poll->deleteLater();
+        if (lookup->address.isNull())
+            fail(QStringLiteral("cannot find the address %1 (%2)").arg(m_address, lookup->error.isEmpty() ? QStringLiteral("no address") : lookup->error));
+        else
+            listenOn(lookup->address);
     });
+    poll->start(50);
 }
 
 void WatchWebServer::Worker::listenOn(const QHostAddress &address)
