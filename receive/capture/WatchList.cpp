@@ -165,8 +165,11 @@ WatchList loadWatchList(const QString &iniPath)
         item.kind = WatchKind(k);
         item.station = s.text(key("station"));
         item.contents = s.text(key("contents"));
-        item.position = s.text(key("position"));
-        item.routeFile = s.text(key("route"));
+        // Only what the kind uses, as it is saved.
+        if (item.kind == WatchKind::Position)
+            item.position = s.text(key("position"));
+        if (item.kind == WatchKind::Route)
+            item.routeFile = s.text(key("route"));
         item.frequencyHz = s.bounded(key("frequency"), 0, 0, 1000000000);
         item.enabled = s.text(key("enabled"), QStringLiteral("1")) != QLatin1String("0");
         if (item.kind == WatchKind::Entry) {
