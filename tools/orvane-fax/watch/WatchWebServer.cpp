@@ -65,7 +65,7 @@ QByteArray addressKey(const QHostAddress &address)
 // A picture file opened for reading, never through a link; null when it is none.
 std::unique_ptr<QFile> openPicture(const QString &dir, const QString &name, qint64 *size)
 {
-    if (!isListedPicture(dir, name))
+    if (dir.isEmpty() || !isListedPicture(dir, name)) // no folder yet: not the working folder
         return nullptr;
     const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + name);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -505,7 +505,8 @@ QByteArray WatchWebServer::Worker::page()
         view.logTail = snapshot->logTail;
         if (snapshot->schedule)
             view.upcoming = planCaptures(*snapshot->schedule, snapshot->list, view.now, 24);
-        view.pictures = listPictures(snapshot->pictureDir, kPagePictures);
+        if (!snapshot->pictureDir.isEmpty())
+            view.pictures = listPictures(snapshot->pictureDir, kPagePictures);
     }
     m_page = watchPageHtml(view);
     m_pageVersion = version;
