@@ -259,8 +259,8 @@ void TestWatchService::hugeHeaderAndCrowd()
     const QByteArray huge = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n\r\n";
     QVERIFY(!request(huge, 10000).startsWith("HTTP/1.1 200"));
 
-    // Two hundred clients connect at once and say nothing: the ones past the limit are told
-    // to come back later.
+    // Two hundred clients from one address connect at once and say nothing: the ones past the
+    // share one address may hold are told to come back later.
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
     for (int i = 0; i < 200; ++i) {
         crowd.push_back(std::make_unique<QTcpSocket>());
@@ -269,13 +269,13 @@ void TestWatchService::hugeHeaderAndCrowd()
     int busy = 0;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && busy < 168) {
+    while (timer.elapsed() < 10000 && busy < 192) {
         QTest::qWait(100);
         busy = 0;
         for (auto &s : crowd)
             busy += s->peek(12) == "HTTP/1.1 503" ? 1 : 0;
     }
-    QVERIFY2(busy >= 168, qPrintable(QString::number(busy))); // all but the 32 let in
+    QVERIFY2(busy == 192, qPrintable(QString::number(busy))); // all but the 8 let in
     crowd.clear();
     QTest::qWait(300);
     QCOMPARE(m_service.process.state(), QProcess::Running);
