@@ -257,7 +257,8 @@ void TestChartGeoref::placementNotes()
     tags.insert(tag::Projection, projection);
     if (!grid.isEmpty())
         tags.insert(tag::GridPoints, grid);
-    const Placement p = placeFromTags(tags, 1810, 1200);
+    // The height at which these Mercator corners give square pixels.
+    const Placement p = placeFromTags(tags, 1810, 1654);
     QCOMPARE(p.georef.isValid(), placed);
     QVERIFY2(p.note.contains(says), qPrintable(p.note));
 }

@@ -108,7 +108,7 @@ void TestGeoExport::exportFromATaggedPicture()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("received.png"));
-    QImage picture(905, 600, QImage::Format_Grayscale8);
+    QImage picture(905, 827, QImage::Format_Grayscale8); // square pixels for these corners
     picture.fill(128);
     picture.setText(QStringLiteral("Corners"), QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"));
     picture.setText(QStringLiteral("Projection"), QStringLiteral("M"));

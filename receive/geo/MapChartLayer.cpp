@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <QPainter>
 
 #include <algorithm>
@@ -114,11 +115,14 @@ bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, Q
     return writePngText(path, change, error);
 }
 
-bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error)
+bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error, bool force,
+                 bool *pngWritten)
 {
+    if (pngWritten)
+        *pngWritten = false;
     QImage picture;
     const Placement p = placePicture(picturePath, &picture);
-    if (!p.georef.isValid()) {
+    if (!p.georef.isValid() || (!p.georef.fits() && !force)) {
         if (error)
             *error = p.note;
         return false;
@@ -129,14 +133,23 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
     if (pngPath.isEmpty() || p.georef.projection() != ChartProjection::Mercator)
         return true;
     const bool same = QFileInfo(pngPath).absoluteFilePath() == QFileInfo(picturePath).absoluteFilePath();
-    if (!same && QFile::exists(pngPath))
-        QFile::remove(pngPath);
-    if (!same && !QFile::copy(picturePath, pngPath)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1").arg(pngPath);
-        return false;
+    if (!same) {
+        // The copy replaces any old file in one step, and only once it is complete.
+        QFile in(picturePath);
+        QSaveFile out(pngPath);
+        QByteArray bytes;
+        if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).isEmpty() || !out.open(QIODevice::WriteOnly)
+            || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+            if (error)
+                *error = QStringLiteral("cannot write %1").arg(pngPath);
+            return false;
+        }
     }
-    return writeWorldFile(pngPath, p.georef, error);
+    if (!writeWorldFile(pngPath, p.georef, error))
+        return false;
+    if (pngWritten)
+        *pngWritten = true;
+    return true;
 }
 
 } // namespace orvane::geo
