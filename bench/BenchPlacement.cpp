@@ -4,7 +4,8 @@
 // chart (CPU of this thread). The charts are drawn unlike the map they are matched against
 // (tests/PlacementCharts.h); some go through the fax encoder, the simulated HF channel and the
 // decoder.
-// Run build/bench/bench_placement [--only TEXT] [--hint station|letter|none] [--save DIR] [--no-air]
+// Run build/bench/bench_placement [--only TEXT] [--hint station|letter|none] [--save DIR] [--no-air | --air-only]
+// [--decoys] (each chart also mirrored: a picture that fits nowhere, to see what a wrong placement scores)
 #include "AutoPlacement.h"
 #include "GeoChartFixtures.h"
 #include "GeoReceivedChart.h"
@@ -46,7 +47,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QString only, saveDir, hintMode = QStringLiteral("letter");
-    bool air = true, decoys = false;
+    bool air = true, decoys = false, airOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--only" && i + 1 < argc)
@@ -59,6 +60,8 @@ int main(int argc, char **argv)
             air = false;
         else if (a == "--decoys")
             decoys = true;
+        else if (a == "--air-only")
+            airOnly = true;
     }
     const geofixture::ShippedMap map = geofixture::shippedMap();
     const Coastlines coast = orvane::worldCoastlines(map.hdr, map.win, map.lin);
@@ -78,18 +81,27 @@ int main(int argc, char **argv)
     std::vector<double> decoyScores, trueScores;
     int decoysPlaced = 0;
     for (const Case &c : placementCases()) {
-        if (!only.isEmpty() && !QString::fromLatin1(c.spec.name).contains(only))
+        if ((!only.isEmpty() && !QString::fromLatin1(c.spec.name).contains(only)) || (airOnly && !c.overTheAir))
             continue;
         TestChart chart = drawTestChart(c.spec, coast);
         if (c.overTheAir && air) {
             // The whole picture as radiofax through a moderate channel; the decoder's picture
             // has the sent one's lines, so the truth stands.
+            // A line of the picture is a line of the broadcast, whatever its width: the decoder
+            // gives it back at 1,810 pixels, so the truth is stretched across by as much.
             const QImage got = geofixture::throughTheAir(chart.picture, faxtest::Channel::moderate().snr(25));
-            if (!got.isNull() && got.width() == chart.picture.width()) {
-                const int h = std::min(got.height(), chart.picture.height());
-                chart.picture = got.copy(0, 0, got.width(), h);
-                chart.truth = ChartGeoref::fromParams(got.width(), h, chart.truth.params());
+            if (got.isNull()) {
+                std::printf("%-26s nothing received\n", c.spec.name);
+                continue;
             }
+            const double across = double(got.width()) / chart.picture.width();
+            const int h = std::min(got.height(), chart.picture.height());
+            GeorefParams t = chart.truth.params();
+            t.scaleX *= across;
+            t.offsetX *= across;
+            t.shear *= across;
+            chart.picture = got.copy(0, 0, got.width(), h);
+            chart.truth = ChartGeoref::fromParams(got.width(), h, t);
         }
         PlacementHint hint;
         if (hintMode != QLatin1String("none"))

@@ -51,21 +51,21 @@ std::vector<SearchArea> searchAreas(const PlacementHint &hint, int width, int he
             areas.push_back(a);
         }
     }
-    if (hint.near || hint.projection) {
+    // Around the station (or anywhere, without one), in the entry's projection first, then in
+    // the others: a wrong or missing letter costs time, not the placement. One search per
+    // projection, so that the first trustworthy one ends the work.
+    std::vector<ChartProjection> order = letter;
+    for (ChartProjection p : {ChartProjection::Mercator, ChartProjection::PolarStereographic, ChartProjection::Lambert})
+        if (std::find(order.begin(), order.end(), p) == order.end())
+            order.push_back(p);
+    for (ChartProjection p : order) {
         SearchArea a;
-        a.projections = letter;
+        a.projections = {p};
         a.near = hint.near;
         a.nearKm = 6000;
         a.pixelAspect = aspect;
         areas.push_back(a);
     }
-    SearchArea wide;
-    wide.pixelAspect = aspect;
-    if (hint.near) {
-        wide.near = hint.near;
-        wide.nearKm = 9000;
-    }
-    areas.push_back(wide);
     return areas;
 }
 

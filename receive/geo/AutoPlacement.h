@@ -2,8 +2,9 @@
 // without corners. The chart's lines are found in the picture (ChartInk), the world's
 // coastlines are searched for them coarsely over projections, scales, turns and shifts
 // (PlacementSearch), and the best candidates are fitted finely through PROJ (PlacementRefine).
-// What is known narrows the search: the entry's corners, its projection letter, the station's
-// position; when that finds nothing the search goes wider.
+// What is known narrows the search: the entry's corners (around them first), its projection
+// letter (that projection first, then the others), the station's position (charts whose middle
+// lies within 6,000 km of it; without it, the whole world, which takes several times longer).
 //
 // The result carries a score a user can trust (PlacementQuality::score: the share of the
 // map's coastline inside the picture that lies on the chart's lines within 3 pixels) and is
