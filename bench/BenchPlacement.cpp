@@ -87,21 +87,16 @@ int main(int argc, char **argv)
         if (c.overTheAir && air) {
             // The whole picture as radiofax through a moderate channel; the decoder's picture
             // has the sent one's lines, so the truth stands.
-            // A line of the picture is a line of the broadcast, whatever its width: the decoder
-            // gives it back at 1,810 pixels, so the truth is stretched across by as much.
+            // The decoder's picture against the sent one: its width, phase, slant and first line.
             const QImage got = geofixture::throughTheAir(chart.picture, faxtest::Channel::moderate().snr(25));
             if (got.isNull()) {
                 std::printf("%-26s nothing received\n", c.spec.name);
                 continue;
             }
-            const double across = double(got.width()) / chart.picture.width();
             const int h = std::min(got.height(), chart.picture.height());
-            GeorefParams t = chart.truth.params();
-            t.scaleX *= across;
-            t.offsetX *= across;
-            t.shear *= across;
+            const ChartGeoref truth = geofixture::receivedTruth(chart.picture, got, chart.truth);
             chart.picture = got.copy(0, 0, got.width(), h);
-            chart.truth = ChartGeoref::fromParams(got.width(), h, t);
+            chart.truth = ChartGeoref::fromParams(got.width(), h, truth.params());
         }
         PlacementHint hint;
         if (hintMode != QLatin1String("none"))
@@ -114,6 +109,19 @@ int main(int argc, char **argv)
         const AutoPlacement r = placeAutomatically(grey, coast, hint);
         const double cpu = cpuSeconds() - t0;
         const std::vector<double> err = errorsKm(chart.truth, r.georef);
+        // The mean shift in the picture between the placement and the truth, pixels.
+        double shiftX = 0, shiftY = 0;
+        int shifts = 0;
+        for (int j = 0; j < 8 && r.georef.isValid(); ++j)
+            for (int i = 0; i < 8; ++i) {
+                LonLat q;
+                double x, y;
+                const double px = (i + 0.5) / 8 * chart.truth.width(), py = (j + 0.5) / 8 * chart.truth.height();
+                if (r.georef.toLonLat(px, py, &q) && chart.truth.toPicture(q, &x, &y)) {
+                    shiftX += x - px, shiftY += y - py;
+                    ++shifts;
+                }
+            }
         const double med = percentile(err, 0.5), p90 = percentile(err, 0.9), worst = percentile(err, 1.0);
         const char *key = c.spec.projection == ChartProjection::Mercator ? "Mercator"
                           : c.spec.projection == ChartProjection::Lambert ? "Lambert"
@@ -134,7 +142,7 @@ int main(int argc, char **argv)
         std::printf("%-26s %5s %6.3f %7.1f %7.1f %7.1f %6.2f %6s %s%s%s\n", c.spec.name, r.placed ? (wrong ? "WRONG" : "yes") : "no",
                     r.quality.score, med, p90, worst, cpu, r.georef.isValid() ? (r.georef.earth() == EarthModel::Sphere ? "sphere" : "wgs84") : "-",
                     r.georef.isValid() ? projectionName(r.georef.projection()) : "nothing", c.overTheAir && air ? " (over the air)" : "",
-                    QStringLiteral(" chance %1 coast %2 truth %3").arg(r.quality.chance, 0, 'f', 2).arg(r.quality.coastSamples).arg(c.spec.earth == EarthModel::Sphere ? "sphere" : "wgs84").toLatin1().constData());
+                    QStringLiteral(" chance %1 coast %2 truth %3, off by %4 %5 px").arg(r.quality.chance, 0, 'f', 2).arg(r.quality.coastSamples).arg(c.spec.earth == EarthModel::Sphere ? "sphere" : "wgs84").arg(shifts ? shiftX / shifts : 0.0, 0, 'f', 1).arg(shifts ? shiftY / shifts : 0.0, 0, 'f', 1).toLatin1().constData());
         if (decoys) {
             // The chart mirrored: no place on earth fits it, so whatever is accepted is wrong.
             const QImage mirrored = chart.picture.mirrored(true, false);

@@ -264,7 +264,8 @@ void TestAutoPlacement::placesAReceivedChart()
     QVERIFY(!got.isNull());
     QCOMPARE(got.width(), chart.picture.width());
     const QImage picture = got.copy(0, 0, got.width(), std::min(got.height(), chart.picture.height()));
-    const ChartGeoref truth = ChartGeoref::fromParams(picture.width(), picture.height(), chart.truth.params());
+    const ChartGeoref truth =
+        ChartGeoref::fromParams(picture.width(), picture.height(), geofixture::receivedTruth(chart.picture, got, chart.truth).params());
     PlacementHint hint;
     hint.near = c.station;
     hint.projection = ChartProjection::PolarStereographic;

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <geotiff/geo_normalize.h>
 #include <geotiff/geotiff.h>
@@ -12,6 +11,9 @@
 #include <tiffio.h>
 
 #include <cstdio>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,13 +94,12 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
     }
     // Written beside the target and renamed over it, so that a failed export leaves no half file.
     // The part file is made new, never through a link planted where it goes.
+    if (outputTaken(path, error))
+        return false;
     const QString part = path + QStringLiteral(".part");
     const QByteArray partName = QFile::encodeName(part);
-    struct stat st;
-    if (::lstat(partName.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("cannot write %1: something other than a file is in the way").arg(part));
+    if (outputTaken(part, error))
         return false;
-    }
     ::unlink(partName.constData()); // a part file left by an export that died
     const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     TIFF *tif = fd < 0 ? nullptr : XTIFFFdOpen(fd, partName.constData(), "w");
@@ -165,18 +166,53 @@ QString worldFilePath(const QString &picturePath)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + worldExt;
 }
 
-namespace {
-
-// Complete or not at all, renamed over whatever is there (a link is replaced, not followed).
-bool saveText(const QString &path, const QByteArray &text, QString *error)
+bool outputTaken(const QString &path, QString *error)
 {
-    QSaveFile f(path);
-    // commit() can report success after a failed buffered write: flush and check first.
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.flush() || !f.commit()) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        setError(error, QStringLiteral("%1 is a link or not a file: not written through it").arg(path));
+        return true;
+    }
+    return false;
+}
+
+bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
+{
+    if (outputTaken(path, error))
+        return false;
+    // A new file beside the target (never an existing one, never through a link), complete and
+    // flushed before it is renamed over the target.
+    const QFileInfo info(path);
+    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    bool ok = true;
+    for (qint64 done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? n : 0;
+    }
+    const int saved = errno;
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && !outputTaken(path, error) && ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
+    if (!ok) {
+        ::unlink(name.constData());
+        if (error && error->isEmpty())
+            *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(saved ? saved : errno)));
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool saveText(const QString &path, const QByteArray &text, QString *error)
+{
+    return writeFileWhole(path, text, error);
 }
 
 QByteArray crsWkt(const ChartGeoref &g, PJ_WKT_TYPE type)

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QPainter>
 
 #include <algorithm>
@@ -136,14 +135,14 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
     if (!same) {
         // The copy replaces any old file in one step, and only once it is complete.
         QFile in(picturePath);
-        QSaveFile out(pngPath);
         QByteArray bytes;
-        if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).isEmpty() || !out.open(QIODevice::WriteOnly)
-            || out.write(bytes) != bytes.size() || !out.flush() || !out.commit()) {
+        if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).isEmpty()) {
             if (error)
-                *error = QStringLiteral("cannot write %1").arg(pngPath);
+                *error = QStringLiteral("cannot read %1").arg(picturePath);
             return false;
         }
+        if (!writeFileWhole(pngPath, bytes, error))
+            return false;
     }
     if (!writeWorldFile(pngPath, p.georef, error))
         return false;
