@@ -1,12 +1,12 @@
-// A small schedule of two stations for the capture tests, and stand-ins for the decoder and
-// the picture folder that make the scheduler's decisions visible.
+// A small schedule of two stations for the capture tests, and a stand-in for the decoder that
+// makes the scheduler's decisions visible.
 #pragma once
 
 #include "CaptureParts.h"
+#include "FaxImage.h"
 #include "PlanData.h"
 
-#include <QDir>
-#include <QFile>
+#include <QList>
 
 namespace orvane::testing {
 
@@ -78,57 +78,81 @@ inline PlanData captureData()
 }
 
 // A decoder stand-in: a sample above 0.5 is picture, one second of them a line; a sample
-// below -0.5 after some lines is the stop tone. Silence gives nothing.
-class FakeDecoder : public CaptureDecoder {
+// below -0.5 after some lines is the stop tone. Silence gives nothing. It reports as the fax
+// decoder does, so that the scheduler's reception names, tags and saves its picture for real.
+class FakeDecoder : public PictureDecoder {
 public:
     explicit FakeDecoder(int rate) : m_rate(rate) {}
-    void feed(const float *s, std::size_t n) override
+    double sampleRate() const override { return m_rate; }
+    void process(const float *s, std::size_t n) override
     {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (s[i] > 0.5f)
-                ++m_pictureSamples;
-            else if (s[i] < -0.5f && m_pictureSamples >= m_rate)
-                m_stop = true;
+        for (std::size_t i = 0; i < n; ++i, ++m_index) {
+            if (m_done)
+                continue;
+            if (s[i] > 0.5f) {
+                if (m_pictureSamples++ % m_rate == 0)
+                    m_lineStart = m_index;
+                if (m_pictureSamples % m_rate == 0) {
+                    FaxEvent line = event(FaxEvent::Kind::Line, m_lineStart);
+                    line.lineNumber = m_lines++;
+                    line.pixels.assign(8, 128);
+                    m_events.push_back(line);
+                }
+            } else if (s[i] < -0.5f && m_lines > 0) {
+                m_events.push_back(event(FaxEvent::Kind::StopTone, m_index));
+                end(FaxEndReason::StopTone);
+            }
         }
     }
-    bool stopSeen() const override { return m_stop; }
-    int lineCount() const override { return int(m_pictureSamples / m_rate); }
-    CapturedPicture picture() const override
-    {
-        CapturedPicture p;
-        p.width = 8;
-        p.pixels.assign(std::size_t(lineCount()) * 8, 128);
-        return p;
-    }
+    void finish() override { end(FaxEndReason::EndOfInput); }
+    void stop() override { end(FaxEndReason::Aborted); }
+    std::vector<FaxEvent> takeEvents() override { return std::move(m_events); }
+    FaxState state() const override { return m_lines > 0 && !m_done ? FaxState::Receiving : FaxState::WaitingForStart; }
+    int lineCount() const override { return m_lines; }
+    int rpm() const override { return 120; }
+    int ioc() const override { return 576; }
 
 private:
+    FaxEvent event(FaxEvent::Kind kind, qint64 index) const
+    {
+        FaxEvent e;
+        e.kind = kind;
+        e.sampleIndex = index;
+        e.rpm = 120;
+        e.ioc = 576;
+        return e;
+    }
+    void end(FaxEndReason reason)
+    {
+        if (m_done || m_lines == 0)
+            return;
+        FaxEvent done = event(FaxEvent::Kind::PictureDone, m_index);
+        done.endReason = reason;
+        done.lineNumber = m_lines;
+        m_events.push_back(done);
+        m_done = true;
+    }
+
     int m_rate;
+    qint64 m_index = 0;
     qint64 m_pictureSamples = 0;
-    bool m_stop = false;
+    qint64 m_lineStart = 0;
+    int m_lines = 0;
+    bool m_done = false;
+    std::vector<FaxEvent> m_events;
 };
 
-// Writes a small file named as the real sink does, remembering the tags.
-class FolderSink : public PictureSink {
-public:
-    explicit FolderSink(QString dir) : m_dir(std::move(dir)) {}
-    QString save(const CapturedPicture &picture, const PictureTags &tags, QString *error) override
-    {
-        QString name = tags.startUtc.toString(QStringLiteral("yyyyMMdd'T'HHmm'Z'_")) + tags.station.section(QLatin1Char(','), 0, 0)
-                     + QLatin1Char('_') + QString(tags.contents).replace(QLatin1Char(' '), QLatin1Char('_'))
-                     + (tags.incomplete ? QStringLiteral("_incomplete") : QString()) + QStringLiteral(".png");
-        QFile f(QDir(m_dir).filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) {
-            *error = f.errorString();
-            return QString();
-        }
-        f.write(QByteArray(picture.lines(), 'x'));
-        saved << tags;
-        return f.fileName();
+// The tags of the pictures a run saved, read back from their files.
+template<class Events>
+QList<FaxPictureInfo> savedPictures(const Events &saved)
+{
+    QList<FaxPictureInfo> out;
+    for (const auto &e : saved) {
+        FaxPictureInfo info;
+        if (readFaxPictureInfo(e.file, &info))
+            out << info;
     }
-    QList<PictureTags> saved;
-
-private:
-    QString m_dir;
-};
+    return out;
+}
 
 } // namespace orvane::testing

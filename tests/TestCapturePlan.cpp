@@ -3,8 +3,11 @@
 #include "CaptureFixtures.h"
 #include "CapturePlan.h"
 #include "PictureFolder.h"
+#include "PngText.h"
 #include "WatchList.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -295,11 +298,25 @@ void TestCapturePlan::countdown()
 void TestCapturePlan::pruneOldestFirst()
 {
     QTemporaryDir dir;
+    // A picture of ours: a PNG with our StartTime tag, padded after its end to the size wanted.
     auto put = [&](const QString &name, int kilobytes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_Grayscale8).save(&buffer, "PNG");
+        QVERIFY(setPngText(&png, {{QStringLiteral("StartTime"), QStringLiteral("2026-12-01T02:30:00Z")}}));
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(kilobytes * 1024, 'p'));
+        f.write(png + QByteArray(kilobytes * 1024 - png.size(), '\0'));
     };
+    // The user's own files named like ours: a short note, and a PNG without our tags.
+    auto putPlain = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    putPlain(QStringLiteral("20261101T0230Z_NOTES.png"), "my own notes here");
+    QVERIFY(QImage(8, 8, QImage::Format_Grayscale8).save(dir.filePath(QStringLiteral("20261102T0230Z_PHOTO.png"))));
     put(QStringLiteral("20261201T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 400);
     put(QStringLiteral("20261210T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 400);
     put(QStringLiteral("20261213T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 600);
@@ -310,7 +327,10 @@ void TestCapturePlan::pruneOldestFirst()
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("20261101T0000Z_old.png")));
     const QDateTime now = kDayStart.addSecs(6 * 3600);
 
-    QCOMPARE(prunePictures(dir.path(), 10, 0, now), QStringList{QStringLiteral("20261201T0230Z_ALPHA_SURFACE_ANALYSIS.png")});
+    const QList<PictureRemoval> byAge = prunePictureFolder(dir.path(), 10, 0, now);
+    QCOMPARE(byAge.size(), 1);
+    QCOMPARE(byAge[0].name, QStringLiteral("20261201T0230Z_ALPHA_SURFACE_ANALYSIS.png"));
+    QCOMPARE(byAge[0].reason, QStringLiteral("older than 10 days"));
     // 1 MB: the two newest fit (500 kB); the third (600 kB) would not, so it and the older ones go,
     // though the 100 kB one alone would still fit.
     QCOMPARE(prunePictures(dir.path(), 0, 1, now),
@@ -319,6 +339,8 @@ void TestCapturePlan::pruneOldestFirst()
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("holiday.png"))));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("notes.txt"))));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("20261101T0000Z_old.png"))).isDir());
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("20261101T0230Z_NOTES.png"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("20261102T0230Z_PHOTO.png"))));
     QCOMPARE(prunePictures(dir.path(), 0, 0, now), QStringList{});
 
     QVERIFY(isPictureName(QStringLiteral("20261215T0230Z_BOSTON_SURFACE_ANALYSIS.png")));

@@ -93,11 +93,10 @@ void TestCaptureScheduler::simulatedDay()
     QTemporaryDir dir;
     const PlanData data = captureData();
     ManualClock clock(kDayStart);
-    FolderSink sink(dir.path());
     QList<QDateTime> armedAt;
     CaptureScheduler::Parts parts;
     parts.clock = &clock;
-    parts.sink = &sink;
+    parts.pictureDir = dir.path();
     parts.sampleRate = kRate;
     parts.decoders = [&](int rate, int rpm, int ioc) {
         armedAt << clock.nowUtc();
@@ -122,20 +121,23 @@ void TestCaptureScheduler::simulatedDay()
     QCOMPARE(armedAt, (QList<QDateTime>{at(2, 28), at(2, 41), at(11, 58), at(14, 28), at(23, 48)}));
     const QList<CaptureEvent> saved = run.of(CaptureEventKind::Saved);
     QCOMPARE(saved.size(), 4);
-    QCOMPARE(sink.saved.size(), 4);
-    QCOMPARE(sink.saved[0].startUtc, at(2, 30));
-    QCOMPARE(sink.saved[0].station, QStringLiteral("ALPHA, NORTH SEA"));
-    QCOMPARE(sink.saved[0].contents, QStringLiteral("SURFACE ANALYSIS"));
-    QCOMPARE(sink.saved[0].frequencyHz, 4235000);
-    QCOMPARE(sink.saved[0].corners[0], -3600);
-    QCOMPARE(sink.saved[0].corners[5], -1800);
-    QVERIFY(!sink.saved[0].incomplete);
+    const QList<FaxPictureInfo> pictures = savedPictures(saved);
+    QCOMPARE(pictures.size(), 4);
+    QCOMPARE(pictures[0].startUtc, at(2, 30).addSecs(10)); // its first line, 10 s into the minute
+    QCOMPARE(pictures[0].station, QStringLiteral("ALPHA, NORTH SEA"));
+    QCOMPARE(pictures[0].contents, QStringLiteral("SURFACE ANALYSIS"));
+    QCOMPARE(pictures[0].frequency, QStringLiteral("4235.0 kHz"));
+    QCOMPARE(pictures[0].corners, QStringLiteral("NW 60.000,-60.000 NE 60.000,10.000 SE 30.000,10.000 SW 30.000,-60.000"));
+    QVERIFY(!pictures[0].incomplete);
+    QCOMPARE(pictures[0].ended, QStringLiteral("stop tone"));
     // Ended at the stop tone: 10 s in, 60 lines, then the tone; the next tick ends it.
     QCOMPARE(saved[0].at, at(2, 30).addSecs(10 + 60 + 1));
     QVERIFY(saved[0].text.contains(QLatin1String("60 lines, stop tone")));
     // Without a stop tone: at 20 minutes plus the margin.
     QCOMPARE(saved[2].at, at(14, 52));
-    QVERIFY(saved[2].text.contains(QLatin1String("120 lines, ended by time")));
+    QVERIFY2(saved[2].text.contains(QLatin1String("120 lines, incomplete (time limit)")), qPrintable(saved[2].text));
+    QVERIFY(pictures[2].incomplete);
+    QCOMPARE(pictures[2].ended, QStringLiteral("time limit"));
 
     const QList<CaptureEvent> missed = run.of(CaptureEventKind::Missed);
     QCOMPARE(missed.size(), 1);
@@ -155,8 +157,7 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     QTemporaryDir dir;
     const PlanData data = captureData();
     ManualClock clock(kDayStart);
-    FolderSink sink(dir.path());
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, nullptr, kRate};
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), nullptr, kRate};
     CaptureScheduler scheduler(data, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
@@ -166,8 +167,10 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     QCOMPARE(scheduler.currentLines(), 30);
     scheduler.shutdown();
     QVERIFY(!scheduler.capturing());
-    QCOMPARE(sink.saved.size(), 1);
-    QVERIFY(sink.saved[0].incomplete);
+    const QList<FaxPictureInfo> pictures = savedPictures(run.of(CaptureEventKind::Saved));
+    QCOMPARE(pictures.size(), 1);
+    QVERIFY(pictures[0].incomplete);
+    QCOMPARE(pictures[0].ended, QStringLiteral("stopped"));
     QVERIFY(run.of(CaptureEventKind::Saved).at(0).text.contains(QLatin1String("30 lines, incomplete")));
     // Stopped while armed but before anything came: nothing saved.
     CaptureScheduler again(data, twoStations(), parts);
@@ -176,7 +179,7 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     again.tick();
     QVERIFY(again.capturing());
     again.shutdown();
-    QCOMPARE(sink.saved.size(), 1);
+    QCOMPARE(run.of(CaptureEventKind::Saved).size(), 1);
     QCOMPARE(run.of(CaptureEventKind::NothingReceived).size(), 1);
 }
 
@@ -185,9 +188,8 @@ void TestCaptureScheduler::dummyRigGetsTheDial()
     QTemporaryDir dir;
     const PlanData data = captureData();
     ManualClock clock(kDayStart);
-    FolderSink sink(dir.path());
     HamlibRig rig(RigSettings{1, QString(), 0});
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, &rig, kRate};
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate};
     CaptureScheduler scheduler(data, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
@@ -211,9 +213,8 @@ void TestCaptureScheduler::failingRigStillCaptures()
     QTemporaryDir dir;
     const PlanData data = captureData();
     ManualClock clock(kDayStart);
-    FolderSink sink(dir.path());
     HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800}); // an FT-817 on a port that is not there
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, &sink, &rig, kRate};
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate};
     WatchList list = twoStations();
     list.items.removeLast();
     CaptureScheduler scheduler(data, list, parts);
@@ -225,7 +226,7 @@ void TestCaptureScheduler::failingRigStillCaptures()
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed[0].text.contains(QLatin1String("no-such-tty")), qPrintable(failed[0].text));
     QVERIFY2(failed[0].text.endsWith(QLatin1String("IO error); capturing on whatever it is set to")), qPrintable(failed[0].text));
-    QCOMPARE(sink.saved.size(), 1);
+    QCOMPARE(run.of(CaptureEventKind::Saved).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCaptureScheduler)

@@ -7,9 +7,14 @@
 #include "ReceiveFixtures.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
 
 using namespace orvane;
 
@@ -116,6 +121,76 @@ private Q_SLOTS:
         QCOMPARE(pngs(dir.path()).size(), 1);
     }
 
+    // The program itself on a live input: stopped, killed, or fed through a named pipe.
+    void liveInputKeepsThePicture_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("ended");
+        QTest::addRow("stopped by SIGTERM") << "term" << "stopped";
+        QTest::addRow("killed: the last minute's save stays") << "kill" << "in progress";
+        QTest::addRow("a named pipe, read to its end") << "fifo" << "stop tone";
+    }
+
+    void liveInputKeepsThePicture()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, ended);
+        QTemporaryDir dir;
+        const int rate = 8000;
+        const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 200); // 100 s at 120 RPM
+        FaxEncoderSettings s;
+        s.sampleRate = rate;
+        std::vector<float> signal = FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+        FaxEncoder encoder(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (how == QLatin1String("fifo")) {
+            const QString fifo = dir.filePath(QStringLiteral("radio.wav"));
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+            const QString wav = dir.filePath(QStringLiteral("made.wav"));
+            QVERIFY(writeWav(wav, signal, rate));
+            tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"),
+                       {QStringLiteral("decode"), fifo, QStringLiteral("-o"), dir.path()});
+            QVERIFY(tool.waitForStarted());
+            QFile pipe(fifo), made(wav);
+            QVERIFY(pipe.open(QIODevice::WriteOnly) && made.open(QIODevice::ReadOnly)); // waits for the reader
+            QVERIFY(pipe.write(made.readAll()) > 0);
+            pipe.close();
+            QVERIFY(tool.waitForFinished(60000));
+            QCOMPARE(tool.exitCode(), 0);
+        } else {
+            tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"),
+                       {QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("--raw"), QString::number(rate),
+                        QStringLiteral("-o"), dir.path()});
+            QVERIFY(tool.waitForStarted());
+            // The start, the phasing and 80 s of the picture; the input stays open.
+            signal.resize(std::size_t(encoder.pictureStartSample()) + std::size_t(rate) * 80);
+            QByteArray pcm;
+            for (float v : signal) {
+                const auto x = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767));
+                pcm.append(char(x & 0xff)).append(char((x >> 8) & 0xff));
+            }
+            tool.write(pcm);
+            // A minute into the picture it saves what it has.
+            QElapsedTimer waited;
+            waited.start();
+            while (pngs(dir.path()).isEmpty() && waited.elapsed() < 60000)
+                tool.waitForBytesWritten(200);
+            QCOMPARE(pngs(dir.path()).size(), 1);
+            ::kill(pid_t(tool.processId()), how == QLatin1String("term") ? SIGTERM : SIGKILL);
+            QVERIFY(tool.waitForFinished(30000));
+        }
+        const QStringList saved = pngs(dir.path());
+        QCOMPARE(saved.size(), 1);
+        FaxPictureInfo info;
+        QVERIFY(readFaxPictureInfo(dir.filePath(saved[0]), &info));
+        QCOMPARE(info.ended, ended);
+        QCOMPARE(info.incomplete, ended != QLatin1String("stop tone"));
+        const QImage picture(dir.filePath(saved[0]));
+        QVERIFY2(picture.height() >= 100, qPrintable(QString::number(picture.height())));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
     void badInput_data()
     {
         QTest::addColumn<QString>("make"); // what to put at IN before the run
@@ -140,6 +215,10 @@ private Q_SLOTS:
         QTest::addRow("encode a sound file") << "silence" << QStringList{"encode", in, "-o", "x.wav"} << 3 << "as a picture";
         QTest::addRow("encode without -o") << "png" << QStringList{"encode", in} << 2 << "-o";
         QTest::addRow("no subcommand") << "" << QStringList{"play", in} << 2 << "usage";
+        QTest::addRow("a folder is no sound") << "folder" << QStringList{"decode", in} << 3 << "a folder";
+        // Found before the decode, not after it.
+        QTest::addRow("pictures folder not writable") << "silence" << QStringList{"decode", in, "-o", "/proc/self"} << 4
+                                                      << "cannot write pictures in /proc/self";
     }
 
     void badInput()
@@ -156,13 +235,15 @@ private Q_SLOTS:
             QVERIFY(writeWav(in, std::vector<float>(4000, 0.0f), 4000));
         else if (make == QLatin1String("silence"))
             QVERIFY(writeWav(in, std::vector<float>(11025 * 30, 0.0f), 11025));
+        else if (make == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("input")));
         for (QString &a : args) {
             if (a == QLatin1String("IN"))
                 a = in;
             else if (a == QLatin1String("x.wav"))
                 a = dir.filePath(a);
         }
-        if (args.front() == QLatin1String("decode"))
+        if (args.front() == QLatin1String("decode") && !args.contains(QLatin1String("-o")))
             args << QStringLiteral("-o") << dir.path();
         QBuffer empty;
         empty.open(QIODevice::ReadOnly);

@@ -24,8 +24,6 @@ private Q_SLOTS:
     void slantAndSphereSurvive_data();
     void slantAndSphereSurvive();
     void exportSaysWhatDoesNotFit();
-    void outputsNeverThroughALink_data();
-    void outputsNeverThroughALink();
 };
 
 void TestGeoExport::geoTiffLandsOnTheCorners_data()
@@ -220,42 +218,6 @@ void TestGeoExport::exportSaysWhatDoesNotFit()
     error.clear();
     QVERIFY2(exportChart(path, tif, QString(), &error, true), qPrintable(error));
     QVERIFY(QFile::exists(tif));
-}
-
-void TestGeoExport::outputsNeverThroughALink_data()
-{
-    QTest::addColumn<QString>("planted");
-    QTest::addRow("the GeoTIFF") << "out.tif";
-    QTest::addRow("the GeoTIFF's part file") << "out.tif.part";
-    QTest::addRow("the PNG copy") << "out.png";
-    QTest::addRow("the world file") << "out.pgw";
-    QTest::addRow("GDAL's side file") << "out.png.aux.xml";
-}
-
-// A link planted where an output goes (dangling or to a file of the user's) is never written
-// through: the export fails, the file behind the link is untouched.
-void TestGeoExport::outputsNeverThroughALink()
-{
-    QFETCH(QString, planted);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("received.png"));
-    QImage picture(905, 827, QImage::Format_Grayscale8);
-    picture.fill(128);
-    picture.setText(QStringLiteral("Corners"), QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"));
-    picture.setText(QStringLiteral("Projection"), QStringLiteral("M"));
-    QVERIFY(picture.save(path));
-    const QString victim = dir.filePath(QStringLiteral("precious.txt"));
-    QFile v(victim);
-    QVERIFY(v.open(QIODevice::WriteOnly));
-    v.write("keep me");
-    v.close();
-    QVERIFY(QFile::link(victim, dir.filePath(planted)));
-    QString error;
-    QVERIFY(!exportChart(path, dir.filePath(QStringLiteral("out.tif")), dir.filePath(QStringLiteral("out.png")), &error));
-    QVERIFY2(error.contains(QLatin1String("link")), qPrintable(error));
-    QVERIFY(v.open(QIODevice::ReadOnly));
-    QCOMPARE(v.readAll(), QByteArray("keep me"));
-    QVERIFY(QFileInfo(dir.filePath(planted)).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestGeoExport)

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(items.size(), 1);
         QCOMPARE(items[0]->text(), QStringLiteral("Receiving is not available"));
         QVERIFY(!items[0]->isEnabled() && items[0]->toolTip().endsWith(QLatin1String("/OrvaneReceive.so is missing")));
-        QCOMPARE(frame->menuBar()->actions().value(2)->text(), QStringLiteral("Receive"));
+        QCOMPARE(frame->menuBar()->actions().value(2)->text(), QStringLiteral("&Receive"));
     }
 
     // A watch list with an item switched on needs the captures from the start.

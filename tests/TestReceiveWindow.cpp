@@ -5,6 +5,7 @@
 #include "DataFiles.h"
 #include "EntryListCtrl.h"
 #include "FaxImage.h"
+#include "FaxTool.h"
 #include "FrameSet.h"
 #include "LinkedReceiveModule.h"
 #include "OrvaneView.h"
@@ -19,9 +20,11 @@
 #include "ViewerFixture.h"
 
 #include <QPushButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -38,6 +41,9 @@ private slots:
     void menuPlaceAndItems();
     void parametersFromSelectedEntry();
     void statesAcrossADecode();
+    void toolAndWindowAgree_data();
+    void toolAndWindowAgree();
+    void stopBeforeTheDecodeBegins();
     void galleryListsAndDeletes();
 
 private:
@@ -93,7 +99,7 @@ void TestReceiveWindow::menuPlaceAndItems()
     QStringList titles;
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "Receive", "&? More Info"}));
+    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "&Receive", "&? More Info"})); // Alt+R opens it
 
     // Nothing of receiving is loaded until its menu opens.
     QVERIFY(!frame->receiveIfLoaded());
@@ -111,6 +117,10 @@ void TestReceiveWindow::menuPlaceAndItems()
     };
     QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
                                    "Watch list...", "Show received charts on the map", "-", "Sound input"}));
+    // F10 opens the menu bar from the keyboard.
+    QTest::keyClick(frame, Qt::Key_F10);
+    QCOMPARE(frame->menuBar()->activeAction(), frame->menuBar()->actions().constFirst());
+    frame->menuBar()->setActiveAction(nullptr);
     // The sound input choice always offers the system's default, checked when nothing was chosen.
     receive->soundInputMenu()->aboutToShow();
     QAction *first = receive->soundInputMenu()->actions().value(0);
@@ -203,17 +213,131 @@ void TestReceiveWindow::statesAcrossADecode()
     QVERIFY2(q.psnrDb >= rxtest::kCleanPsnrDb, qPrintable(QString::number(q.psnrDb)));
     QVERIFY2(std::fabs(q.phasePx) <= 2, qPrintable(QString::number(q.phasePx)));
 
-    // Saving again after invert and rotate replaces the same file with the turned picture.
+    // Saving again after invert and rotate replaces the same file with the picture as
+    // received: turning it is the view's business, not the chart's.
     const QImage received = window->pictureView()->picture();
-    window->pictureView()->setInverted(true);
-    window->pictureView()->setRotated(true);
+    window->invertButton()->setChecked(true);
+    window->rotateButton()->setChecked(true);
+    QSignalSpy savedAgain(window, &ReceiveWindow::pictureSaved);
     QVERIFY(window->save());
+    QVERIFY(savedAgain.wait(10000));
     QCOMPARE(window->lastSavedPath(), path);
-    QImage turned = QImage(path).convertToFormat(QImage::Format_Grayscale8);
-    turned.invertPixels();
-    QCOMPARE(turned.mirrored(true, true), received);
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_Grayscale8), received);
     QVERIFY(readFaxPictureInfo(path, &info));
     QCOMPARE(info.rpm, 120);
+    QCOMPARE(info.extra.value(QStringLiteral("View")), QStringLiteral("inverted, rotated 180")); // how it was looked at
+    // The long path in the note does not widen the window.
+    QVERIFY2(window->minimumSizeHint().width() < 900, qPrintable(QString::number(window->minimumSizeHint().width())));
+    QVERIFY(window->note().contains(QFileInfo(path).fileName()));
+
+    // The next picture is shown straight again, unless the view is kept.
+    for (const bool keep : {false, true}) {
+        window->keepViewBox()->setChecked(keep);
+        window->invertButton()->setChecked(true);
+        QSignalSpy finishedAgain(window, &ReceiveWindow::runFinished);
+        window->decodeRecording(wav);
+        QVERIFY(finishedAgain.wait(60000));
+        QCOMPARE(window->invertButton()->isChecked(), keep);
+    }
+    window->keepViewBox()->setChecked(false);
+
+    // Closed, the window goes with what it held.
+    QPointer<ReceiveWindow> closed(window);
+    window->close();
+    QTRY_VERIFY(closed.isNull());
+}
+
+void TestReceiveWindow::toolAndWindowAgree_data()
+{
+    // What part of Boston's 0230 chart the recording holds, in samples at 11025 Hz.
+    QTest::addColumn<int>("dropFront");
+    QTest::addColumn<int>("keep"); // 0: to its end
+    QTest::addColumn<QString>("ended");
+    const int line = 11025 / 2; // 120 RPM
+    QTest::addRow("whole, to the stop tone") << 0 << 0 << "stop tone";
+    QTest::addRow("cut off in the picture") << 0 << (4 + 15 + 20 + 60) * line << "input ended";
+    QTest::addRow("begun late, no start tone") << (4 + 15 + 20 + 30) * line << 0 << "stop tone";
+}
+
+void TestReceiveWindow::toolAndWindowAgree()
+{
+    QFETCH(int, dropFront);
+    QFETCH(int, keep);
+    QFETCH(QString, ended);
+    std::vector<float> signal = rxtest::chartSignal(rxtest::sentChart(160), 11025, 120);
+    signal.erase(signal.begin(), signal.begin() + dropFront);
+    if (keep > 0)
+        signal.resize(std::size_t(keep));
+    // Silence around it, as a recording made by hand has.
+    signal.insert(signal.begin(), 3 * 11025, 0.0f);
+    signal.insert(signal.end(), 3 * 11025, 0.0f);
+    const QString wav = m_work.filePath(QStringLiteral("recording.wav"));
+    QVERIFY(rxtest::writeWav(wav, signal, 11025));
+
+    QTemporaryDir byTool;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QCOMPARE(runFaxTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), byTool.path(), QStringLiteral("--station"),
+                         QStringLiteral("BOSTON"), QStringLiteral("--time"), QStringLiteral("0230"), QStringLiteral("--data"),
+                         m_work.filePath(QStringLiteral("data"))},
+                        outStream, errStream),
+             0);
+
+    selectBostonEntry(0); // 0230 TEST PATTERN
+    ReceiveWindow *window = m_viewer->frame()->receive()->receiveMenu()->showReceiveWindow();
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    window->decodeRecording(wav);
+    QVERIFY(done.wait(60000));
+    QCoreApplication::sendPostedEvents(window);
+
+    const QDir toolFolder(byTool.path()), windowFolder(pictureFolder());
+    const QStringList names = toolFolder.entryList(QDir::Files);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(windowFolder.entryList(QDir::Files), names);
+    FaxPictureInfo a, b;
+    QVERIFY(readFaxPictureInfo(toolFolder.filePath(names[0]), &a));
+    QVERIFY(readFaxPictureInfo(windowFolder.filePath(names[0]), &b));
+    QCOMPARE(b.startUtc, a.startUtc);
+    QCOMPARE(b.incomplete, a.incomplete);
+    QCOMPARE(b.ended, a.ended);
+    QCOMPARE(a.ended, ended);
+    QCOMPARE(a.incomplete, ended != QLatin1String("stop tone"));
+    QCOMPARE(b.station, a.station);
+    QCOMPARE(b.contents, a.contents);
+    QCOMPARE(b.corners, a.corners);
+    // Dated from the file: it ends when last written, so it began its length before; the
+    // chart's signal, start tone or first line, comes 3 s in.
+    const QDateTime began = QFileInfo(wav).lastModified().toUTC().addMSecs(-qint64(1000.0 * double(signal.size()) / 11025));
+    QVERIFY2(qAbs(began.msecsTo(a.startUtc) - 3000) <= 1500,
+             qPrintable(a.startUtc.toString(Qt::ISODateWithMs) + QLatin1String(" from ") + began.toString(Qt::ISODateWithMs)));
+}
+
+void TestReceiveWindow::stopBeforeTheDecodeBegins()
+{
+    // Ten minutes of silence, then a chart: a stop asked for at once ends the decode before the
+    // chart, even when the decoding thread had not begun yet.
+    std::vector<float> signal(std::size_t(11025) * 600, 0.0f);
+    const std::vector<float> chart = rxtest::chartSignal(rxtest::sentChart(60), 11025, 120);
+    signal.insert(signal.end(), chart.begin(), chart.end());
+    const QString wav = m_work.filePath(QStringLiteral("late.wav"));
+    QVERIFY(rxtest::writeWav(wav, signal, 11025));
+    selectBostonEntry(0);
+    ReceiveWindow *window = m_viewer->frame()->receive()->receiveMenu()->showReceiveWindow();
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    QSignalSpy saved(window, &ReceiveWindow::pictureSaved);
+    window->decodeRecording(wav);
+    window->stop();
+    QVERIFY(done.wait(60000));
+    QCOMPARE(saved.count(), 0);
+
+    // A hand alignment beyond any sound card's clock is refused, the picture left alone.
+    window->decodeRecording(m_work.filePath(QStringLiteral("late.wav")));
+    QVERIFY(done.wait(60000));
+    const QImage before = window->pictureView()->picture();
+    QVERIFY(!before.isNull());
+    emit window->pictureView()->alignPoints(QPointF(10, 0), QPointF(1800, 5)); // most of a line in five rows
+    QVERIFY2(window->note().startsWith(QLatin1String("Not aligned")), qPrintable(window->note()));
+    QCOMPARE(window->pictureView()->picture(), before);
 }
 
 void TestReceiveWindow::galleryListsAndDeletes()
@@ -242,7 +366,8 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QCOMPARE(gallery->list()->count(), 3);
     QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
     QCOMPARE(gallery->list()->item(2)->text(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
-    QVERIFY(!gallery->list()->item(0)->icon().isNull());
+    QTRY_VERIFY(gallery->thumbnailsReady()); // read off the interface thread
+    QCOMPARE(gallery->list()->item(0)->icon().pixmap(180).toImage().pixelColor(90, 90).alpha(), 255);
     // The main window adds placing on the map and export; they act on the selected chart only.
     QStringList buttons;
     for (const QPushButton *b : gallery->findChildren<QPushButton *>())

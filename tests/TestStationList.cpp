@@ -515,7 +515,7 @@ private Q_SLOTS:
         QList<QAction *> menus = frame->menuBar()->actions();
         // "Receive" stands between "MapArea" and "? More Info" (its items: TestReceiveWindow).
         QVERIFY(menus.size() > 2);
-        QCOMPARE(menus[2]->text(), QStringLiteral("Receive"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("&Receive")); // Alt+R
         menus.removeAt(2);
         QCOMPARE(menus.size(), expected.size());
         for (int m = 0; m < menus.size(); ++m) {

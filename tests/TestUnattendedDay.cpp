@@ -100,8 +100,7 @@ void TestUnattendedDay::simulatedDay()
     list.items << alpha << bravo;
 
     ManualClock clock(kDayStart);
-    FaxPictureSink sink(dir.path());
-    CaptureScheduler scheduler(data, list, {&clock, faxDecoderFactory(), &sink, nullptr, kRate});
+    CaptureScheduler scheduler(data, list, {&clock, faxDecoderFactory(), dir.path(), nullptr, kRate});
     QList<CaptureEvent> events;
     scheduler.onEvent = [&](const CaptureEvent &e) { events << e; };
     std::vector<float> block(kRate);
@@ -152,7 +151,10 @@ void TestUnattendedDay::simulatedDay()
         QVERIFY2(qAbs(picture.height() - expected[i].lines) <= 2, qPrintable(QString::number(picture.height())));
     }
     const QImage first(saved[0]);
-    QCOMPARE(first.text(QLatin1String(FaxTag::StartTime)), QStringLiteral("2026-12-15T02:30:00Z"));
+    // Dated by its start tone, which went out 10 s into the minute.
+    const QDateTime started = QDateTime::fromString(first.text(QLatin1String(FaxTag::StartTime)), Qt::ISODate);
+    QVERIFY2(qAbs(started.secsTo(at(2, 30).addSecs(10))) <= 2, qPrintable(started.toString(Qt::ISODate)));
+    QCOMPARE(first.text(QLatin1String(FaxTag::Ended)), QStringLiteral("stop tone"));
     QCOMPARE(first.text(QLatin1String(FaxTag::Frequency)), QStringLiteral("4235.0 kHz"));
     QCOMPARE(first.text(QLatin1String(FaxTag::Corners)), QStringLiteral("NW 60.000,-60.000 NE 60.000,10.000 SE 30.000,10.000 SW 30.000,-60.000"));
 }

@@ -19,6 +19,7 @@ void TestWatchPage::escapesEverything()
     QTemporaryDir dir;
     QImage image(8, 8, QImage::Format_Grayscale8);
     image.fill(0);
+    image.setText(QStringLiteral("StartTime"), QStringLiteral("2026-12-15T02:30:00Z")); // one of ours
     QVERIFY(image.save(dir.filePath(QStringLiteral("20261215T0230Z_SAINT-ÉTIENNE_A.png"))));
     const QDateTime now(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC);
     PlannedCapture c;

@@ -110,6 +110,7 @@ void TestWatchService::initTestCase()
     auto picture = [&](const QString &name, int kilobytes) {
         QImage image(64, 48, QImage::Format_Grayscale8);
         image.fill(200);
+        image.setText(QStringLiteral("StartTime"), QStringLiteral("2026-12-01T02:33:00Z")); // one of ours
         QVERIFY(image.save(m_pictures + QLatin1Char('/') + name));
         QFile f(m_pictures + QLatin1Char('/') + name);
         QVERIFY(f.open(QIODevice::Append));
@@ -277,7 +278,12 @@ void TestWatchService::sigtermMidCapture()
     QVERIFY2(m_output.contains(QLatin1String("incomplete (stopped)")), qPrintable(m_output));
     QVERIFY(m_output.contains(QLatin1String(" stopped on a signal")));
 
-    const QString path = m_pictures + QStringLiteral("/20261215T0233Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png");
+    // Dated by its start tone, which came as soon as the capture was armed.
+    const QRegularExpressionMatch saved =
+        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(m_output);
+    QVERIFY2(saved.hasMatch(), qPrintable(m_output));
+    const QString path = saved.captured(1);
+    QCOMPARE(path, m_pictures + QStringLiteral("/20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     const QImage picture(path);
     QVERIFY2(!picture.isNull(), qPrintable(m_output));
     QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Incomplete)), QStringLiteral("yes"));

@@ -1,17 +1,16 @@
 #include "CaptureRunner.h"
 
+#include "OutputFile.h"
 #include "PictureFolder.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace orvane {
+#include <cstring>
 
-QString defaultPictureDir()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Radiofax");
-}
+namespace orvane {
 
 CaptureRunner::CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_data(data), m_options(std::move(options)), m_clock(clock)
@@ -20,41 +19,104 @@ CaptureRunner::CaptureRunner(const PlanData &data, CaptureRunnerOptions options,
 
 CaptureRunner::~CaptureRunner() = default;
 
+QString watchLockPath(const QString &settingsPath)
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    const QFileInfo settings(settingsPath);
+    const QString key = settings.exists() ? settings.canonicalFilePath() : settings.absoluteFilePath();
+    return runtime + QStringLiteral("/orvane-watch-")
+         + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) + QStringLiteral(".lock");
+}
+
 bool CaptureRunner::start(QString *error)
 {
+    // One program at a time runs a watch list: two would tune, save and prune twice.
+    m_lock = std::make_unique<QLockFile>(watchLockPath(m_options.settingsPath));
+    m_lock->setStaleLockTime(0); // a lock is stale only when its process is gone
+    if (!m_lock->tryLock(0)) {
+        qint64 pid = 0;
+        QString host, program;
+        m_lock->getLockInfo(&pid, &host, &program);
+        *error = m_lock->error() == QLockFile::LockFailedError
+                   ? QStringLiteral("the watch list %1 is captured already by %2 (process %3)")
+                         .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), program.isEmpty() ? QStringLiteral("another program") : program)
+                         .arg(pid)
+                   : QStringLiteral("cannot take the lock %1 for the watch list").arg(watchLockPath(m_options.settingsPath));
+        m_lock.reset();
+        return false;
+    }
     m_list = loadWatchList(m_options.settingsPath);
     m_settingsStamp = QFileInfo(m_options.settingsPath).lastModified();
     if (m_options.rig)
         m_list.settings.rig = *m_options.rig;
     m_pictureDir = !m_options.outDir.isEmpty()               ? m_options.outDir
                  : !m_list.settings.pictureDir.isEmpty() ? m_list.settings.pictureDir
-                                                          : defaultPictureDir();
+                                                          : defaultPictureFolder();
     if (!QDir().mkpath(m_pictureDir)) {
         *error = QStringLiteral("cannot make the picture folder %1").arg(m_pictureDir);
         return false;
     }
     m_pictureDir = QDir(m_pictureDir).canonicalPath();
-    m_input = std::make_unique<SoundInput>(m_options.device, m_options.rate);
-    if (!m_input->start(error))
+    {
+        // A folder that cannot be written is found now, not at the first save hours later.
+        OutputFile probe(QDir(m_pictureDir).filePath(QStringLiteral(".orvane-watch-probe")));
+        QString ignored;
+        if (!probe.open(&ignored) || !probe.write("x", 1, &ignored)) {
+            *error = QStringLiteral("cannot write in the picture folder %1: %2")
+                         .arg(m_pictureDir, QString::fromLocal8Bit(std::strerror(probe.errorCode())));
+            return false;
+        }
+    }
+    if (!startInput(error))
         return false;
-    m_sink = std::make_unique<FaxPictureSink>(m_pictureDir);
     if (m_list.settings.rig.model > 0)
         m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
-    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_sink.get(), m_rig.get(), m_input->sampleRate()};
+    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate()};
     m_scheduler = std::make_unique<CaptureScheduler>(m_data, m_list, parts);
     m_scheduler->onEvent = [this](const CaptureEvent &e) {
         log(eventKindName(e.kind), e.text);
         if (e.kind == CaptureEventKind::Saved)
             prune();
     };
-    m_input->onSamples = [this](const float *s, std::size_t n) { m_scheduler->feed(s, n); };
+    connect(&m_timer, &QTimer::timeout, this, &CaptureRunner::tick);
+    m_timer.start(500);
+    m_inputRetry.setSingleShot(true);
+    connect(&m_inputRetry, &QTimer::timeout, this, [this] {
+        QString why;
+        if (startInput(&why))
+            log(QStringLiteral("input-back"), m_input->description());
+        else {
+            log(QStringLiteral("input-ended"), why + QStringLiteral("; trying again in 30 s"));
+            m_inputRetry.start(30000);
+        }
+    });
+    return true;
+}
+
+bool CaptureRunner::startInput(QString *error)
+{
+    m_input = std::make_unique<RecorderInput>(m_options.device, m_options.rate);
+    if (!m_input->start(error)) {
+        m_input.reset();
+        return false;
+    }
+    m_input->onSamples = [this](const float *s, std::size_t n) {
+        if (m_scheduler)
+            m_scheduler->feed(s, n);
+    };
     m_input->onEnded = [this](const QString &why) {
+        if (m_options.restartInput) {
+            // A capture in progress keeps its reception: it gets the sound again when it comes.
+            log(QStringLiteral("input-ended"), why + QStringLiteral("; starting it again in 5 s"));
+            m_inputRetry.start(5000);
+            return;
+        }
         log(QStringLiteral("input-ended"), why);
         if (onInputEnded)
             onInputEnded();
     };
-    connect(&m_timer, &QTimer::timeout, this, &CaptureRunner::tick);
-    m_timer.start(500);
     return true;
 }
 
@@ -95,8 +157,11 @@ void CaptureRunner::tick()
 void CaptureRunner::prune()
 {
     m_lastPrune = m_clock.nowUtc();
-    for (const QString &name : prunePictures(m_pictureDir, m_list.settings.keepDays, m_list.settings.keepMegabytes, m_lastPrune))
-        log(QStringLiteral("removed"), name + QStringLiteral(" (disk limit)"));
+    // A rehearsal of a later day must not age the real pictures: they are never older than
+    // the real clock says.
+    const QDateTime now = std::min(m_lastPrune, QDateTime::currentDateTimeUtc());
+    for (const PictureRemoval &r : prunePictureFolder(m_pictureDir, m_list.settings.keepDays, m_list.settings.keepMegabytes, now))
+        log(QStringLiteral("removed"), QStringLiteral("%1 (%2)").arg(r.name, r.reason));
 }
 
 QString CaptureRunner::state() const

@@ -7,8 +7,9 @@
 #include "CaptureScheduler.h"
 #include "FaxCapture.h"
 #include "HamlibRig.h"
-#include "SoundInput.h"
+#include "RecorderInput.h"
 
+#include <QLockFile>
 #include <QObject>
 #include <QTimer>
 
@@ -19,9 +20,12 @@ namespace orvane {
 struct CaptureRunnerOptions {
     QString settingsPath;
     QString outDir;  // empty: the settings' folder, else the pictures folder's Radiofax
-    QString device;  // SoundInput's device
+    QString device;  // RecorderInput's device
     int rate = 11025;
     std::optional<RigSettings> rig; // overrides the settings
+    // When the recorder ends (the sound server restarted, a USB sound card pulled out), start
+    // it again after a pause instead of ending; onInputEnded is then not called.
+    bool restartInput = false;
 };
 
 class CaptureRunner : public QObject {
@@ -30,6 +34,8 @@ public:
     CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
     ~CaptureRunner() override;
 
+    // False with *error when the captures cannot run: the picture folder cannot be written,
+    // another program captures this watch list already, or there is no sound input.
     bool start(QString *error);
     // Ends a capture in progress, saving what came marked incomplete.
     void stop();
@@ -48,6 +54,7 @@ public:
 private:
     void tick();
     void prune();
+    bool startInput(QString *error);
     void log(const QString &kind, const QString &text);
 
     const PlanData &m_data;
@@ -58,14 +65,16 @@ private:
     QDateTime m_settingsStamp;
     QDateTime m_lastPrune;
     QDateTime m_lastSettingsCheck;
-    std::unique_ptr<FaxPictureSink> m_sink;
     std::unique_ptr<HamlibRig> m_rig;
     std::unique_ptr<CaptureScheduler> m_scheduler;
-    std::unique_ptr<SoundInput> m_input;
+    std::unique_ptr<RecorderInput> m_input;
     QTimer m_timer;
+    QTimer m_inputRetry;
+    std::unique_ptr<QLockFile> m_lock;
 };
 
-// The picture folder when the settings name none: the pictures folder's "Radiofax".
-QString defaultPictureDir();
+// The lock that lets one program at a time capture the watch list of `settingsPath`, in the
+// user's runtime folder (nothing is written beside the settings file).
+QString watchLockPath(const QString &settingsPath);
 
 } // namespace orvane

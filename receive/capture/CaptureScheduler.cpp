@@ -7,6 +7,8 @@ namespace {
 
 // A broadcast is still worth arming this late: the phasing lasts about 30 s.
 constexpr qint64 kLateArmSeconds = 30;
+// A rig's answer is reported at the latest this long after the question.
+constexpr qint64 kRigAnswerSeconds = 5;
 // The plan is made afresh this often, and covers this much past the next day.
 constexpr qint64 kReplanSeconds = 600;
 
@@ -51,7 +53,7 @@ void CaptureScheduler::setWatchList(WatchList list)
 
 int CaptureScheduler::currentLines() const
 {
-    return m_decoder ? m_decoder->lineCount() : 0;
+    return m_reception ? (m_pictureEnded ? m_pictureLines : m_reception->decoder().lineCount()) : 0;
 }
 
 void CaptureScheduler::refreshPlan(const QDateTime &now)
@@ -72,8 +74,11 @@ void CaptureScheduler::refreshPlan(const QDateTime &now)
 void CaptureScheduler::tick()
 {
     const QDateTime now = m_parts.clock->nowUtc();
-    if (m_current && (m_decoder->stopSeen() || now >= m_endBy))
-        finish(false);
+    // Any rig has answered or given up within seconds: from then on its answer is waited for,
+    // so that it is reported at the same tick whatever the machine's speed.
+    reportTuning(m_tuning.askedAt.isValid() && now >= m_tuning.askedAt.addSecs(kRigAnswerSeconds));
+    if (m_current && (m_pictureEnded || now >= m_endBy))
+        finish(FaxEndReason::TimeLimit); // the capture's time is up, unless its picture has ended
     if (m_listChanged || !m_planMade.isValid() || m_planMade.secsTo(now) >= kReplanSeconds || now < m_planMade)
         refreshPlan(now);
 
@@ -115,8 +120,27 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
             m_endBy = std::min(m_endBy, next.when);
             break;
         }
-    m_decoder = m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc);
+    FaxPictureInfo labels;
+    labels.station = c.stationName;
+    labels.contents = c.contents;
+    if (c.frequencyHz > 0)
+        labels.frequency = frequencyTagText(c.frequencyHz);
+    if (const ListRecord *e = m_data.entries.at(c.entry)) {
+        labels.corners = e->cornersTag();
+        if (!labels.corners.isEmpty())
+            labels.projection = e->projectionLetter();
+    }
+    // Sample 0 is now: the picture's start time comes from where its start tone lies.
+    m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
+                                              m_parts.pictureDir);
+    m_reception->onEvent = [this](const ReceptionEvent &e) { onReception(e); };
     m_receiving = false;
+    m_pictureEnded = false;
+    m_startToneAt = QDateTime();
+    m_pictureLines = 0;
+    m_ended.clear();
+    m_savedFile.clear();
+    m_saveError.clear();
 
     QString frequency = c.frequencyHz > 0
         ? QStringLiteral("%1 kHz (dial %2 USB%3)")
@@ -130,77 +154,104 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
                   .arg(c.ioc)
                   .arg(m_endBy.toString(Qt::ISODate)));
     if (m_parts.rig && c.frequencyHz > 0) {
-        const RigReport r = m_parts.rig->tune(c.dialHz);
-        if (r.ok)
-            emitEvent(CaptureEventKind::Tuned, c,
-                      QStringLiteral("dial %1 kHz %2, rig reads %3 Hz %4")
-                          .arg(kilohertz(c.dialHz), QStringLiteral("USB"))
-                          .arg(qint64(r.readBackHz))
-                          .arg(r.mode));
-        else
-            emitEvent(CaptureEventKind::RigFailed, c,
-                      QStringLiteral("the radio did not answer (%1); capturing on whatever it is set to").arg(r.error));
+        // A rig that does not answer takes seconds to say so: it is asked off the event loop,
+        // one question at a time, and its answer reported at a later tick.
+        reportTuning(true);
+        RigControl *rig = m_parts.rig;
+        const int dial = c.dialHz;
+        std::shared_future<RigReport> before = m_tuning.report;
+        m_tuning.capture = c;
+        m_tuning.askedAt = now;
+        m_tuning.reported = false;
+        m_tuning.report = std::async(std::launch::async, [rig, dial, before] {
+                              if (before.valid())
+                                  before.wait();
+                              return rig->tune(dial);
+                          }).share();
     }
-    Q_UNUSED(now);
+}
+
+void CaptureScheduler::reportTuning(bool wait)
+{
+    if (!m_tuning.report.valid() || m_tuning.reported)
+        return;
+    // Waiting is for the capture's end or the next arming, minutes after the question: by
+    // then even a rig that does not answer has said so.
+    if (!wait && m_tuning.report.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    m_tuning.reported = true;
+    const RigReport r = m_tuning.report.get();
+    const PlannedCapture &c = m_tuning.capture;
+    if (r.ok)
+        emitEvent(CaptureEventKind::Tuned, c,
+                  QStringLiteral("dial %1 kHz %2, rig reads %3 Hz %4")
+                      .arg(kilohertz(c.dialHz), QStringLiteral("USB"))
+                      .arg(qint64(r.readBackHz))
+                      .arg(r.mode));
+    else
+        emitEvent(CaptureEventKind::RigFailed, c,
+                  QStringLiteral("the radio did not answer (%1); capturing on whatever it is set to").arg(r.error));
 }
 
 void CaptureScheduler::feed(const float *samples, std::size_t count)
 {
-    if (!m_decoder)
+    if (!m_reception || m_pictureEnded) // one picture per capture
         return;
-    m_decoder->feed(samples, count);
-    if (!m_receiving && m_decoder->lineCount() > 0) {
+    m_reception->process(samples, count);
+    if (!m_receiving && m_reception->decoder().lineCount() > 0) {
         m_receiving = true;
         emitEvent(CaptureEventKind::Receiving, *m_current, m_current->title());
+    }
+}
+
+void CaptureScheduler::onReception(const ReceptionEvent &e)
+{
+    switch (e.kind) {
+    case ReceptionEvent::Kind::StartTone:
+        if (!m_startToneAt.isValid())
+            m_startToneAt = e.at;
+        break;
+    case ReceptionEvent::Kind::PictureEnded:
+        m_pictureEnded = true;
+        m_pictureLines = e.lines;
+        m_ended = e.info.incomplete ? QStringLiteral("incomplete (%1)").arg(e.info.ended) : e.info.ended;
+        break;
+    case ReceptionEvent::Kind::Saved:
+        m_savedFile = e.path;
+        break;
+    case ReceptionEvent::Kind::SaveFailed:
+        m_saveError = e.error;
+        break;
+    default:
+        break;
     }
 }
 
 void CaptureScheduler::shutdown()
 {
     if (m_current)
-        finish(true);
+        finish(FaxEndReason::Aborted);
 }
 
-void CaptureScheduler::finish(bool incomplete)
+void CaptureScheduler::finish(FaxEndReason reason)
 {
+    reportTuning(true);
+    if (!m_pictureEnded)
+        m_reception->end(reason); // saves what came, marked with the reason
     const PlannedCapture c = *m_current;
-    const CapturedPicture picture = m_decoder->picture();
-    const bool stopped = m_decoder->stopSeen();
-    m_decoder.reset();
+    m_reception.reset();
     m_current.reset();
-    if (picture.lines() == 0) {
+    if (!m_savedFile.isEmpty()) {
+        emitEvent(CaptureEventKind::Saved, c,
+                  QStringLiteral("%1: %2 lines, %3 -> %4").arg(c.title()).arg(m_pictureLines).arg(m_ended, m_savedFile), m_savedFile);
+    } else if (!m_saveError.isEmpty()) {
+        emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(": ") + m_saveError);
+    } else if (m_startToneAt.isValid()) {
+        emitEvent(CaptureEventKind::NothingReceived, c,
+                  QStringLiteral("%1: a start tone at %2, but no picture lines").arg(c.title(), m_startToneAt.toString(QStringLiteral("HH:mm:ss"))));
+    } else {
         emitEvent(CaptureEventKind::NothingReceived, c, c.title() + QStringLiteral(": no start tone, no lines"));
-        return;
     }
-    PictureTags tags;
-    tags.startUtc = c.when;
-    tags.station = c.stationName;
-    tags.contents = c.contents;
-    tags.frequencyHz = c.frequencyHz;
-    tags.rpm = c.rpm;
-    tags.ioc = c.ioc;
-    tags.incomplete = incomplete;
-    if (const ListRecord *e = m_data.entries.at(c.entry)) {
-        for (int k = 1; k <= 4; ++k) {
-            tags.corners[2 * (k - 1)] = e->lon(k);
-            tags.corners[2 * (k - 1) + 1] = e->lat(k);
-        }
-        tags.projection = e->projectionLetter();
-    }
-    QString error;
-    const QString file = m_parts.sink ? m_parts.sink->save(picture, tags, &error) : QString();
-    if (file.isEmpty()) {
-        emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(": ") + error);
-        return;
-    }
-    emitEvent(CaptureEventKind::Saved, c,
-              QStringLiteral("%1: %2 lines%3 -> %4")
-                  .arg(c.title())
-                  .arg(picture.lines())
-                  .arg(incomplete ? QStringLiteral(", incomplete (stopped)")
-                                  : (stopped ? QStringLiteral(", stop tone") : QStringLiteral(", ended by time")),
-                       file),
-              file);
 }
 
 QList<PlannedCapture> CaptureScheduler::upcoming(int hours) const

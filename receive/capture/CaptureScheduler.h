@@ -1,15 +1,17 @@
 // Runs the watch list: arms a capture `margin` minutes before each planned broadcast (radio
-// set, decoder started), ends it at the stop tone or the expected length plus the margin, and
-// saves the picture or logs that nothing came. Driven by tick() and feed(); time comes only
-// from the injected clock.
+// set, a reception started), ends it at the end of its picture or at the expected length plus
+// the margin, and reports the saved picture or why nothing came. Driven by tick() and feed();
+// time comes only from the injected clock. Events are reported from tick().
 #pragma once
 
 #include "CaptureParts.h"
 #include "CapturePlan.h"
+#include "Reception.h"
 
 #include <QHash>
 
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace orvane {
@@ -42,7 +44,7 @@ public:
     struct Parts {
         const Clock *clock = nullptr;
         DecoderFactory decoders;
-        PictureSink *sink = nullptr;
+        QString pictureDir; // where the pictures are saved
         RigControl *rig = nullptr; // null: no radio control
         int sampleRate = 11025;
     };
@@ -56,7 +58,7 @@ public:
     void tick();
     // Sound from the input; dropped unless a capture is armed.
     void feed(const float *samples, std::size_t count);
-    // Ends a capture in progress, saving what came marked incomplete (service stop).
+    // Ends a capture in progress, saving what came marked incomplete ("stopped").
     void shutdown();
 
     bool capturing() const { return m_current.has_value(); }
@@ -70,7 +72,9 @@ public:
 private:
     void refreshPlan(const QDateTime &now);
     void arm(const PlannedCapture &capture, const QDateTime &now);
-    void finish(bool incomplete);
+    void onReception(const ReceptionEvent &e);
+    void reportTuning(bool wait);
+    void finish(FaxEndReason reason);
     void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
 
     const PlanData &m_data;
@@ -81,9 +85,23 @@ private:
     bool m_listChanged = true;
     QHash<QString, QDateTime> m_handled; // captures armed or reported missed, by key, with their time
     std::optional<PlannedCapture> m_current;
-    std::unique_ptr<CaptureDecoder> m_decoder;
+    std::unique_ptr<Reception> m_reception;
     QDateTime m_endBy;
     bool m_receiving = false;
+    // What the capture's reception has reported.
+    bool m_pictureEnded = false;
+    QDateTime m_startToneAt;
+    int m_pictureLines = 0;
+    QString m_ended;
+    QString m_savedFile;
+    QString m_saveError;
+    // The radio's answer for the last capture armed, while it comes.
+    struct Tuning {
+        PlannedCapture capture;
+        QDateTime askedAt;
+        std::shared_future<RigReport> report;
+        bool reported = true;
+    } m_tuning;
 };
 
 } // namespace orvane

@@ -1,5 +1,4 @@
-// The text tags of a saved chart picture (PNG text chunks) that place it on the earth, and a
-// reader and writer for them that leave the picture's other chunks as they are.
+// The text tags of a saved chart picture (PNG text chunks) that place it on the earth.
 //
 // Keys and values (values are plain text, degrees east and NORTH positive, '.' decimals):
 //   "Corners"      as the decoder writes them: "NW lat,lon NE lat,lon SE lat,lon SW lat,lon", for
@@ -16,6 +15,7 @@
 #pragma once
 
 #include "ChartGeoref.h"
+#include "PngText.h"
 
 #include <QMap>
 #include <QString>
@@ -36,14 +36,10 @@ inline const QString Ioc = QStringLiteral("IOC");
 inline const QString Incomplete = QStringLiteral("Incomplete");
 } // namespace tag
 
-using TagMap = QMap<QString, QString>;
-
-// Every tEXt, zTXt and iTXt chunk of a PNG file, keyed by keyword. False with `error` set when
-// the file cannot be read or is not a PNG; damaged text chunks are skipped.
-bool readPngText(const QString &path, TagMap *out, QString *error = nullptr);
-// Sets the given keys (an empty value removes the key), keeping every other chunk in its
-// order. The file is replaced in one step: it is either the old or the new one, never half.
-bool writePngText(const QString &path, const TagMap &changes, QString *error = nullptr);
+// The tags are read and written by the pictures' one PNG text codec.
+using orvane::readPngText;
+using orvane::TagMap;
+using orvane::writePngText;
 
 QString formatCorners(const ChartCorners &corners);
 std::optional<ChartCorners> parseCorners(const QString &text);

@@ -1,5 +1,7 @@
 #include "GeoExport.h"
 
+#include "OutputFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,12 +13,6 @@
 #include <tiffio.h>
 
 #include <cstdio>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <memory>
 #include <vector>
@@ -92,23 +88,18 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         setError(error, QStringLiteral("the picture does not match its placement"));
         return false;
     }
-    // Written beside the target and renamed over it, so that a failed export leaves no half file.
-    // The part file is made new, never through a link planted where it goes.
-    if (outputTaken(path, error))
+    // Written beside the target under a fresh name and put in place when whole, so that a failed
+    // export leaves no half file and a link at either name is never written through.
+    OutputFile out(path);
+    if (!out.open(error))
         return false;
-    const QString part = path + QStringLiteral(".part");
-    const QByteArray partName = QFile::encodeName(part);
-    if (outputTaken(part, error))
-        return false;
-    ::unlink(partName.constData()); // a part file left by an export that died
-    const int fd = ::open(partName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    TIFF *tif = fd < 0 ? nullptr : XTIFFFdOpen(fd, partName.constData(), "w");
+    // libtiff closes the descriptor it is given: it gets a copy of ours.
+    const int fd = ::dup(out.handle());
+    TIFF *tif = fd < 0 ? nullptr : XTIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
     if (!tif) {
-        if (fd >= 0) {
+        if (fd >= 0)
             ::close(fd);
-            ::unlink(partName.constData());
-        }
-        setError(error, QStringLiteral("cannot write %1").arg(part));
+        setError(error, QStringLiteral("cannot write %1").arg(path));
         return false;
     }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(picture.width));
@@ -147,15 +138,14 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         row.assign(src, src + picture.width);
         ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) >= 0;
     }
+    // The close reports nothing: the last strips and the directory are written by the flush.
     ok = ok && TIFFFlush(tif) == 1;
-    XTIFFClose(tif); // closes the descriptor too
-    if (ok)
-        ok = std::rename(partName.constData(), QFile::encodeName(path).constData()) == 0;
+    XTIFFClose(tif);
     if (!ok) {
-        ::unlink(partName.constData());
         setError(error, QStringLiteral("cannot write %1").arg(path));
+        return false;
     }
-    return ok;
+    return out.commit(OutputFile::Place::Replace, error);
 }
 
 QString worldFilePath(const QString &picturePath)
@@ -166,53 +156,11 @@ QString worldFilePath(const QString &picturePath)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + worldExt;
 }
 
-bool outputTaken(const QString &path, QString *error)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        setError(error, QStringLiteral("%1 is a link or not a file: not written through it").arg(path));
-        return true;
-    }
-    return false;
-}
-
-bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error)
-{
-    if (outputTaken(path, error))
-        return false;
-    // A new file beside the target (never an existing one, never through a link), complete and
-    // flushed before it is renamed over the target.
-    const QFileInfo info(path);
-    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
-    bool ok = true;
-    for (qint64 done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += n > 0 ? n : 0;
-    }
-    const int saved = errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && !outputTaken(path, error) && ::rename(name.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        ::unlink(name.constData());
-        if (error && error->isEmpty())
-            *error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(saved ? saved : errno)));
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool saveText(const QString &path, const QByteArray &text, QString *error)
 {
-    return writeFileWhole(path, text, error);
+    return writeWholeFile(path, text, OutputFile::Place::Replace, error);
 }
 
 QByteArray crsWkt(const ChartGeoref &g, PJ_WKT_TYPE type)

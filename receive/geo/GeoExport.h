@@ -20,13 +20,6 @@ struct GreyPicture {
     int stride = 0;
 };
 
-// True (with `error` saying so) when something other than a plain file is at `path`: a link,
-// dangling or not, or a folder. Outputs are never written through one.
-bool outputTaken(const QString &path, QString *error = nullptr);
-// Writes `bytes` to `path` complete or not at all: into a new file beside it, flushed to disk,
-// then renamed over it; never through a link.
-bool writeFileWhole(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-
 // Writes a grey GeoTIFF (deflate) whose georeference is the fitted projection and scale. The
 // file appears complete or not at all.
 bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGeoref &georef, QString *error = nullptr);

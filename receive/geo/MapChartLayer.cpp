@@ -2,6 +2,7 @@
 
 #include "ChartWarp.h"
 #include "GeoExport.h"
+#include "OutputFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -131,17 +132,17 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
         return false;
     if (pngPath.isEmpty() || p.georef.projection() != ChartProjection::Mercator)
         return true;
-    const bool same = QFileInfo(pngPath).absoluteFilePath() == QFileInfo(picturePath).absoluteFilePath();
+    const QFileInfo from(picturePath), to(pngPath);
+    const bool same = to.exists() && from.canonicalFilePath() == to.canonicalFilePath();
     if (!same) {
-        // The copy replaces any old file in one step, and only once it is complete.
+        // The copy replaces an older export only once it is whole.
         QFile in(picturePath);
-        QByteArray bytes;
-        if (!in.open(QIODevice::ReadOnly) || (bytes = in.readAll()).isEmpty()) {
+        if (!in.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = QStringLiteral("cannot read %1").arg(picturePath);
+                *error = QStringLiteral("cannot read %1: %2").arg(picturePath, in.errorString());
             return false;
         }
-        if (!writeFileWhole(pngPath, bytes, error))
+        if (!writeWholeFile(pngPath, in.readAll(), OutputFile::Place::Replace, error))
             return false;
     }
     if (!writeWorldFile(pngPath, p.georef, error))

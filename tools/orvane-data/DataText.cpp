@@ -7,10 +7,10 @@
 #include "FrameRecord.h"
 #include "FrqRecord.h"
 #include "ListRecord.h"
+#include "OutputFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -400,9 +400,10 @@ bool readFile(const QString &path, QByteArray *bytes, QTextStream &err)
 
 bool writeFile(const QString &path, const QByteArray &bytes, QTextStream &err)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err << "cannot write " << path << ": " << file.errorString() << Qt::endl;
+    // All or nothing, flushed to disk before it counts; never through a link.
+    QString error;
+    if (!writeWholeFile(path, bytes, OutputFile::Place::Replace, &error)) {
+        err << error << Qt::endl;
         return false;
     }
     return true;

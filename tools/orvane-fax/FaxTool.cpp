@@ -3,9 +3,11 @@
 #include "WatchCommand.h"
 
 #include "Cp1252.h"
-#include "FaxDecoder.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
+#include "OutputFile.h"
+#include "Reception.h"
+#include "SoundFileReader.h"
 #include "PlanData.h"
 #include "Planner.h"
 
@@ -14,11 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QTemporaryFile>
 
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <unistd.h>
 
@@ -34,9 +36,6 @@ const char *const kUsage =
     "REC is a sound file (WAV, FLAC, OGG, AIFF; the first channel), or - with --raw RATE for\n"
     "16-bit mono PCM on standard input. --station/--time take RPM, IOC, contents and chart\n"
     "corners from the schedule in the data folder (default: data/ below the working folder).";
-
-constexpr double MinRate = 8000;
-constexpr double MaxRate = 96000;
 
 struct EntryInfo {
     QString station;
@@ -105,69 +104,6 @@ std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, in
     return best;
 }
 
-// Sound in: a file through libsndfile, or 16-bit PCM from a device.
-class SoundInput {
-public:
-    ~SoundInput()
-    {
-        if (m_file)
-            sf_close(m_file);
-    }
-    bool openFile(const QString &path, QString *error)
-    {
-        SF_INFO info{};
-        m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-        if (!m_file) {
-            *error = QStringLiteral("cannot read %1 as sound: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
-            return false;
-        }
-        m_rate = info.samplerate;
-        m_channels = std::max(1, info.channels);
-        m_frames = info.frames;
-        return true;
-    }
-    void openRaw(QIODevice *device, double rate)
-    {
-        m_raw = device;
-        m_rate = rate;
-    }
-    double rate() const { return m_rate; }
-    qint64 frames() const { return m_frames; }
-    // Up to out.size() samples of the first channel; 0 at the end.
-    std::size_t read(std::vector<float> &out)
-    {
-        if (m_file) {
-            m_buffer.resize(out.size() * static_cast<std::size_t>(m_channels));
-            const sf_count_t got = sf_readf_float(m_file, m_buffer.data(), static_cast<sf_count_t>(out.size()));
-            for (sf_count_t i = 0; i < got; ++i)
-                out[static_cast<std::size_t>(i)] = m_buffer[static_cast<std::size_t>(i) * static_cast<std::size_t>(m_channels)];
-            return got > 0 ? static_cast<std::size_t>(got) : 0;
-        }
-        // Keep an odd byte for the next call: a pipe can split a sample.
-        QByteArray bytes = m_carry + m_raw->read(static_cast<qint64>(out.size() * 2) - m_carry.size());
-        while (bytes.size() < 2 && (m_raw->waitForReadyRead(1000) || m_raw->bytesAvailable() > 0)) {
-            bytes += m_raw->read(static_cast<qint64>(out.size() * 2) - bytes.size());
-            if (m_raw->atEnd())
-                break;
-        }
-        const std::size_t n = static_cast<std::size_t>(bytes.size() / 2);
-        m_carry = bytes.mid(static_cast<int>(n * 2));
-        const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = static_cast<float>(static_cast<std::int16_t>(p[2 * i] | (p[2 * i + 1] << 8))) / 32768.0f;
-        return n;
-    }
-
-private:
-    SNDFILE *m_file = nullptr;
-    QIODevice *m_raw = nullptr;
-    QByteArray m_carry;
-    std::vector<float> m_buffer;
-    double m_rate = 0;
-    int m_channels = 1;
-    qint64 m_frames = -1;
-};
-
 bool parseRange(const QCommandLineParser &parser, const QString &name, int low, int high, int *value, QTextStream &err)
 {
     if (!parser.isSet(name))
@@ -182,7 +118,8 @@ bool parseRange(const QCommandLineParser &parser, const QString &name, int low, 
     return true;
 }
 
-int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, QIODevice *rawInput)
+int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, QIODevice *rawInput,
+           const std::atomic<bool> *stop)
 {
     int rpm = 0, ioc = 0, rawRate = 0;
     if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err) || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err))
@@ -190,7 +127,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
     if (parser.isSet(QStringLiteral("raw"))) {
         bool ok = false;
         rawRate = parser.value(QStringLiteral("raw")).toInt(&ok);
-        if (!ok || rawRate < MinRate || rawRate > MaxRate) {
+        if (!ok || rawRate < kMinSampleRate || rawRate > kMaxSampleRate) {
             err << "--raw takes the sample rate, 8000 to 96000 Hz" << Qt::endl;
             return 2;
         }
@@ -235,119 +172,92 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         err << "no folder " << outDir << " for the pictures" << Qt::endl;
         return 4;
     }
+    {
+        // Found now, not after the whole decode.
+        OutputFile probe(QDir(outDir).filePath(QStringLiteral(".orvane-fax-probe")));
+        QString error;
+        if (!probe.open(&error)) {
+            err << "cannot write pictures in " << outDir << ": " << QString::fromLocal8Bit(std::strerror(probe.errorCode())) << Qt::endl;
+            return 4;
+        }
+    }
 
-    SoundInput input;
-    QFile stdinFile;
+    SoundFileReader input;
+    input.setStopFlag(stop);
+    QString name = rec;
+    bool fromPipe = false;
     if (rec == QLatin1String("-")) {
         if (!rawRate) {
             err << "reading standard input needs --raw RATE (16-bit mono PCM)" << Qt::endl;
             return 2;
         }
-        if (!rawInput) {
-            if (!stdinFile.open(stdin, QIODevice::ReadOnly)) {
-                err << "cannot read standard input" << Qt::endl;
-                return 3;
-            }
-            rawInput = &stdinFile;
-        }
-        input.openRaw(rawInput, rawRate);
+        if (rawInput)
+            input.openStream(rawInput, rawRate);
+        else
+            input.openDescriptor(STDIN_FILENO, rawRate);
+        name = QStringLiteral("standard input");
         if (!recordingStart.isValid())
             recordingStart = QDateTime::currentDateTimeUtc();
     } else {
         QString error;
-        if (!QFileInfo(rec).isFile()) {
-            err << "cannot read " << rec << ": no such file" << Qt::endl;
+        // A named pipe is read as it comes; only what is not there, or a folder, is refused.
+        const QFileInfo file(rec);
+        if (!file.exists() || file.isDir()) {
+            err << "cannot read " << rec << (file.isDir() ? ": a folder" : ": no such file") << Qt::endl;
             return 3;
         }
-        if (!input.openFile(rec, &error)) {
+        fromPipe = !file.isFile();
+        switch (input.open(rec, &error)) {
+        case SoundFileReader::OpenResult::Ok:
+            break;
+        case SoundFileReader::OpenResult::Unreadable:
             err << error << Qt::endl;
             return 3;
-        }
-        if (input.rate() < MinRate || input.rate() > MaxRate) {
-            err << rec << ": sample rate " << input.rate() << " Hz is outside 8000 to 96000 Hz" << Qt::endl;
+        case SoundFileReader::OpenResult::RateOutOfRange:
+            err << error << Qt::endl;
             return 2;
         }
-        if (!recordingStart.isValid() && input.frames() > 0) // a recording ends when its file is last written
-            recordingStart = QFileInfo(rec).lastModified().toUTC().addMSecs(-qint64(1000.0 * input.frames() / input.rate()));
-        if (!recordingStart.isValid())
+        if (!recordingStart.isValid() && !fromPipe)
+            recordingStart = recordingStartOfFile(rec, input.totalFrames(), input.sampleRate());
+        if (!recordingStart.isValid()) // a pipe, or a file that does not say its length: now
             recordingStart = QDateTime::currentDateTimeUtc();
     }
 
-    FaxDecoderSettings settings;
-    settings.sampleRate = input.rate();
-    settings.rpm = rpm ? rpm : (entry && entry->rpm > 0 ? entry->rpm : 120);
-    settings.ioc = ioc ? ioc : (entry && entry->ioc > 0 ? entry->ioc : 576);
-    settings.iocFromStartTone = ioc == 0;
-    settings.autoStartSeconds = 10;
-    FaxDecoder decoder(settings);
-
+    FaxPictureInfo labels;
+    if (entry) {
+        labels.station = entry->station;
+        labels.contents = entry->contents;
+        labels.frequency = entry->frequency;
+        labels.corners = entry->corners;
+        labels.projection = entry->projection;
+    }
+    const FaxDecoderSettings settings = recordingDecoderSettings(input.sampleRate(), rpm ? rpm : (entry ? entry->rpm : 0),
+                                                                 ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
+    Reception reception(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
+    const bool live = rec == QLatin1String("-") || fromPipe;
+    if (live)
+        reception.setCheckpointSeconds(60); // a kill loses at most a minute of a live picture
     int written = 0;
     int failed = 0;
-    FaxPicture picture;
-    std::int64_t pictureStart = -1;
-    decoder.setEventHandler([&](const FaxEvent &e) {
-        switch (e.kind) {
-        case FaxEvent::Kind::StartTone:
-            pictureStart = e.sampleIndex;
-            picture.clear(FaxDecoder::widthForIoc(e.ioc));
-            break;
-        case FaxEvent::Kind::Line:
-            if (picture.width != static_cast<int>(e.pixels.size()) || picture.height == 0) {
-                if (picture.height == 0 && pictureStart < 0)
-                    pictureStart = e.sampleIndex;
-                if (picture.width != static_cast<int>(e.pixels.size()))
-                    picture.clear(static_cast<int>(e.pixels.size()));
-            }
-            picture.appendLine(e.pixels);
-            break;
-        case FaxEvent::Kind::PictureDone: {
-            if (picture.height >= 2) {
-                FaxPictureInfo info;
-                info.startUtc = recordingStart.addMSecs(qint64(1000.0 * std::max<std::int64_t>(pictureStart, 0) / input.rate()));
-                info.rpm = e.rpm;
-                info.ioc = e.ioc;
-                info.offsetHz = e.offsetHz;
-                info.slantPpm = e.slantPpm;
-                info.incomplete = e.endReason != FaxEndReason::StopTone;
-                if (entry) {
-                    info.station = entry->station;
-                    info.contents = entry->contents;
-                    info.frequency = entry->frequency;
-                    info.corners = entry->corners;
-                    info.projection = entry->projection;
-                }
-                const QString path = uniqueFaxPicturePath(outDir, info);
-                QString error;
-                if (writeFaxPicture(path, faxPictureImage(picture), info, &error)) {
-                    ++written;
-                    out << "wrote " << path << " (" << picture.height << " lines, " << e.rpm << " RPM, IOC " << e.ioc
-                        << ", offset " << QString::number(e.offsetHz, 'f', 1) << " Hz, slant "
-                        << QString::number(e.slantPpm, 'f', 1) << " ppm)" << Qt::endl;
-                } else {
-                    ++failed;
-                    err << error << Qt::endl;
-                }
-            }
-            picture.clear(picture.width);
-            pictureStart = -1;
-            break;
+    reception.onEvent = [&](const ReceptionEvent &e) {
+        if (e.kind == ReceptionEvent::Kind::Saved) {
+            ++written;
+            out << "wrote " << e.path << " (" << e.lines << " lines, " << e.info.rpm << " RPM, IOC " << e.info.ioc << ", offset "
+                << QString::number(e.info.offsetHz, 'f', 1) << " Hz, slant " << QString::number(e.info.slantPpm, 'f', 1) << " ppm"
+                << (e.info.incomplete ? QStringLiteral(", incomplete: ") + e.info.ended : QString()) << ")" << Qt::endl;
+        } else if (e.kind == ReceptionEvent::Kind::SaveFailed) {
+            ++failed;
+            err << e.error << Qt::endl;
         }
-        case FaxEvent::Kind::PhasingLocked:
-        case FaxEvent::Kind::StopTone:
-        case FaxEvent::Kind::SignalLost:
-            break;
-        }
-    });
+    };
 
-    const bool progress = input.frames() > 0 && isatty(STDERR_FILENO);
-    std::vector<float> block(8192);
-    qint64 done = 0;
+    const bool progress = input.totalFrames() > 0 && isatty(STDERR_FILENO);
+    std::vector<float> block;
     int shown = -1;
-    while (const std::size_t n = input.read(block)) {
-        decoder.process(block.data(), n);
-        done += static_cast<qint64>(n);
+    while (!(stop && *stop) && input.read(&block, 8192) > 0) {
+        reception.process(block.data(), block.size());
         if (progress) {
-            const int percent = static_cast<int>(100 * done / input.frames());
+            const int percent = static_cast<int>(100 * input.framesRead() / input.totalFrames());
             if (percent != shown) {
                 shown = percent;
                 std::fprintf(stderr, "\rdecoding [%-40s] %3d%%", QByteArray(percent * 40 / 100, '#').constData(), percent);
@@ -355,13 +265,19 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             }
         }
     }
-    decoder.finish();
+    const bool stopped = stop && *stop;
+    if (stopped)
+        reception.end(FaxEndReason::Aborted);
+    else
+        reception.finish();
     if (progress)
         std::fprintf(stderr, "\r%60s\r", "");
+    if (stopped)
+        err << "stopped" << Qt::endl;
     if (failed)
         return 4;
     if (written == 0) {
-        out << "no picture found in " << (rec == QLatin1String("-") ? QStringLiteral("standard input") : rec) << Qt::endl;
+        out << "no picture found in " << name << Qt::endl;
         return 1;
     }
     return 0;
@@ -393,43 +309,48 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
     else if (suffix == QLatin1String("aif") || suffix == QLatin1String("aiff"))
         format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
 
-    // Written beside the target and renamed over it: the file is whole or absent.
-    QTemporaryFile temp(QFileInfo(outPath).absoluteDir().filePath(QStringLiteral(".orvane-fax-XXXXXX")));
-    if (!temp.open()) {
-        err << "cannot write " << outPath << ": " << temp.errorString() << Qt::endl;
+    FaxEncoderSettings settings;
+    settings.sampleRate = rate;
+    settings.rpm = rpm;
+    settings.ioc = ioc;
+    FaxEncoder encoder(settings, image.constBits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()));
+    // A WAV file counts its bytes in 32 bits: a longer signal goes into RF64, which does not.
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && double(encoder.totalSamples()) * 2 > 4.0e9)
+        format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+
+    // Written beside the target and put in place when whole: the file is complete or absent.
+    OutputFile target(outPath);
+    QString error;
+    if (!target.open(&error)) {
+        err << error << Qt::endl;
         return 4;
     }
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = format;
-    SNDFILE *file = sf_open_fd(temp.handle(), SFM_WRITE, &info, SF_FALSE);
+    SNDFILE *file = sf_open_fd(target.handle(), SFM_WRITE, &info, SF_FALSE);
     if (!file) {
         err << "cannot write " << outPath << ": " << sf_strerror(nullptr) << Qt::endl;
         return 4;
     }
-    FaxEncoderSettings settings;
-    settings.sampleRate = rate;
-    settings.rpm = rpm;
-    settings.ioc = ioc;
-    FaxEncoder encoder(settings, image.constBits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()));
     std::vector<float> block(8192);
     bool ok = true;
     while (const std::size_t n = encoder.read(block.data(), block.size()))
         if (sf_writef_float(file, block.data(), static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n)) {
+            error = QStringLiteral("cannot write %1: %2").arg(outPath, QString::fromLocal8Bit(sf_strerror(file)));
             ok = false;
             break;
         }
-    ok = sf_close(file) == 0 && ok;
-    if (!ok || !temp.flush()) {
-        err << "cannot write " << outPath << Qt::endl;
+    if (sf_close(file) != 0 && ok) {
+        error = QStringLiteral("cannot write %1").arg(outPath);
+        ok = false;
+    }
+    if (!ok || !target.commit(OutputFile::Place::Replace, &error)) {
+        target.cancel();
+        err << error << Qt::endl;
         return 4;
     }
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(outPath).constData()) != 0) {
-        err << "cannot write " << outPath << Qt::endl;
-        return 4;
-    }
-    temp.setAutoRemove(false);
     out << "wrote " << outPath << " (" << image.width() << "x" << image.height() << ", " << rpm << " RPM, IOC " << ioc << ", "
         << rate << " Hz, " << QString::number(encoder.totalSamples() / double(rate), 'f', 1) << " s)" << Qt::endl;
     return 0;
@@ -437,7 +358,7 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
 
 } // namespace
 
-int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput)
+int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput, const std::atomic<bool> *stop)
 {
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("watch"))
         return runWatchCommand(arguments.mid(1), out, err); // the capture service, options of its own
@@ -466,7 +387,7 @@ int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err,
         return 2;
     }
     if (args[0] == QLatin1String("decode"))
-        return decode(parser, args[1], out, err, rawInput);
+        return decode(parser, args[1], out, err, rawInput, stop);
     return encode(parser, args[1], out, err);
 }
 

@@ -1,11 +1,11 @@
 #include "PlanTool.h"
 
+#include "OutputFile.h"
 #include "PlanOutput.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace orvane {
 namespace {
@@ -17,10 +17,11 @@ const char *const kUsage =
 
 bool writeOut(const QString &path, const QByteArray &bytes, QTextStream &err)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // All or nothing, flushed to disk before it counts; never through a link.
+    QString error;
+    if (writeWholeFile(path, bytes, OutputFile::Place::Replace, &error))
         return true;
-    err << "cannot write " << path << ": " << file.errorString() << Qt::endl;
+    err << error << Qt::endl;
     return false;
 }
 

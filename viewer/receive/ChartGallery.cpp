@@ -3,6 +3,7 @@
 #include "FaxImage.h"
 #include "SoundInputs.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -22,20 +25,25 @@ namespace {
 
 constexpr int kThumb = 180;
 
-QIcon thumbnail(const QString &path)
+// A thumbnail read straight at its size (the decoder skips what it need not read), on any thread.
+QImage thumbnailImage(const QString &path)
 {
     QImageReader reader(path);
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(kThumb, kThumb, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    // Thumbnails all the same size, so the grid stays even.
+    return reader.read();
+}
+
+// On the interface thread: all the same size, so the grid stays even.
+QIcon thumbnailIcon(const QImage &image)
+{
     QPixmap square(kThumb, kThumb);
     square.fill(Qt::transparent);
-    QPainter painter(&square);
-    painter.drawImage((kThumb - image.width()) / 2, (kThumb - image.height()) / 2, image);
+    if (!image.isNull()) {
+        QPainter painter(&square);
+        painter.drawImage((kThumb - image.width()) / 2, (kThumb - image.height()) / 2, image);
+    }
     return QIcon(square);
 }
 
@@ -118,14 +126,56 @@ void ChartGallery::refresh()
     m_folder->setText(QStringLiteral("Pictures in %1").arg(QDir::toNativeSeparators(folder)));
     m_charts = listReceivedCharts(folder, &ChartGallery::readTags);
     m_list->clear();
+    const QIcon blank = thumbnailIcon(QImage());
+    QStringList paths;
     for (const ReceivedChart &chart : m_charts) {
-        auto *item = new QListWidgetItem(thumbnail(chart.path), caption(chart), m_list);
+        auto *item = new QListWidgetItem(blank, caption(chart), m_list);
         item->setToolTip(QDir::toNativeSeparators(chart.path) + (chart.frequency.isEmpty() ? QString() : QStringLiteral("\n") + chart.frequency));
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        paths << chart.path;
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     updateButtons();
+    loadThumbnails(paths);
+}
+
+void ChartGallery::loadThumbnails(const QStringList &paths)
+{
+    // Thousands of pictures take seconds to read: read off this thread, shown as they come.
+    // A refresh or the gallery's end leaves the work before it stops reading.
+    if (m_thumbnails)
+        m_thumbnails->cancelled = true;
+    m_thumbnails = std::make_shared<ThumbnailWork>();
+    m_thumbnailsPending = int(paths.size());
+    if (paths.isEmpty()) {
+        emit thumbnailsLoaded();
+        return;
+    }
+    const std::shared_ptr<ThumbnailWork> work = m_thumbnails;
+    QPointer<ChartGallery> self(this);
+    QThreadPool::globalInstance()->start([work, paths, self] {
+        for (int row = 0; row < paths.size() && !work->cancelled; ++row) {
+            const QImage image = thumbnailImage(paths[row]);
+            QMetaObject::invokeMethod(
+                qApp,
+                [work, self, row, image] {
+                    if (!self || work->cancelled || work != self->m_thumbnails)
+                        return;
+                    if (QListWidgetItem *item = self->m_list->item(row))
+                        item->setIcon(thumbnailIcon(image));
+                    if (--self->m_thumbnailsPending == 0)
+                        emit self->thumbnailsLoaded();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+ChartGallery::~ChartGallery()
+{
+    if (m_thumbnails)
+        m_thumbnails->cancelled = true;
 }
 
 const ReceivedChart *ChartGallery::chartAt(int row) const

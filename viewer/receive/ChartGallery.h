@@ -6,7 +6,9 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListWidget;
@@ -20,6 +22,7 @@ class ChartGallery : public QDialog {
 
 public:
     explicit ChartGallery(QWidget *parent = nullptr);
+    ~ChartGallery() override;
 
     // Lists the picture folder again.
     void refresh();
@@ -36,13 +39,23 @@ public:
     // enabled while a chart is selected.
     QPushButton *addChartButton(const QString &text, std::function<void(const QString &path)> act);
 
+    // Every thumbnail of the last refresh is in its row.
+    bool thumbnailsReady() const { return m_thumbnailsPending == 0; }
+
     // The text under a thumbnail: station, contents, time.
     static QString caption(const ReceivedChart &chart);
     // Reads a picture's tags for the listing.
     static bool readTags(const QString &path, ReceivedChart *chart);
 
+signals:
+    void thumbnailsLoaded();
+
 private:
+    struct ThumbnailWork {
+        std::atomic<bool> cancelled{false};
+    };
     void updateButtons();
+    void loadThumbnails(const QStringList &paths);
 
     QList<ReceivedChart> m_charts;
     QLabel *m_folder;
@@ -52,6 +65,8 @@ private:
     QPushButton *m_delete;
     QHBoxLayout *m_buttons;
     QList<QPushButton *> m_chartButtons;
+    std::shared_ptr<ThumbnailWork> m_thumbnails;
+    int m_thumbnailsPending = 0;
 };
 
 } // namespace orvane

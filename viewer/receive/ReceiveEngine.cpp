@@ -1,7 +1,8 @@
 #include "ReceiveEngine.h"
 
-#include "FaxDecoder.h"
-#include "RecordingReader.h"
+#include "Reception.h"
+#include "SlantFix.h"
+#include "SoundFileReader.h"
 #include "SpectrumMeter.h"
 
 #include <QAudioSource>
@@ -54,6 +55,7 @@ ReceiveEngine::ReceiveEngine(QObject *parent)
 {
     qRegisterMetaType<ReceiveSetup>();
     qRegisterMetaType<ReceiveState>();
+    qRegisterMetaType<FaxPictureInfo>();
 }
 
 ReceiveEngine::~ReceiveEngine()
@@ -61,16 +63,11 @@ ReceiveEngine::~ReceiveEngine()
     closeInput();
 }
 
-void ReceiveEngine::makeDecoder(double sampleRate, const ReceiveSetup &setup)
+void ReceiveEngine::makeReception(const FaxDecoderSettings &settings, const ReceiveSetup &setup, const QDateTime &start)
 {
-    FaxDecoderSettings settings;
-    settings.sampleRate = sampleRate;
-    settings.rpm = setup.rpm;
-    settings.ioc = setup.ioc;
-    settings.waitForStart = !setup.startNow;
-    settings.clockPpm = setup.clockPpm;
-    m_decoder = std::make_unique<FaxDecoder>(settings);
-    m_meter = std::make_unique<SpectrumMeter>(sampleRate);
+    m_reception = std::make_unique<Reception>(makeFaxPictureDecoder(settings), setup.labels, start, setup.folder);
+    m_reception->onEvent = [this](const ReceptionEvent &e) { onEvent(e); };
+    m_meter = std::make_unique<SpectrumMeter>(settings.sampleRate);
     m_state = ReceiveState::Idle;
     m_batch.clear();
     m_batchCount = 0;
@@ -87,38 +84,49 @@ void ReceiveEngine::flushLines()
     m_sinceFlush.restart();
 }
 
+void ReceiveEngine::onEvent(const ReceptionEvent &e)
+{
+    switch (e.kind) {
+    case ReceptionEvent::Kind::StartTone:
+        flushLines();
+        emit startTone();
+        break;
+    case ReceptionEvent::Kind::PhasingLocked:
+        emit phasingLocked(e.fax->offsetHz, e.fax->slantPpm);
+        break;
+    case ReceptionEvent::Kind::PictureStarted:
+        flushLines();
+        m_width = e.width;
+        emit pictureStarted(m_width, e.fax->rpm, e.fax->ioc);
+        break;
+    case ReceptionEvent::Kind::Line:
+        if (m_batchCount == 0)
+            m_batchFirst = e.fax->lineNumber;
+        // The picture's own row: cut or padded to its width.
+        m_batch.append(reinterpret_cast<const char *>(m_reception->picture().row(e.lines - 1)), qsizetype(m_width));
+        ++m_batchCount;
+        break;
+    case ReceptionEvent::Kind::PictureEnded:
+        flushLines();
+        emit pictureDone(e.lines, e.info.offsetHz, e.info.slantPpm, !e.info.incomplete, e.info.ended);
+        break;
+    case ReceptionEvent::Kind::Saved:
+        emit pictureSaved(e.path);
+        break;
+    case ReceptionEvent::Kind::SaveFailed:
+        emit saveFailed(e.error);
+        break;
+    default:
+        break;
+    }
+}
+
 void ReceiveEngine::feed(const float *samples, std::size_t count, bool live)
 {
     m_meter->process(samples, count);
-    m_decoder->process(samples, count);
-    for (const FaxEvent &e : m_decoder->takeEvents()) {
-        switch (e.kind) {
-        case FaxEvent::Kind::PhasingLocked:
-            emit phasingLocked(e.offsetHz, e.slantPpm);
-            break;
-        case FaxEvent::Kind::Line:
-            if (e.lineNumber == 0) {
-                flushLines();
-                m_width = int(e.pixels.size());
-                emit pictureStarted(m_width, m_decoder->rpm(), m_decoder->ioc());
-            }
-            if (m_batchCount == 0)
-                m_batchFirst = e.lineNumber;
-            if (int(e.pixels.size()) == m_width) {
-                m_batch.append(reinterpret_cast<const char *>(e.pixels.data()), qsizetype(e.pixels.size()));
-                ++m_batchCount;
-            }
-            break;
-        case FaxEvent::Kind::PictureDone:
-            flushLines();
-            emit pictureDone(e.lineNumber, m_decoder->offsetHz(), m_decoder->slantPpm(),
-                             e.endReason == FaxEndReason::StopTone || e.endReason == FaxEndReason::TimeLimit);
-            break;
-        default:
-            break;
-        }
-    }
-    const ReceiveState now = stateOf(m_decoder->state());
+    m_reception->process(samples, count);
+    const PictureDecoder &decoder = m_reception->decoder();
+    const ReceiveState now = stateOf(decoder.state());
     if (now != m_state) {
         flushLines();
         m_state = now;
@@ -131,22 +139,24 @@ void ReceiveEngine::feed(const float *samples, std::size_t count, bool live)
     if (frame && (live || m_sinceTuning.elapsed() >= kTuningMs)) {
         m_sinceTuning.restart();
         emit tuning(QVector<float>(m_bins.begin(), m_bins.end()), m_meter->binHz(), level.rmsDbfs, level.peak,
-                    level.clipped, m_decoder->offsetHz(), m_decoder->carrierPresent());
+                    level.clipped, decoder.offsetHz(), decoder.carrierPresent());
     }
 }
 
 void ReceiveEngine::decodeRecording(const QString &path, const ReceiveSetup &setup)
 {
     closeInput();
-    m_cancel = false;
-    RecordingReader reader;
+    // A cancel asked for before this call came is kept: the caller clears it before asking.
+    SoundFileReader reader;
     QString error;
-    if (!reader.open(path, &error)) {
+    if (reader.open(path, &error) != SoundFileReader::OpenResult::Ok) {
         emit failed(error);
         emit finished();
         return;
     }
-    makeDecoder(reader.sampleRate(), setup);
+    // Decoded as orvane-fax decodes a recording, dated by the file as it dates it.
+    makeReception(recordingDecoderSettings(reader.sampleRate(), setup.rpm, setup.ioc, false), setup,
+                  recordingStartOfFile(path, reader.totalFrames(), reader.sampleRate()));
     emit started(reader.sampleRate(), QString());
     std::vector<float> block;
     QElapsedTimer sinceProgress;
@@ -160,9 +170,9 @@ void ReceiveEngine::decodeRecording(const QString &path, const ReceiveSetup &set
         }
     }
     if (m_cancel)
-        m_decoder->stop();
+        m_reception->end(FaxEndReason::Aborted);
     else
-        m_decoder->finish();
+        m_reception->finish();
     feed(nullptr, 0, false);
     flushLines();
     emit progress(1.0);
@@ -188,7 +198,9 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
     if (rate < 8000 || rate > 96000)
         rate = std::clamp(48000, device.minimumSampleRate(), device.maximumSampleRate());
     m_rate = rate;
-    makeDecoder(rate, setup);
+    makeReception(liveDecoderSettings(rate, setup.rpm, setup.ioc, setup.startNow, setup.clockPpm), setup,
+                  QDateTime::currentDateTimeUtc());
+    m_reception->setCheckpointSeconds(60); // a crash loses at most a minute of the picture
     if (!m_watch) {
         m_watch = new QTimer(this);
         m_watch->setInterval(1000);
@@ -217,8 +229,8 @@ void ReceiveEngine::openInput()
         format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         format.setChannelCount(device.preferredFormat().channelCount());
-    m_channels = std::max(1, format.channelCount());
-    m_floatSamples = format.sampleFormat() == QAudioFormat::Float;
+    m_pcm = std::make_unique<PcmConverter>(format.sampleFormat() == QAudioFormat::Float ? PcmFormat::Float32 : PcmFormat::Int16,
+                                           format.channelCount());
     m_inputName = device.description();
     m_source = new QAudioSource(device, format, this);
     m_source->setBufferSize(format.bytesForDuration(200000)); // 0.2 s
@@ -267,23 +279,8 @@ void ReceiveEngine::readInput()
     if (data.isEmpty())
         return;
     m_sinceData.restart();
-    const int bytesPerSample = m_floatSamples ? 4 : 2;
-    const std::size_t frames = std::size_t(data.size()) / std::size_t(bytesPerSample * m_channels);
-    m_samples.resize(frames);
-    const char *p = data.constData();
-    for (std::size_t i = 0; i < frames; ++i) {
-        const char *at = p + i * std::size_t(bytesPerSample * m_channels); // the first channel
-        if (m_floatSamples) {
-            float v;
-            std::memcpy(&v, at, 4);
-            m_samples[i] = v;
-        } else {
-            qint16 v;
-            std::memcpy(&v, at, 2);
-            m_samples[i] = float(v) / 32768.f;
-        }
-    }
-    feed(m_samples.data(), frames, true);
+    m_pcm->convert(data.constData(), std::size_t(data.size()), &m_samples);
+    feed(m_samples.data(), m_samples.size(), true);
 }
 
 void ReceiveEngine::checkInput()
@@ -308,8 +305,8 @@ void ReceiveEngine::stop()
     // A recording ends through cancel(); this is for the live input.
     if (!m_live)
         return;
-    if (m_decoder) {
-        m_decoder->stop();
+    if (m_reception) {
+        m_reception->end(FaxEndReason::Aborted);
         feed(nullptr, 0, m_live);
         flushLines();
     }
@@ -322,28 +319,58 @@ void ReceiveEngine::stop()
 
 void ReceiveEngine::setRpm(int rpm)
 {
-    if (m_decoder)
-        m_decoder->setRpm(rpm);
+    if (m_reception)
+        m_reception->decoder().setRpm(rpm);
 }
 
 void ReceiveEngine::setIoc(int ioc)
 {
-    if (m_decoder)
-        m_decoder->setIoc(ioc);
+    if (m_reception)
+        m_reception->decoder().setIoc(ioc);
 }
 
 void ReceiveEngine::setClockPpm(double ppm)
 {
-    if (m_decoder)
-        m_decoder->setClockPpm(ppm);
+    if (m_reception)
+        m_reception->decoder().setClockPpm(ppm);
 }
 
 void ReceiveEngine::startNow()
 {
-    if (m_decoder) {
-        m_decoder->startNow();
+    if (m_reception) {
+        m_reception->decoder().startNow();
         feed(nullptr, 0, m_live);
     }
+}
+
+void ReceiveEngine::setLabels(const FaxPictureInfo &labels)
+{
+    if (m_reception)
+        m_reception->setLabels(labels);
+}
+
+void ReceiveEngine::saveNow()
+{
+    if (!m_reception) {
+        emit saveFailed(QStringLiteral("no picture to save"));
+        return;
+    }
+    flushLines();
+    QString path, error;
+    if (m_reception->saveNow(&path, &error))
+        emit pictureSaved(path);
+    else
+        emit saveFailed(error);
+}
+
+void ReceiveEngine::align(double ppm, double clockPpm)
+{
+    if (!m_reception)
+        return;
+    FaxPicture &rows = m_reception->picture();
+    if (rows.height > 0)
+        unshearRows(rows.pixels.data(), rows.width, rows.height, rows.width, driftPixelsPerLine(ppm, rows.width));
+    m_reception->decoder().setClockPpm(clockPpm);
 }
 
 } // namespace orvane

@@ -1,9 +1,12 @@
 // The receiving work off the interface thread: the sound input (or a recording read at full
-// speed) into the decoder and the tuning meter; lines, states and measurements come out as
-// queued signals in batches, so the window only paints.
+// speed) into the reception and the tuning meter; lines, states and measurements come out as
+// queued signals in batches, so the window only paints. Pictures are saved here, by the
+// reception every program uses, so that no file is written on the interface thread.
 #pragma once
 
+#include "FaxImage.h"
 #include "ReceiveStatus.h"
+#include "SampleFormat.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -20,7 +23,9 @@ class QTimer;
 
 namespace orvane {
 
-class FaxDecoder;
+struct FaxDecoderSettings;
+class Reception;
+struct ReceptionEvent;
 class SpectrumMeter;
 
 struct ReceiveSetup {
@@ -28,6 +33,8 @@ struct ReceiveSetup {
     int ioc = 576;
     bool startNow = false; // no start tone: receive from the first sample
     double clockPpm = 0;   // the hand alignment kept for the input
+    FaxPictureInfo labels; // what the schedule says of the pictures
+    QString folder;        // where they are saved
 };
 
 class ReceiveEngine : public QObject {
@@ -37,8 +44,10 @@ public:
     explicit ReceiveEngine(QObject *parent = nullptr);
     ~ReceiveEngine() override;
 
-    // From any thread: a recording being decoded ends at its next block.
+    // From any thread: a recording being decoded ends at its next block; one not begun yet
+    // ends at once. Cleared by the caller before it asks for the next decode.
     void cancel() { m_cancel = true; }
+    void clearCancel() { m_cancel = false; }
 
 public slots:
     // Live reception from the input with id `inputId` (empty: the system's default).
@@ -51,17 +60,27 @@ public slots:
     void setIoc(int ioc);
     void setClockPpm(double ppm);
     void startNow();
+    // The frequency or other labels changed in the window: for the pictures saved from now.
+    void setLabels(const orvane::FaxPictureInfo &labels);
+    // Saves the picture so far (or the last one) now; pictureSaved or saveFailed tells.
+    void saveNow();
+    // A hand alignment: the rows received so far are sheared back by `ppm`, and the clock
+    // correction becomes `clockPpm` for the lines to come.
+    void align(double ppm, double clockPpm);
 
 signals:
     void started(double sampleRate, const QString &inputName);
     void failed(const QString &message);
     void stateChanged(orvane::ReceiveState state);
+    void startTone();
     void pictureStarted(int width, int rpm, int ioc);
     // `count` rows of `width` grey pixels from picture line `firstLine` on.
     void linesReceived(int firstLine, const QByteArray &pixels, int width, int count);
     void phasingLocked(double offsetHz, double slantPpm);
-    // complete: ended by the stop tone or the time limit, not cut short.
-    void pictureDone(int lines, double offsetHz, double slantPpm, bool complete);
+    // complete: ended by the stop tone; else `ended` says how.
+    void pictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
+    void pictureSaved(const QString &path);
+    void saveFailed(const QString &error);
     void tuning(const QVector<float> &binsDb, double binHz, double rmsDbfs, double peak, bool clipped,
                 double offsetHz, bool carrier);
     void progress(double fraction);
@@ -70,7 +89,8 @@ signals:
     void finished();
 
 private:
-    void makeDecoder(double sampleRate, const ReceiveSetup &setup);
+    void makeReception(const FaxDecoderSettings &settings, const ReceiveSetup &setup, const QDateTime &start);
+    void onEvent(const ReceptionEvent &e);
     void feed(const float *samples, std::size_t count, bool live);
     void flushLines();
     void openInput();
@@ -78,7 +98,7 @@ private:
     void readInput();
     void checkInput();
 
-    std::unique_ptr<FaxDecoder> m_decoder;
+    std::unique_ptr<Reception> m_reception;
     std::unique_ptr<SpectrumMeter> m_meter;
     ReceiveState m_state = ReceiveState::Idle;
     std::atomic<bool> m_cancel{false};
@@ -101,8 +121,7 @@ private:
     QElapsedTimer m_sinceData;
     bool m_live = false;
     bool m_lost = false;
-    int m_channels = 1;
-    bool m_floatSamples = true;
+    std::unique_ptr<PcmConverter> m_pcm;
     double m_rate = 0;
     std::vector<float> m_samples;
 };
@@ -111,3 +130,4 @@ private:
 
 Q_DECLARE_METATYPE(orvane::ReceiveSetup)
 Q_DECLARE_METATYPE(orvane::ReceiveState)
+Q_DECLARE_METATYPE(orvane::FaxPictureInfo)

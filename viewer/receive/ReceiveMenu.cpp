@@ -7,6 +7,9 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QMenu>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace orvane {
 
@@ -74,12 +77,40 @@ ChartGallery *ReceiveMenu::gallery() const
     return m_gallery;
 }
 
+namespace {
+
+// Beside the main window where the screen has room (right, then left), else over its far side.
+void placeBeside(QWidget *window, QWidget *main)
+{
+    if (!main)
+        return;
+    QScreen *screen = main->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = main->frameGeometry();
+    const QSize size = window->size();
+    QPoint at(frame.right() + 8, frame.top());
+    if (!room.isEmpty() && at.x() + size.width() > room.right()) {
+        at.setX(frame.left() - size.width() - 8);
+        if (at.x() < room.left())
+            at.setX(std::max(room.left(), room.right() - size.width()));
+    }
+    if (!room.isEmpty())
+        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height())));
+    window->move(at);
+}
+
+} // namespace
+
 ReceiveWindow *ReceiveMenu::showReceiveWindow()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new ReceiveWindow(m_selectedEntry, m_mainWindow);
-    else if (!m_window->busy() && m_selectedEntry)
+        // Closed, it goes with what it held; the next one starts afresh.
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        placeBeside(m_window, m_mainWindow);
+    } else if (!m_window->busy() && m_selectedEntry) {
         m_window->setParameters(m_selectedEntry());
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

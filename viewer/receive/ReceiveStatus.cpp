@@ -12,13 +12,23 @@ QString durationText(int seconds)
     return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
 }
 
+namespace {
+
+// What the last picture came to, kept in view while the next is awaited.
+QString lastPicture(const ReceiveProgress &p)
+{
+    return p.lastLines > 0 ? QStringLiteral(" (last picture: %1 lines)").arg(p.lastLines) : QString();
+}
+
+} // namespace
+
 QString receiveStateText(const ReceiveProgress &p)
 {
     switch (p.state) {
     case ReceiveState::Idle:
         return QStringLiteral("Ready: press Start");
     case ReceiveState::WaitingForStart:
-        return QStringLiteral("Waiting for start tone");
+        return QStringLiteral("Waiting for start tone") + lastPicture(p);
     case ReceiveState::Phasing:
         return QStringLiteral("Phasing");
     case ReceiveState::Receiving: {
@@ -37,7 +47,7 @@ QString receiveStateText(const ReceiveProgress &p)
         return p.listening ? text + QStringLiteral("; listening for the next start tone") : text;
     }
     case ReceiveState::NoSignal:
-        return QStringLiteral("No signal");
+        return QStringLiteral("No signal") + lastPicture(p);
     case ReceiveState::DeviceLost:
         return QStringLiteral("Sound input \"%1\" lost: waiting for it to return").arg(p.device);
     }

@@ -22,6 +22,7 @@ struct ReceiveProgress {
     int rpm = 120;
     QString device;        // the sound input's name, for DeviceLost
     bool listening = false; // still on the sound input after a picture: the next may come
+    int lastLines = 0;      // the last picture's length while waiting for the next (0: none yet)
 };
 
 // "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...

@@ -19,7 +19,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <malloc.h>
 
 namespace orvane {
 namespace {
@@ -56,15 +60,30 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
         else
             m_beforeLoss = s;
     });
+    connect(m_engine, &ReceiveEngine::startTone, this, &ReceiveWindow::onStartTone);
     connect(m_engine, &ReceiveEngine::pictureStarted, this, &ReceiveWindow::onPictureStarted);
     connect(m_engine, &ReceiveEngine::linesReceived, this, &ReceiveWindow::onLines);
     connect(m_engine, &ReceiveEngine::phasingLocked, this, [this](double offsetHz, double slantPpm) {
         m_offsetHz = offsetHz;
         m_slantPpm = slantPpm;
+        // Rounded first: "-0 Hz" says nothing a plain 0 does not.
+        const double hz = std::round(offsetHz), ppm = std::round(slantPpm * 10) / 10;
         m_note->setText(QStringLiteral("Phasing locked: offset %1 Hz, slant %2 ppm")
-                            .arg(offsetHz, 0, 'f', 0).arg(slantPpm, 0, 'f', 1));
+                            .arg(hz == 0 ? 0.0 : hz, 0, 'f', 0)
+                            .arg(ppm == 0 ? 0.0 : ppm, 0, 'f', 1));
     });
     connect(m_engine, &ReceiveEngine::pictureDone, this, &ReceiveWindow::onPictureDone);
+    connect(m_engine, &ReceiveEngine::pictureSaved, this, [this](const QString &path) {
+        m_saveError.clear();
+        m_savedPath = path;
+        m_pictureSaved = true;
+        m_note->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
+        emit pictureSaved(path);
+    });
+    connect(m_engine, &ReceiveEngine::saveFailed, this, [this](const QString &error) {
+        m_saveError = error;
+        m_note->setText(QStringLiteral("Not saved: %1").arg(error));
+    });
     connect(m_engine, &ReceiveEngine::tuning, m_tuning, &TuningStrip::addFrame);
     connect(m_engine, &ReceiveEngine::progress, this, [this](double f) { m_progressBar->setValue(int(f * 1000)); });
     connect(m_engine, &ReceiveEngine::inputLost, this, [this](const QString &name) {
@@ -95,6 +114,9 @@ ReceiveWindow::~ReceiveWindow()
     m_thread->quit();
     m_thread->wait();
     delete m_engine;
+    // The picture, the spectrum and the sound buffers were freed; hand the memory back to the
+    // system rather than keep it for a window that may not come again.
+    QTimer::singleShot(0, [] { ::malloc_trim(0); });
 }
 
 void ReceiveWindow::buildLayout()
@@ -113,7 +135,7 @@ void ReceiveWindow::buildLayout()
     for (int ioc : kIocs)
         m_ioc->addItem(QString::number(ioc), ioc);
     m_input = valueLabel();
-    m_folder = valueLabel();
+    m_folder = new ElidedLabel;
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -156,16 +178,19 @@ void ReceiveWindow::buildLayout()
     m_invert->setCheckable(true);
     m_rotate = new QPushButton(QStringLiteral("Rotate 180\u00B0"));
     m_rotate->setCheckable(true);
+    m_keepView = new QCheckBox(QStringLiteral("Keep for the next picture"));
+    m_keepView->setToolTip(QStringLiteral("Invert and Rotate stay on for the pictures that follow"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_start, m_startNow, m_save, m_align, m_invert, m_rotate})
         buttons->addWidget(b);
+    buttons->addWidget(m_keepView);
     buttons->addStretch();
 
     m_stateLabel = new QLabel;
     QFont bold = m_stateLabel->font();
     bold.setBold(true);
     m_stateLabel->setFont(bold);
-    m_note = valueLabel();
+    m_note = new ElidedLabel;
     m_progressBar = new QProgressBar;
     m_progressBar->setRange(0, 1000);
     m_progressBar->setTextVisible(false);
@@ -206,6 +231,8 @@ void ReceiveWindow::buildLayout()
     connect(m_align, &QPushButton::toggled, m_picture, &PictureView::setAlignMode);
     connect(m_invert, &QPushButton::toggled, m_picture, &PictureView::setInverted);
     connect(m_rotate, &QPushButton::toggled, m_picture, &PictureView::setRotated);
+    connect(m_invert, &QPushButton::toggled, this, &ReceiveWindow::viewChanged);
+    connect(m_rotate, &QPushButton::toggled, this, &ReceiveWindow::viewChanged);
     connect(folderButton, &QPushButton::clicked, this, &ReceiveWindow::chooseFolder);
     connect(m_rpm, &QComboBox::activated, this, [this] {
         m_progress.rpm = m_rpm->currentData().toInt();
@@ -216,6 +243,9 @@ void ReceiveWindow::buildLayout()
     connect(m_ioc, &QComboBox::activated, this, [this] {
         if (m_running)
             QMetaObject::invokeMethod(m_engine, "setIoc", Qt::QueuedConnection, Q_ARG(int, m_ioc->currentData().toInt()));
+    });
+    connect(m_frequency, &QComboBox::activated, this, [this] {
+        QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
     });
 }
 
@@ -262,7 +292,46 @@ ReceiveSetup ReceiveWindow::currentSetup() const
     setup.rpm = m_rpm->currentData().toInt();
     setup.ioc = m_ioc->currentData().toInt();
     setup.clockPpm = m_clockFix;
+    setup.labels = pictureLabels();
+    setup.folder = pictureFolder();
     return setup;
+}
+
+FaxPictureInfo ReceiveWindow::pictureLabels() const
+{
+    FaxPictureInfo labels;
+    labels.station = m_parameters.station;
+    labels.contents = m_parameters.contents;
+    labels.frequency = m_frequency->currentData().toString();
+    labels.corners = m_parameters.corners;
+    labels.projection = m_parameters.projection;
+    // The picture is saved as received; how it was being looked at goes with it as a tag.
+    QStringList view;
+    if (m_invert->isChecked())
+        view << QStringLiteral("inverted");
+    if (m_rotate->isChecked())
+        view << QStringLiteral("rotated 180");
+    if (!view.isEmpty())
+        labels.extra.insert(QStringLiteral("View"), view.join(QStringLiteral(", ")));
+    return labels;
+}
+
+void ReceiveWindow::viewChanged()
+{
+    QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+}
+
+void ReceiveWindow::onStartTone()
+{
+    // A new picture: nothing of the last one's count or note stays on show.
+    m_progress.line = 0;
+    m_note->clear();
+    updateStateText();
+}
+
+QString ReceiveWindow::note() const
+{
+    return m_note->text();
 }
 
 QString ReceiveWindow::stateText() const
@@ -330,6 +399,7 @@ void ReceiveWindow::decodeRecording(const QString &path)
         return;
     m_recordingPath = path;
     m_clockFix = 0; // a recording's clock is not the sound input's
+    m_engine->clearCancel();
     beginRun(false);
     m_note->setText(QFileInfo(path).fileName());
     QMetaObject::invokeMethod(m_engine, "decodeRecording", Qt::QueuedConnection, Q_ARG(QString, path),
@@ -369,12 +439,11 @@ void ReceiveWindow::onStarted(double sampleRate, const QString &inputName)
 void ReceiveWindow::onPictureStarted(int width, int rpm, int ioc)
 {
     m_picture->startPicture(width, m_parameters.expectedLines > 0 ? m_parameters.expectedLines : 1200);
-    m_pictureStart = QDateTime::currentDateTimeUtc();
-    if (!m_live) {
-        // A recording's pictures are dated by the file.
-        m_pictureStart = QFileInfo(m_recordingPath).lastModified().toUTC();
-    }
     m_savedPath.clear();
+    if (!m_keepView->isChecked()) {
+        m_invert->setChecked(false);
+        m_rotate->setChecked(false);
+    }
     m_pictureSaved = false;
     m_pictureComplete = false;
     m_progress.line = 0;
@@ -392,52 +461,27 @@ void ReceiveWindow::onLines(int firstLine, const QByteArray &pixels, int width, 
     updateButtons();
 }
 
-void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, bool complete)
+void ReceiveWindow::onPictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended)
 {
     m_offsetHz = offsetHz;
     m_slantPpm = slantPpm;
     m_pictureComplete = complete;
+    m_ended = ended;
     m_progress.line = lines;
-    if (m_picture->lines() > 0)
-        save();
+    m_progress.lastLines = lines;
 }
 
 bool ReceiveWindow::save()
 {
-    const QImage image = m_picture->shownPicture();
-    if (image.isNull())
+    // The received picture is saved where it is kept, off this thread; pictureSaved tells.
+    if (m_picture->lines() <= 0)
         return false;
-    FaxPictureInfo info;
-    info.startUtc = m_pictureStart.isValid() ? m_pictureStart : QDateTime::currentDateTimeUtc();
-    info.station = m_parameters.station;
-    info.frequency = m_frequency->currentData().toString();
-    info.rpm = m_rpm->currentData().toInt();
-    info.ioc = m_ioc->currentData().toInt();
-    info.contents = m_parameters.contents;
-    info.corners = m_parameters.corners;
-    info.projection = m_parameters.projection;
-    info.offsetHz = m_offsetHz;
-    info.slantPpm = m_slantPpm;
-    info.incomplete = !m_pictureComplete;
-    const QString folder = pictureFolder();
-    if (!QDir().mkpath(folder)) {
-        m_saveError = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(folder));
+    if (!QDir().mkpath(pictureFolder())) {
+        m_saveError = QStringLiteral("cannot make the folder %1").arg(QDir::toNativeSeparators(pictureFolder()));
         m_note->setText(m_saveError);
         return false;
     }
-    // The picture in the window keeps its file: saving again after a change replaces it.
-    const QString path = m_savedPath.isEmpty() ? uniqueFaxPicturePath(folder, info) : m_savedPath;
-    QString error;
-    if (!writeFaxPicture(path, image, info, &error)) {
-        m_saveError = error;
-        m_note->setText(QStringLiteral("Not saved: %1").arg(error));
-        return false;
-    }
-    m_saveError.clear();
-    m_savedPath = path;
-    m_pictureSaved = true;
-    m_note->setText(QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(path)));
-    emit pictureSaved(path);
+    QMetaObject::invokeMethod(m_engine, "saveNow", Qt::QueuedConnection);
     return true;
 }
 
@@ -448,13 +492,20 @@ void ReceiveWindow::align(QPointF a, QPointF b)
     const double ppm = slantPpmFromEdge(a.x(), a.y(), b.x(), b.y(), width);
     if (ppm == 0)
         return;
+    // More is a slip of the hand; past a million ppm the lines would have no length at all.
+    if (std::fabs(m_clockFix + ppm) > kMaxClockFixPpm) {
+        m_note->setText(QStringLiteral("Not aligned: %1 ppm is no clock error (at most %2 ppm). Click two points on an "
+                                       "edge that should run straight down.")
+                            .arg(m_clockFix + ppm, 0, 'f', 0)
+                            .arg(kMaxClockFixPpm, 0, 'f', 0));
+        return;
+    }
     QImage rows = m_picture->picture();
     unshearRows(rows.bits(), rows.width(), rows.height(), int(rows.bytesPerLine()), driftPixelsPerLine(ppm, width));
     m_picture->replaceRows(rows);
     m_clockFix += ppm;
-    if (m_live || m_running) {
-        QMetaObject::invokeMethod(m_engine, "setClockPpm", Qt::QueuedConnection, Q_ARG(double, m_clockFix));
-    }
+    // The kept picture, which is what gets saved, is aligned as the one shown.
+    QMetaObject::invokeMethod(m_engine, "align", Qt::QueuedConnection, Q_ARG(double, ppm), Q_ARG(double, m_clockFix));
     if (m_live) {
         keepClockFix(m_inputId, m_clockFix);
         m_note->setText(QStringLiteral("Aligned: %1 ppm kept for %2").arg(m_clockFix, 0, 'f', 1).arg(m_inputName));

@@ -4,6 +4,7 @@
 // or decodes a recording at full speed.
 #pragma once
 
+#include "ElidedLabel.h"
 #include "ReceiveEngine.h"
 #include "ReceiveParameters.h"
 #include "ReceiveStatus.h"
@@ -49,6 +50,8 @@ public:
     // Where the last picture was saved (empty before the first).
     QString lastSavedPath() const { return m_savedPath; }
     QString saveError() const { return m_saveError; }
+    // The line beside the state: what just happened (saved, aligned, a problem).
+    QString note() const;
     bool save();
 
     PictureView *pictureView() const { return m_picture; }
@@ -57,6 +60,9 @@ public:
     QComboBox *iocBox() const { return m_ioc; }
     QComboBox *frequencyBox() const { return m_frequency; }
     QPushButton *startButton() const { return m_start; }
+    QPushButton *invertButton() const { return m_invert; }
+    QPushButton *rotateButton() const { return m_rotate; }
+    QCheckBox *keepViewBox() const { return m_keepView; }
     QProgressBar *progressBar() const { return m_progressBar; }
 
 signals:
@@ -83,7 +89,10 @@ private:
     void onStarted(double sampleRate, const QString &inputName);
     void onPictureStarted(int width, int rpm, int ioc);
     void onLines(int firstLine, const QByteArray &pixels, int width, int count);
-    void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete);
+    void onPictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
+    void onStartTone();
+    void viewChanged();
+    FaxPictureInfo pictureLabels() const;
 
     std::function<ReceiveParameters()> m_selectedEntry;
     ReceiveParameters m_parameters;
@@ -100,10 +109,10 @@ private:
     double m_clockFix = 0;
 
     // The picture in the window.
-    QDateTime m_pictureStart;
     double m_offsetHz = 0;
     double m_slantPpm = 0;
     bool m_pictureComplete = false;
+    QString m_ended;
     QString m_savedPath; // the file of the picture in the window, once saved
     QString m_saveError;
     bool m_pictureSaved = false;
@@ -116,9 +125,9 @@ private:
     QComboBox *m_rpm;
     QComboBox *m_ioc;
     QLabel *m_input;
-    QLabel *m_folder;
+    ElidedLabel *m_folder;
     QLabel *m_stateLabel;
-    QLabel *m_note;
+    ElidedLabel *m_note;
     QProgressBar *m_progressBar;
     QPushButton *m_start;
     QPushButton *m_startNow;
@@ -126,6 +135,7 @@ private:
     QPushButton *m_align;
     QPushButton *m_invert;
     QPushButton *m_rotate;
+    QCheckBox *m_keepView;
     PictureView *m_picture;
     TuningStrip *m_tuning;
 };

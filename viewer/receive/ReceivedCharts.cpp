@@ -1,41 +1,14 @@
 #include "ReceivedCharts.h"
 
+#include "PictureName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <algorithm>
 
 namespace orvane {
-
-QString defaultPictureFolder()
-{
-    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (pictures.isEmpty())
-        pictures = QDir::homePath() + QStringLiteral("/Pictures");
-    return pictures + QStringLiteral("/Radiofax");
-}
-
-bool chartFromFileName(const QString &fileName, ReceivedChart *chart)
-{
-    // 20261215T0233Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS_2.png
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\d{8}T\\d{4})Z(?:_([^_]*))?(?:_([^_]*?))?(?:_\\d+)?\\.png$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = pattern.match(fileName);
-    if (!m.hasMatch())
-        return false;
-    QDateTime time = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd'T'HHmm"));
-    if (!time.isValid())
-        return false;
-    time.setTimeSpec(Qt::UTC);
-    chart->startUtc = time;
-    chart->station = m.captured(2).replace(QLatin1Char('-'), QLatin1Char(' '));
-    chart->contents = m.captured(3).replace(QLatin1Char('-'), QLatin1Char(' '));
-    return true;
-}
 
 QList<ReceivedChart> listReceivedCharts(const QString &folder, const ChartTagReader &readTags)
 {
@@ -45,15 +18,15 @@ QList<ReceivedChart> listReceivedCharts(const QString &folder, const ChartTagRea
     for (const QFileInfo &file : files) {
         ReceivedChart chart;
         chart.path = file.absoluteFilePath();
-        ReceivedChart fromName;
-        const bool named = chartFromFileName(file.fileName(), &fromName);
+        const std::optional<PictureName> name = parsePictureName(file.fileName());
+        const bool named = name.has_value();
         chart.tagged = readTags && readTags(chart.path, &chart);
         if (!chart.tagged && named) {
-            chart.station = fromName.station;
-            chart.contents = fromName.contents;
+            chart.station = QString(name->station).replace(QLatin1Char('-'), QLatin1Char(' '));
+            chart.contents = QString(name->contents).replace(QLatin1Char('-'), QLatin1Char(' '));
         }
         if (!chart.startUtc.isValid())
-            chart.startUtc = named ? fromName.startUtc : file.lastModified().toUTC();
+            chart.startUtc = named ? name->startUtc : file.lastModified().toUTC();
         if (chart.contents.isEmpty() && !named)
             chart.contents = file.completeBaseName();
         charts << chart;

@@ -1,5 +1,5 @@
-// The folder of received pictures: where it is by default, what is in it, and removal to the
-// desktop's trash.
+// The folder of received pictures as the gallery shows it (any PNG, ours or not), and removal
+// to the desktop's trash.
 #pragma once
 
 #include <QDateTime>
@@ -25,15 +25,9 @@ struct ReceivedChart {
 // Fills a chart from a picture's tags; false when the file holds no readable picture tags.
 using ChartTagReader = std::function<bool(const QString &path, ReceivedChart *chart)>;
 
-// XDG pictures folder + "/Radiofax" (the home folder's "Pictures/Radiofax" when unset).
-QString defaultPictureFolder();
-
 // The PNG pictures of `folder`, newest first. Station, contents and time come from the tags
-// when `readTags` reads them, else from a name of the form YYYYMMDDTHHMMZ_STATION_CONTENTS.png.
+// when `readTags` reads them, else from the picture's name (PictureName.h).
 QList<ReceivedChart> listReceivedCharts(const QString &folder, const ChartTagReader &readTags);
-
-// Time, station and contents from a picture's file name; false when the name has no time.
-bool chartFromFileName(const QString &fileName, ReceivedChart *chart);
 
 // Moves the picture to the trash; false with *error when it cannot (nothing is deleted then).
 bool moveChartToTrash(const QString &path, QString *error);

@@ -1,9 +1,11 @@
 #include "SoundInputs.h"
 
 #include "Profile.h"
-#include "ReceivedCharts.h"
+#include "PictureFolder.h"
 
 #include <QMediaDevices>
+
+#include <cmath>
 
 namespace orvane {
 namespace {
@@ -47,8 +49,7 @@ double keptClockFix(const QByteArray &inputId)
 {
     bool ok = false;
     const double ppm = profileString(kSection, fixKey(inputId).constData(), QString()).toDouble(&ok);
-    // More than 2 % is no sound card clock: a damaged value.
-    return ok && ppm > -20000 && ppm < 20000 ? ppm : 0;
+    return ok && std::fabs(ppm) <= kMaxClockFixPpm ? ppm : 0; // else a damaged value
 }
 
 void keepClockFix(const QByteArray &inputId, double ppm)

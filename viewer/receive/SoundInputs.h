@@ -13,6 +13,9 @@ QAudioDevice chosenSoundInput();
 QByteArray chosenSoundInputId();
 void chooseSoundInput(const QByteArray &id);
 
+// The largest hand alignment taken, in ppm: more than 2 % is no sound card's clock.
+inline constexpr double kMaxClockFixPpm = 20000;
+
 // The hand alignment kept for an input, in ppm of clock error.
 double keptClockFix(const QByteArray &inputId);
 void keepClockFix(const QByteArray &inputId, double ppm);

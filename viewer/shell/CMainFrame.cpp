@@ -204,7 +204,7 @@ void CMainFrame::buildMenu()
         if (QLatin1String(popup.title) == QLatin1String("&? More Info")) {
             // Receiving has no command number: its items go to their own handlers, not the route.
             // They are put in when the menu first opens.
-            m_receiveMenu = menuBar()->addMenu(QStringLiteral("Receive"));
+            m_receiveMenu = menuBar()->addMenu(QStringLiteral("&Receive"));
             connect(m_receiveMenu, &QMenu::aboutToShow, this, [this] { receive(); });
         }
         QMenu *menu = menuBar()->addMenu(QLatin1String(popup.title));
@@ -253,6 +253,15 @@ void CMainFrame::buildAccelerators()
         addAction(action);
         m_accelerators.insert(id, action);
     }
+    // F10 opens the menu bar from the keyboard, as on the desktops the viewer runs on.
+    auto *menuKey = new QAction(this);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, this, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().constFirst());
+    });
+    addAction(menuKey);
 }
 
 CommandTarget *CMainFrame::handlerFor(int id) const

@@ -32,6 +32,7 @@ void ViewerWatch::update()
     CaptureRunnerOptions options;
     options.settingsPath = m_settingsPath;
     options.device = soundInput ? soundInput() : QString();
+    options.restartInput = true; // a sound server restarted or a card plugged back in: go on
     if (list.settings.pictureDir.isEmpty() && pictureFolder)
         options.outDir = pictureFolder();
     if (m_runner) {

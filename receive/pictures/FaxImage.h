@@ -1,18 +1,19 @@
-// Received pictures on disk: the file name, the PNG text tags, an all-or-nothing write.
-// Shared by orvane-fax, the receive window and the scheduler.
+// Received pictures on disk: their tags, the file name, and an all-or-nothing write. The one
+// way every program saves and reads a received picture.
 #pragma once
+
+#include "FaxPicture.h"
+#include "PngText.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QMap>
 #include <QString>
 
-#include "FaxPicture.h"
-
 namespace orvane {
 
 struct FaxPictureInfo {
-    QDateTime startUtc;       // start of reception
+    QDateTime startUtc;       // start of the picture: its start tone, else its first line
     QString station;
     QString frequency;        // as shown, e.g. "12750.0 kHz"
     int rpm = 0;
@@ -22,27 +23,36 @@ struct FaxPictureInfo {
     QString projection;       // the chart's projection letter from the schedule (M, P, L), or empty
     double offsetHz = 0;
     double slantPpm = 0;
-    bool incomplete = false;  // ended early (stopped, service shut down)
+    bool incomplete = false;  // ended by anything but the stop tone
+    QString ended;            // how it ended: "stop tone", "stopped", "time limit", "signal lost", "input ended"
     QMap<QString, QString> extra; // further tags (one-word keys), kept as they are
 };
 
-// YYYYMMDDTHHMMZ_STATION_CONTENTS.png; characters unsafe in file names become '-', empty
-// station or contents are left out.
+// The picture's file name (see PictureName.h).
 QString faxPictureFileName(const FaxPictureInfo &info);
-// dir/name, with _2, _3 ... before .png when the name is taken.
+
+// dir/name, with _2, _3 ... before .png while the name is taken (a dangling link counts).
 QString uniqueFaxPicturePath(const QString &dir, const FaxPictureInfo &info);
 
-// Writes the PNG with its text tags through a temporary file renamed into place: the file
-// appears complete or not at all. Returns false and sets *error on failure.
-bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictureInfo &info,
-                     QString *error = nullptr);
+// The tags of a picture, and a picture's info from its tags; unknown keys go to `extra`.
+TagMap faxPictureTags(const FaxPictureInfo &info);
+FaxPictureInfo faxPictureInfo(const TagMap &tags);
+
+// Saves a new picture in `dir` (made when missing) under its file name, or the first free one
+// with _2, _3 ...; a name taken by anything, a dangling link too, is never written over or
+// through. Sets *path to the file written. The file appears complete or not at all.
+bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path,
+                       QString *error = nullptr);
+// Writes the picture at `path`, replacing what is there (a picture saved earlier), all or
+// nothing. Returns false and sets *error on failure.
+bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictureInfo &info, QString *error = nullptr);
 // Reads the tags back; false (and *error) when the file is no readable picture.
 bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *error = nullptr);
 
 // The picture as an 8-bit grey QImage (a deep copy).
 QImage faxPictureImage(const FaxPicture &picture);
 
-// Tag keys in the PNG: one word each, as Qt's reader files keys with spaces under Description.
+// Tag keys in the PNG: one word each.
 namespace FaxTag {
 inline const char *const StartTime = "StartTime";
 inline const char *const Station = "Station";
@@ -55,6 +65,7 @@ inline const char *const Projection = "Projection";
 inline const char *const OffsetHz = "OffsetHz";
 inline const char *const SlantPpm = "SlantPpm";
 inline const char *const Incomplete = "Incomplete";
+inline const char *const Ended = "Ended";
 } // namespace FaxTag
 
 } // namespace orvane

@@ -1,4 +1,4 @@
-// Sound for the headless service: 16-bit mono PCM from standard input, or from the sound
+// Sound for unattended capture: 16-bit mono PCM from standard input, or from the sound
 // server's or ALSA's recorder (parec, arecord) run as a child process.
 #pragma once
 
@@ -6,18 +6,21 @@
 #include <QProcess>
 #include <QSocketNotifier>
 
+#include "SampleFormat.h"
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace orvane {
 
-class SoundInput : public QObject {
+class RecorderInput : public QObject {
     Q_OBJECT
 public:
     // device "-": standard input at `rate`; "" the default input; else a PulseAudio source
     // name (parec) or, without parec, an ALSA device name (arecord).
-    SoundInput(QString device, int rate, QObject *parent = nullptr);
-    ~SoundInput() override;
+    RecorderInput(QString device, int rate, QObject *parent = nullptr);
+    ~RecorderInput() override;
 
     bool start(QString *error);
     int sampleRate() const { return m_rate; }
@@ -34,7 +37,8 @@ private:
     QString m_description;
     QProcess *m_process = nullptr;
     std::unique_ptr<QSocketNotifier> m_stdin;
-    QByteArray m_odd; // a byte left from a block that split a sample
+    PcmConverter m_pcm{PcmFormat::Int16, 1};
+    std::vector<float> m_samples;
 };
 
 } // namespace orvane

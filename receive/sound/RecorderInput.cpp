@@ -1,4 +1,4 @@
-#include "SoundInput.h"
+#include "RecorderInput.h"
 
 #include <QStandardPaths>
 
@@ -9,21 +9,25 @@
 
 namespace orvane {
 
-SoundInput::SoundInput(QString device, int rate, QObject *parent) : QObject(parent), m_device(std::move(device)), m_rate(rate)
+RecorderInput::RecorderInput(QString device, int rate, QObject *parent) : QObject(parent), m_device(std::move(device)), m_rate(rate)
 {
 }
 
-SoundInput::~SoundInput()
+RecorderInput::~RecorderInput()
 {
     if (m_process) {
-        // An input being destroyed reports nothing: its owner may be half gone already.
+        // An input being destroyed reports nothing: its owner may be half gone already. Its
+        // recorder is killed and reaped later, by the event loop, so that nobody waits for it.
         m_process->disconnect(this);
-        m_process->kill();
-        m_process->waitForFinished(2000);
+        if (m_process->state() != QProcess::NotRunning) {
+            m_process->setParent(nullptr);
+            connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+            m_process->kill();
+        }
     }
 }
 
-bool SoundInput::start(QString *error)
+bool RecorderInput::start(QString *error)
 {
     if (m_device == QLatin1String("-")) {
         ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
@@ -82,17 +86,11 @@ bool SoundInput::start(QString *error)
     return true;
 }
 
-void SoundInput::consume(const QByteArray &bytes)
+void RecorderInput::consume(const QByteArray &bytes)
 {
-    QByteArray data = m_odd + bytes;
-    const int whole = int(data.size() / 2 * 2);
-    m_odd = data.mid(whole);
-    std::vector<float> samples(std::size_t(whole / 2));
-    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(std::int16_t(p[2 * i] | (p[2 * i + 1] << 8))) / 32768.0f;
-    if (onSamples && !samples.empty())
-        onSamples(samples.data(), samples.size());
+    m_pcm.convert(bytes.constData(), std::size_t(bytes.size()), &m_samples);
+    if (onSamples && !m_samples.empty())
+        onSamples(m_samples.data(), m_samples.size());
 }
 
 } // namespace orvane

@@ -1,0 +1,76 @@
+#include "PictureFolder.h"
+
+#include "PictureName.h"
+#include "PngText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace orvane {
+
+QString defaultPictureFolder()
+{
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty())
+        pictures = QDir::homePath() + QStringLiteral("/Pictures");
+    return pictures + QStringLiteral("/Radiofax");
+}
+
+QList<PictureFile> listPictures(const QString &dir)
+{
+    QList<PictureFile> list;
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo &f : files) {
+        const std::optional<PictureName> name = parsePictureName(f.fileName());
+        if (!name)
+            continue;
+        TagMap tags;
+        if (!readPngText(f.filePath(), &tags) || !tags.contains(QStringLiteral("StartTime")))
+            continue;
+        PictureFile p;
+        p.name = f.fileName();
+        p.startUtc = name->startUtc;
+        p.bytes = f.size();
+        list << p;
+    }
+    std::sort(list.begin(), list.end(), [](const PictureFile &a, const PictureFile &b) {
+        return a.startUtc != b.startUtc ? a.startUtc > b.startUtc : a.name > b.name;
+    });
+    return list;
+}
+
+QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
+{
+    QList<PictureRemoval> removed;
+    const QList<PictureFile> list = listPictures(dir); // newest first
+    const QDateTime oldest = now.addDays(-keepDays);
+    qint64 total = 0;
+    const qint64 limit = qint64(keepMegabytes) * 1024 * 1024;
+    bool full = false; // once a picture does not fit, it and all older ones go
+    for (const PictureFile &p : list) {
+        total += p.bytes;
+        full = full || (keepMegabytes > 0 && total > limit);
+        const bool tooOld = keepDays > 0 && p.startUtc < oldest;
+        if (!tooOld && !full)
+            continue;
+        // unlink: a link put there meanwhile goes as a link, its target untouched.
+        if (QFile::remove(QDir(dir).filePath(p.name)))
+            removed << PictureRemoval{p.name, tooOld ? QStringLiteral("older than %1 days").arg(keepDays)
+                                                     : QStringLiteral("over the %1 MB limit").arg(keepMegabytes)};
+    }
+    std::reverse(removed.begin(), removed.end()); // oldest first, as removed in effect
+    return removed;
+}
+
+QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
+{
+    QStringList names;
+    for (const PictureRemoval &r : prunePictureFolder(dir, keepDays, keepMegabytes, now))
+        names << r.name;
+    return names;
+}
+
+} // namespace orvane

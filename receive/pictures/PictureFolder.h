@@ -1,0 +1,41 @@
+// The folder of received pictures: where it is when nobody says, what it holds (newest first)
+// and its upkeep, which removes the oldest of our own pictures past a number of days or
+// megabytes and touches nothing else.
+#pragma once
+
+#include "PictureName.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orvane {
+
+// The desktop's pictures folder + "/Radiofax"; the home folder's "Pictures/Radiofax" when the
+// desktop names none.
+QString defaultPictureFolder();
+
+struct PictureFile {
+    QString name; // file name only
+    QDateTime startUtc; // from the name
+    qint64 bytes = 0;
+};
+
+// Our pictures directly in `dir`, newest first: plain files (no links) with our name (see
+// PictureName.h) that are PNG pictures carrying our StartTime tag. A file of the user's that
+// only looks like ours by its name is not one of them.
+QList<PictureFile> listPictures(const QString &dir);
+
+struct PictureRemoval {
+    QString name;
+    QString reason; // "older than 30 days", "over the 500 MB limit"
+};
+
+// Removes pictures started before now - keepDays, then the oldest until the rest fit in
+// keepMegabytes (0 = no limit for either). Returns what was removed and why, oldest first.
+QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now);
+// The same, the names only.
+QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now);
+
+} // namespace orvane

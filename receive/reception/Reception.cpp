@@ -1,0 +1,281 @@
+#include "Reception.h"
+
+#include <QFileInfo>
+
+namespace orvane {
+
+QString endReasonText(FaxEndReason reason)
+{
+    switch (reason) {
+    case FaxEndReason::StopTone:
+        return QStringLiteral("stop tone");
+    case FaxEndReason::TimeLimit:
+        return QStringLiteral("time limit");
+    case FaxEndReason::SignalLost:
+        return QStringLiteral("signal lost");
+    case FaxEndReason::EndOfInput:
+        return QStringLiteral("input ended");
+    case FaxEndReason::Aborted:
+        return QStringLiteral("stopped");
+    }
+    return QString();
+}
+
+FaxDecoderSettings recordingDecoderSettings(double sampleRate, int rpm, int ioc, bool iocGiven)
+{
+    FaxDecoderSettings s;
+    s.sampleRate = sampleRate;
+    s.rpm = rpm > 0 ? rpm : 120;
+    s.ioc = ioc > 0 ? ioc : 576;
+    s.iocFromStartTone = !iocGiven;
+    s.autoStartSeconds = 10;
+    s.timeLimitSeconds = kMaxPictureSeconds;
+    return s;
+}
+
+FaxDecoderSettings liveDecoderSettings(double sampleRate, int rpm, int ioc, bool startNow, double clockPpm)
+{
+    FaxDecoderSettings s;
+    s.sampleRate = sampleRate;
+    s.rpm = rpm > 0 ? rpm : 120;
+    s.ioc = ioc > 0 ? ioc : 576;
+    s.waitForStart = !startNow;
+    s.clockPpm = clockPpm;
+    s.timeLimitSeconds = kMaxPictureSeconds;
+    return s;
+}
+
+FaxDecoderSettings captureDecoderSettings(double sampleRate, int rpm, int ioc)
+{
+    FaxDecoderSettings s;
+    s.sampleRate = sampleRate;
+    s.rpm = rpm > 0 ? rpm : 120;
+    s.ioc = ioc > 0 ? ioc : 576;
+    s.waitForStart = true;
+    s.timeLimitSeconds = kMaxPictureSeconds;
+    return s;
+}
+
+QDateTime recordingStartOfFile(const QString &path, std::int64_t frames, double sampleRate)
+{
+    if (frames <= 0 || sampleRate <= 0)
+        return {};
+    const QDateTime written = QFileInfo(path).lastModified().toUTC();
+    return written.isValid() ? written.addMSecs(-qint64(1000.0 * double(frames) / sampleRate)) : QDateTime();
+}
+
+QString frequencyTagText(int hertz)
+{
+    return QStringLiteral("%1 kHz").arg(hertz / 1000.0, 0, 'f', 1);
+}
+
+Reception::Reception(std::unique_ptr<PictureDecoder> decoder, FaxPictureInfo labels, QDateTime recordingStartUtc, QString folder)
+    : m_decoder(std::move(decoder))
+    , m_labels(std::move(labels))
+    , m_recordingStart(recordingStartUtc.isValid() ? recordingStartUtc.toUTC() : QDateTime::currentDateTimeUtc())
+    , m_folder(std::move(folder))
+    , m_rpm(m_decoder->rpm())
+    , m_ioc(m_decoder->ioc())
+{
+}
+
+Reception::~Reception() = default;
+
+QDateTime Reception::timeOf(std::int64_t sampleIndex) const
+{
+    return m_recordingStart.addMSecs(qint64(1000.0 * double(sampleIndex) / m_decoder->sampleRate()));
+}
+
+void Reception::setCheckpointSeconds(double seconds)
+{
+    m_checkpointSamples = seconds > 0 ? std::int64_t(seconds * m_decoder->sampleRate()) : 0;
+}
+
+void Reception::checkpoint(std::int64_t sampleIndex)
+{
+    m_lastCheckpoint = sampleIndex;
+    ReceptionEvent r;
+    r.kind = ReceptionEvent::Kind::Checkpoint;
+    r.sampleIndex = sampleIndex;
+    r.info = currentInfo();
+    r.info.ended = QStringLiteral("in progress");
+    r.lines = m_picture.height;
+    save(r.info, &r.path, &r.error);
+    report(r);
+}
+
+void Reception::process(const float *samples, std::size_t count)
+{
+    m_decoder->process(samples, count);
+    m_samples += std::int64_t(count);
+    for (const FaxEvent &e : m_decoder->takeEvents())
+        handle(e);
+}
+
+void Reception::finish()
+{
+    m_decoder->finish();
+    for (const FaxEvent &e : m_decoder->takeEvents())
+        handle(e);
+}
+
+void Reception::end(FaxEndReason reason)
+{
+    m_overrideReason = true;
+    m_reason = reason;
+    m_decoder->stop();
+    for (const FaxEvent &e : m_decoder->takeEvents())
+        handle(e);
+    m_overrideReason = false;
+}
+
+void Reception::report(ReceptionEvent &event)
+{
+    event.at = timeOf(event.sampleIndex);
+    if (onEvent)
+        onEvent(event);
+}
+
+void Reception::handle(const FaxEvent &e)
+{
+    ReceptionEvent r;
+    r.sampleIndex = e.sampleIndex;
+    r.fax = &e;
+    m_rpm = e.rpm > 0 ? e.rpm : m_rpm;
+    m_ioc = e.ioc > 0 ? e.ioc : m_ioc;
+    switch (e.kind) {
+    case FaxEvent::Kind::StartTone:
+        m_pictureStart = e.sampleIndex;
+        r.kind = ReceptionEvent::Kind::StartTone;
+        report(r);
+        break;
+    case FaxEvent::Kind::PhasingLocked:
+        m_offsetHz = e.offsetHz;
+        m_slantPpm = e.slantPpm;
+        r.kind = ReceptionEvent::Kind::PhasingLocked;
+        report(r);
+        break;
+    case FaxEvent::Kind::Line:
+        if (!m_inPicture) {
+            if (m_pictureStart < 0)
+                m_pictureStart = e.sampleIndex;
+            m_inPicture = true;
+            m_savedPath.clear();
+            m_lastCheckpoint = e.sampleIndex;
+            m_picture.clear(int(e.pixels.size()));
+            ReceptionEvent started;
+            started.kind = ReceptionEvent::Kind::PictureStarted;
+            started.sampleIndex = e.sampleIndex;
+            started.fax = &e;
+            started.width = m_picture.width;
+            report(started);
+        }
+        // A row of another width (the IOC changed by hand) is cut or padded to the picture's.
+        m_picture.appendLine(e.pixels);
+        m_offsetHz = e.offsetHz;
+        m_slantPpm = e.slantPpm;
+        r.kind = ReceptionEvent::Kind::Line;
+        r.width = m_picture.width;
+        r.lines = m_picture.height;
+        report(r);
+        if (m_checkpointSamples > 0 && !m_folder.isEmpty() && e.sampleIndex - m_lastCheckpoint >= m_checkpointSamples
+            && m_picture.height >= MinLines)
+            checkpoint(e.sampleIndex);
+        break;
+    case FaxEvent::Kind::StopTone:
+        r.kind = ReceptionEvent::Kind::StopTone;
+        report(r);
+        break;
+    case FaxEvent::Kind::SignalLost:
+        r.kind = ReceptionEvent::Kind::SignalLost;
+        report(r);
+        break;
+    case FaxEvent::Kind::PictureDone:
+        pictureEnded(e);
+        break;
+    }
+}
+
+FaxPictureInfo Reception::currentInfo() const
+{
+    FaxPictureInfo info = m_labels;
+    info.startUtc = timeOf(m_pictureStart >= 0 ? m_pictureStart : m_samples);
+    info.rpm = m_rpm;
+    info.ioc = m_ioc;
+    info.offsetHz = m_offsetHz;
+    info.slantPpm = m_slantPpm;
+    info.incomplete = true;
+    info.ended.clear();
+    return info;
+}
+
+void Reception::pictureEnded(const FaxEvent &e)
+{
+    const FaxEndReason reason = m_overrideReason ? m_reason : e.endReason;
+    ReceptionEvent r;
+    r.kind = ReceptionEvent::Kind::PictureEnded;
+    r.sampleIndex = e.sampleIndex;
+    r.fax = &e;
+    r.endReason = reason;
+    r.lines = m_inPicture ? m_picture.height : 0;
+    r.width = m_picture.width;
+    m_offsetHz = e.offsetHz;
+    m_slantPpm = e.slantPpm;
+    r.info = currentInfo();
+    r.info.incomplete = reason != FaxEndReason::StopTone;
+    r.info.ended = endReasonText(reason);
+    const bool keep = r.lines >= MinLines;
+    m_inPicture = false;
+    m_pictureStart = -1;
+    m_lastInfo = r.info;
+    report(r);
+    if (!keep || m_folder.isEmpty())
+        return;
+    ReceptionEvent s = r;
+    s.kind = save(r.info, &s.path, &s.error) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
+    report(s);
+}
+
+bool Reception::save(const FaxPictureInfo &info, QString *path, QString *error)
+{
+    const QImage image = faxPictureImage(m_picture);
+    if (image.isNull()) {
+        *error = QStringLiteral("no picture to save");
+        return false;
+    }
+    if (!m_savedPath.isEmpty()) {
+        if (!writeFaxPicture(m_savedPath, image, info, error))
+            return false;
+        *path = m_savedPath;
+        return true;
+    }
+    if (!saveNewFaxPicture(m_folder, image, info, path, error))
+        return false;
+    m_savedPath = *path;
+    return true;
+}
+
+bool Reception::saveNow(QString *path, QString *error)
+{
+    if (m_picture.height <= 0) {
+        *error = QStringLiteral("no picture to save");
+        return false;
+    }
+    if (m_folder.isEmpty()) {
+        *error = QStringLiteral("no folder for the pictures");
+        return false;
+    }
+    if (m_inPicture)
+        return save(currentInfo(), path, error);
+    // The last picture again: as it ended, with what the caller says of it now.
+    FaxPictureInfo info = m_lastInfo;
+    info.station = m_labels.station;
+    info.contents = m_labels.contents;
+    info.frequency = m_labels.frequency;
+    info.corners = m_labels.corners;
+    info.projection = m_labels.projection;
+    info.extra = m_labels.extra;
+    return save(info, path, error);
+}
+
+} // namespace orvane
