@@ -126,9 +126,10 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     if (c.frequencyHz > 0)
         labels.frequency = frequencyTagText(c.frequencyHz);
     if (const ListRecord *e = m_data.entries.at(c.entry)) {
+        // The letter also without corners: a chart placed from its own coastlines or by hand
+        // needs its projection as much.
         labels.corners = e->cornersTag();
-        if (!labels.corners.isEmpty())
-            labels.projection = e->projectionLetter();
+        labels.projection = e->projectionLetter();
     }
     // Sample 0 is now: the picture's start time comes from where its start tone lies.
     m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,

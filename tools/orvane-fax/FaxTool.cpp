@@ -74,10 +74,9 @@ std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, in
             info.contents = fromCp1252(entry.contents()).simplified();
             info.rpm = entry.rpm() > 0 ? entry.rpm() : station.scheduleRpm();
             info.ioc = entry.ioc() > 0 ? entry.ioc() : station.scheduleIoc();
-            if (entry.hasCorners()) {
+            if (entry.hasCorners())
                 info.corners = entry.cornersTag();
-                info.projection = entry.projectionLetter();
-            }
+            info.projection = entry.projectionLetter(); // also without corners: the placement needs it
             QStringList freqs;
             const int minute = minutesOfDay(hhmm);
             const int dialOffset = usbDialOffsetHz(station.notes());
