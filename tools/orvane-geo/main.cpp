@@ -3,12 +3,12 @@
 // exports it for chart software, and shows it on the viewer's map.
 #include "AutoPlacement.h"
 #include "ChartTags.h"
-#include "Cp1252.h"
 #include "DataFiles.h"
 #include "FrameSet.h"
 #include "GeoExport.h"
 #include "MapChartLayer.h"
 #include "PathNoCase.h"
+#include "StationLookup.h"
 #include "ViewState.h"
 #include "WorldCoastlines.h"
 #include "WorldMapView.h"
@@ -22,6 +22,7 @@
 #include <QImageReader>
 #include <QTextStream>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -72,10 +73,12 @@ int info(const QStringList &paths, QTextStream &out)
         if (p.automatic)
             out << QStringLiteral("  score %1\n").arg(p.score, 0, 'f', 3);
         else
-            out << QStringLiteral("  residual %1 px (rms %2 px), off by up to %3 px inside the picture\n")
+            out << QStringLiteral("  residual %1 px (rms %2 px), %3\n")
                        .arg(p.georef.residual(), 0, 'f', 2)
                        .arg(p.georef.rmsResidual(), 0, 'f', 2)
-                       .arg(p.georef.errorBound(), 0, 'f', 1);
+                       .arg(std::isfinite(p.georef.errorBound())
+                                ? QStringLiteral("off by up to %1 px inside the picture").arg(p.georef.errorBound(), 0, 'f', 1)
+                                : QStringLiteral("how far off inside the picture cannot be told"));
     }
     out.flush();
     return failed ? 1 : 0;
@@ -88,18 +91,8 @@ std::optional<LonLat> stationPosition(const QString &dataDir, const QString &nam
         return std::nullopt;
     FrameSet stations;
     stations.Load(resolveNoCase(dataDir, QLatin1String(kStationFileName)), SortIdentity);
-    const QString wanted = name.simplified().toUpper();
-    std::optional<LonLat> partial;
-    for (int i = 0; i < stations.Count(); ++i) {
-        const FrameRecord &s = *stations.at(i);
-        const QString n = fromCp1252(s.stationName()).simplified().toUpper();
-        const LonLat pos{s.longitude() / 60.0, -s.latitude() / 60.0}; // minutes, latitude south positive
-        if (n == wanted)
-            return pos;
-        if (!partial && !n.isEmpty() && (n.contains(wanted) || wanted.contains(n)))
-            partial = pos;
-    }
-    return partial;
+    const std::optional<StationPosition> s = stationPositionByName(stations, name);
+    return s ? std::optional<LonLat>(LonLat{s->lonDegrees, s->latDegrees}) : std::nullopt;
 }
 
 int place(const QStringList &args, QTextStream &out, QTextStream &err)
