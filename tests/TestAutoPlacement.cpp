@@ -283,6 +283,7 @@ void TestAutoPlacement::refusesWhatFitsNowhere_data()
     QTest::addRow("open ocean, isobars only") << "ocean";
     QTest::addRow("a blank picture") << "blank";
     QTest::addRow("noise") << "noise";
+    QTest::addRow("a picture of a few pixels") << "tiny";
 }
 
 // Nothing is placed that the coastlines do not bear out, and the note says so.
@@ -297,6 +298,9 @@ void TestAutoPlacement::refusesWhatFitsNowhere()
         s.centre = {-135, -5}; // nothing but sea within the picture
         s.kmPerPixel = 1.5;
         picture = drawTestChart(s, m_coast).picture;
+    } else if (kind == QLatin1String("tiny")) {
+        picture = QImage(5, 3, QImage::Format_Grayscale8);
+        picture.fill(0);
     } else {
         picture = QImage(1810, 1200, QImage::Format_Grayscale8);
         picture.fill(255);

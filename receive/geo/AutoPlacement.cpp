@@ -84,12 +84,12 @@ QString describe(const AutoPlacement &r)
     }
     if (!r.georef.isValid())
         return QStringLiteral("The chart's coastlines were not recognised: fix it by clicking grid points.");
-    if (q.coastSamples < AutoPlacement::MinCoastSamples)
+    if (q.coastSamples < AutoPlacement::MinCoastWidths * r.georef.width())
         return QStringLiteral("The best placement found shows too little coast to be trusted (score %1): fix it by clicking "
                               "grid points.")
             .arg(q.score, 0, 'f', 2);
-    return QStringLiteral("The best placement found is not trustworthy (score %1, below %2, lines met by chance %3): fix it "
-                          "by clicking grid points.")
+    return QStringLiteral("The best placement found is not trustworthy (score %1 where %2 is needed, and well above the %3 "
+                          "that lines met by chance give): fix it by clicking grid points.")
         .arg(q.score, 0, 'f', 2)
         .arg(AutoPlacement::MinScore, 0, 'f', 2)
         .arg(q.chance, 0, 'f', 2);
@@ -97,9 +97,9 @@ QString describe(const AutoPlacement &r)
 
 } // namespace
 
-bool AutoPlacement::trustworthy(const PlacementQuality &q)
+bool AutoPlacement::trustworthy(const PlacementQuality &q, int width)
 {
-    if (q.coastSamples < MinCoastSamples || q.score < MinScore)
+    if (q.coastSamples < MinCoastWidths * width || q.score < MinScore)
         return false;
     const double lift = q.chance < 1 ? (q.score - q.chance) / (1 - q.chance) : 0;
     return lift >= MinLift;
@@ -134,7 +134,7 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
             if (!fit)
                 continue;
             // Trustworthy first, then by score.
-            const bool trusted = AutoPlacement::trustworthy(fit->quality);
+            const bool trusted = AutoPlacement::trustworthy(fit->quality, picture.width);
             const double rank = fit->quality.score + (trusted ? 10 : 0);
             if (rank > bestRank) {
                 bestRank = rank;
@@ -144,7 +144,7 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
             if (trusted)
                 break;
         }
-        r.placed = r.georef.isValid() && AutoPlacement::trustworthy(r.quality);
+        r.placed = r.georef.isValid() && AutoPlacement::trustworthy(r.quality, picture.width);
         if (r.placed)
             break;
     }

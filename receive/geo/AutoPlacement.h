@@ -11,7 +11,7 @@
 // accepted only when
 //   - the score is at least MinScore,
 //   - it beats what lines met by chance give by MinLift of the way from chance to 1, and
-//   - the picture holds at least MinCoastSamples pixels of coastline,
+//   - the picture holds at least MinCoastWidths times its own width of coastline,
 // figures set from the placement benchmark (bench/BenchPlacement.cpp), where no wrong
 // placement reached them and nearly every right one did.
 #pragma once
@@ -37,11 +37,12 @@ struct PlacementHint {
 };
 
 struct AutoPlacement {
-    // In the benchmark, right placements scored 0.92 and more, the best placements of mirrored
-    // charts (which nowhere fit) at most 0.72 with a lift of 0.55.
-    static constexpr double MinScore = 0.80;
-    static constexpr double MinLift = 0.65;
-    static constexpr int MinCoastSamples = 300;
+    // In the benchmark, right placements scored 0.92 and more; the best placements of mirrored
+    // charts (which nowhere fit) scored at most 0.78, those above 0.7 on little coast (1,300 to
+    // 6,000 pixels of a 1,810-pixel wide picture), with a lift of at most 0.74.
+    static constexpr double MinScore = 0.85;
+    static constexpr double MinLift = 0.75;
+    static constexpr double MinCoastWidths = 1.0;
 
     bool placed = false;      // accepted: the placement can be used
     ChartGeoref georef;       // the best found (also when not accepted, for a hand fix to start from)
@@ -50,8 +51,8 @@ struct AutoPlacement {
     int searches = 0;         // the searches made, narrow to wide
     double seconds = 0;
 
-    // The rule above.
-    static bool trustworthy(const PlacementQuality &q);
+    // The rule above, for a picture `width` pixels wide.
+    static bool trustworthy(const PlacementQuality &q, int width);
 };
 
 // `stop`, when given, is asked now and then and ends the work early (not placed).

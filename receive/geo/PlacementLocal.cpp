@@ -125,7 +125,13 @@ double localSearch(const std::vector<const ChartInk::Signal *> &levels, const st
         const int stride = std::max(1, int(std::lround(0.5 * sig->factor / spacing)));
         const Affine start = *a;
         const double cx = width / 2.0, cy = height / 2.0;
-        auto f = [&](const Nudge &n) { return -signalScore(*sig, pts, stride, spacing, nudged(start, n, cx, cy, sig->factor)); };
+        // No collapsing the coastline onto a line of the chart: scale, aspect and slant stay
+        // within what a received picture can be.
+        auto f = [&](const Nudge &n) {
+            if (std::fabs(n.v[2]) > 0.5 || std::fabs(n.v[3]) > 0.7 || std::fabs(n.v[4]) > 0.05 || std::fabs(n.v[5]) > 0.3)
+                return 1e9;
+            return -signalScore(*sig, pts, stride, spacing, nudged(start, n, cx, cy, sig->factor));
+        };
         // First steps: a block, 2 % of scale and aspect, two blocks of slant over the picture's
         // height, a turn of two blocks at its edge.
         const double steps[6] = {1.0, 1.0, 0.02, 0.02, 2.0 * sig->factor / height, 2.0 * sig->factor / width};

@@ -75,6 +75,8 @@ bool project(std::vector<Point> *pts, ChartProjection projection, bool south, do
 
 // Megametres: the normal equations stay balanced against pixels.
 constexpr double Mm = 1e-6;
+constexpr double MaxSlant = 0.05;  // pixels across per line
+constexpr double MaxAspect = 2.5;  // one axis's scale over the other's
 
 bool solveAffine(const std::vector<Point> &pts, const std::vector<double> &qx, const std::vector<double> &qy,
                  const std::vector<double> &w, bool turns, Affine *a)
@@ -269,10 +271,23 @@ std::optional<RefinedPlacement> refineOn(const ChartInk &ink, std::vector<Point>
     p.offsetY = a.m[5];
     p.shear = a.m[4] != 0 ? a.m[1] / a.m[4] : 0;
     p.offsetX = a.m[2] - p.shear * p.offsetY;
+    // What no received picture is: a slant of more than a pixel in twenty lines, one axis more
+    // than two and a half times the other, a Mercator chart past 85 degrees.
+    const double ratio = p.scaleY / p.scaleX;
+    if (!(std::fabs(p.shear) <= MaxSlant) || !(ratio >= 1 / MaxAspect && ratio <= MaxAspect))
+        return std::nullopt;
     RefinedPlacement out;
     out.georef = ChartGeoref::fromParams(ink.width(), ink.height(), p);
     if (!out.georef.isValid())
         return std::nullopt;
+    if (p.projection == ChartProjection::Mercator) {
+        ChartCorners corners;
+        if (!out.georef.pictureCorners(&corners))
+            return std::nullopt;
+        for (const LonLat &c : corners.corner)
+            if (std::fabs(c.lat) > ChartGeoref::MercatorLimit)
+                return std::nullopt;
+    }
     out.cost = res.cost;
     out.quality.matched = res.matched;
     out.quality.rmsPixels = res.rms;

@@ -461,14 +461,20 @@ std::vector<SearchPose> searchPlacements(const ChartInk &ink, const Coastlines &
             hemispheres = {area.near->lat < 0};
         else
             hemispheres = {false, true};
-        for (bool south : hemispheres) {
-            PlaneSetup ps{SearchPlane(pr, south, lonRef), {}, 0, {}, 0};
-            ps.points = planePoints(ps.plane, coast, area.near, roiKm > 0 ? std::min(roiKm, 20000.0) : 20000.0);
-            if (pr != ChartProjection::Mercator)
-                ps.angleHalf = ps.plane.coneFactor() * (area.lon0 ? area.lon0Degrees : area.near ? 45.0 : 180.0) * Deg;
-            if (!ps.points.x.empty())
-                planes.push_back(std::move(ps));
-        }
+        // A Mercator plane is cut half a turn from its meridian: with nothing to centre it on,
+        // a second one cut elsewhere keeps charts across the cut whole.
+        std::vector<double> refs{lonRef};
+        if (pr == ChartProjection::Mercator && !area.near && !area.lon0)
+            refs.push_back(lonRef + 180);
+        for (bool south : hemispheres)
+            for (double ref : refs) {
+                PlaneSetup ps{SearchPlane(pr, south, ref), {}, 0, {}, 0};
+                ps.points = planePoints(ps.plane, coast, area.near, roiKm > 0 ? std::min(roiKm, 20000.0) : 20000.0);
+                if (pr != ChartProjection::Mercator)
+                    ps.angleHalf = ps.plane.coneFactor() * (area.lon0 ? area.lon0Degrees : area.near ? 45.0 : 180.0) * Deg;
+                if (!ps.points.x.empty())
+                    planes.push_back(std::move(ps));
+            }
     }
 
     // Coarse: the chart about 60 blocks wide, scales 7 % apart, turns 3 degrees apart (at 40
@@ -532,14 +538,13 @@ std::vector<SearchPose> searchPlacements(const ChartInk &ink, const Coastlines &
     std::sort(peaks.begin(), peaks.end(), [](const Peak &a, const Peak &b) { return a.score > b.score; });
 
     // The chart's middle in plane units, for telling poses apart.
-    auto middle = [&](const Peak &p, int factor, const ChartLevel &lvl, double *X, double *Y) {
+    auto middle = [&](const Peak &p, const ChartLevel &lvl, double *X, double *Y) {
         const PlaneSetup &ps = planes[p.planeIndex];
         const double u = p.ou + p.tx + lvl.w / 2.0, v = p.ov + p.ty + lvl.h / 2.0;
         const double c = std::cos(p.turn.angle), s = std::sin(p.turn.angle), a = ps.plane.apexY();
         const double xr = u / p.turn.scale, yr = -v * aspect / p.turn.scale - a; // rotated, about the apex
         *X = c * xr + s * yr;
         *Y = -s * xr + c * yr + a;
-        (void)factor;
     };
     std::vector<Peak> kept;
     const int keepA = std::max(keep * 3, 24);
@@ -547,14 +552,14 @@ std::vector<SearchPose> searchPlacements(const ChartInk &ink, const Coastlines &
         if (int(kept.size()) >= keepA)
             break;
         double X, Y;
-        middle(p, factorA, levelA, &X, &Y);
+        middle(p, levelA, &X, &Y);
         bool same = false;
         for (const Peak &q : kept) {
             if (q.planeIndex != p.planeIndex || std::fabs(std::log(q.turn.scale / p.turn.scale)) > 0.15
                 || std::fabs(q.turn.angle - p.turn.angle) > 10 * Deg)
                 continue;
             double QX, QY;
-            middle(q, factorA, levelA, &QX, &QY);
+            middle(q, levelA, &QX, &QY);
             if (std::hypot(QX - X, QY - Y) * p.turn.scale < 0.2 * levelA.w) {
                 same = true;
                 break;
@@ -578,8 +583,6 @@ std::vector<SearchPose> searchPlacements(const ChartInk &ink, const Coastlines &
             break;
         const PlaneSetup &ps = planes[p.planeIndex];
         SearchPose pose = poseOf(ps, p, factorA, aspect);
-        if (stats)
-            stats->coarse.push_back(pose);
         // The points the pose puts on the picture or near it.
         local.clear();
         gaps.clear();

@@ -54,7 +54,6 @@ struct SearchPose {
 struct SearchStats {
     int correlations = 0; // FFT correlations made
     double seconds = 0;
-    std::vector<SearchPose> coarse; // the distinct coarse poses kept, best first, with their scores
 };
 
 // The best distinct poses, best first, at most `keep`. `stop`, when given, is asked now and then
