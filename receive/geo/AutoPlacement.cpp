@@ -20,8 +20,22 @@ double greatCircleKm(const LonLat &a, const LonLat &b)
     return 6371.0 * std::acos(std::clamp(c, -1.0, 1.0));
 }
 
+// The corners read in the entry's projection, or without one in the projection they fit best.
+ChartGeoref cornersPlacement(const PlacementHint &hint, int width, int height)
+{
+    if (hint.projection)
+        return ChartGeoref::fromCorners(width, height, *hint.corners, *hint.projection, hint.facts);
+    ChartGeoref best;
+    for (ChartProjection p : {ChartProjection::Mercator, ChartProjection::PolarStereographic, ChartProjection::Lambert}) {
+        const ChartGeoref g = ChartGeoref::fromCorners(width, height, *hint.corners, p, hint.facts);
+        if (g.isValid() && (!best.isValid() || g.residual() < best.residual()))
+            best = g;
+    }
+    return best;
+}
+
 // The searches to make, narrowest first: around what the corners say, then around the station
-// in the entry's projection, then everywhere in every projection.
+// (or anywhere, without one) in the entry's projection, then in the others.
 std::vector<SearchArea> searchAreas(const PlacementHint &hint, int width, int height)
 {
     std::vector<SearchArea> areas;
@@ -30,8 +44,7 @@ std::vector<SearchArea> searchAreas(const PlacementHint &hint, int width, int he
         letter = {*hint.projection};
     const double aspect = hint.facts.pixelAspect > 0 ? hint.facts.pixelAspect : 1.0;
     if (hint.corners) {
-        const ChartGeoref g = ChartGeoref::fromCorners(width, height, *hint.corners,
-                                                       hint.projection ? *hint.projection : ChartProjection::Mercator, hint.facts);
+        const ChartGeoref g = cornersPlacement(hint, width, height);
         LonLat middle, left, right;
         if (g.isValid() && g.toLonLat(width / 2.0, height / 2.0, &middle) && g.toLonLat(0, height / 2.0, &left)
             && g.toLonLat(width, height / 2.0, &right)) {
@@ -51,9 +64,8 @@ std::vector<SearchArea> searchAreas(const PlacementHint &hint, int width, int he
             areas.push_back(a);
         }
     }
-    // Around the station (or anywhere, without one), in the entry's projection first, then in
-    // the others: a wrong or missing letter costs time, not the placement. One search per
-    // projection, so that the first trustworthy one ends the work.
+    // A wrong or missing letter costs time, not the placement. One search per projection, so
+    // that the first trustworthy one ends the work.
     std::vector<ChartProjection> order = letter;
     for (ChartProjection p : {ChartProjection::Mercator, ChartProjection::PolarStereographic, ChartProjection::Lambert})
         if (std::find(order.begin(), order.end(), p) == order.end())

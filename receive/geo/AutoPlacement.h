@@ -37,11 +37,13 @@ struct PlacementHint {
 };
 
 struct AutoPlacement {
-    // In the benchmark, right placements scored 0.92 and more; the best placements of mirrored
-    // charts (which nowhere fit) scored at most 0.78, those above 0.7 on little coast (1,300 to
-    // 6,000 pixels of a 1,810-pixel wide picture), with a lift of at most 0.74.
+    // In the benchmark, right placements scored 0.92 and more with a lift of 0.90 and more; the
+    // best placements of mirrored charts (which nowhere fit) scored up to 0.85 on a chart dense
+    // with lines (chance 0.38) and reached a lift of at most 0.77, and those above 0.7 on
+    // charts of plenty of lines showed little coast (1,300 to 6,000 pixels of a picture 1,810
+    // wide).
     static constexpr double MinScore = 0.85;
-    static constexpr double MinLift = 0.75;
+    static constexpr double MinLift = 0.85;
     static constexpr double MinCoastWidths = 1.0;
 
     bool placed = false;      // accepted: the placement can be used
