@@ -100,7 +100,7 @@ int main(int argc, char **argv)
 
         MapChartLayer layer;
         layer.addChart(QStringLiteral("bench"), picture, placed);
-        const orvane::MapLayerHook hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, vp); };
+        const orvane::MapLayerHook hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, orvane::viewTransformOf(vp)); };
         orvane::OverlayState overlay;
         std::vector<double> plain, with, warp;
         for (int run = 0; run < 15; ++run) {
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
             QPoint at;
             const QList<QImage> halves = ChartWarp::makeHalves(picture);
             t.restart();
-            const QImage a3 = ChartWarp(v, placed, picture, &halves).render(1.0, &at);
+            const QImage a3 = ChartWarp(orvane::viewTransformOf(v), placed, picture, &halves).render(1.0, &at);
             warp.push_back(t.ms());
             if (run == 0 && !saveDir.isEmpty()) {
                 QDir().mkpath(saveDir);

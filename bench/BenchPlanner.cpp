@@ -1,5 +1,6 @@
 // Planning a 24-hour window for a 1,000-point route over the shipped data. Target: < 50 ms.
 #include "Planner.h"
+#include "ScheduleFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,10 @@ using namespace orvane;
 
 namespace {
 
-const PlanData &shippedData()
+const ScheduleFiles &shippedData()
 {
-    static PlanData data = [] {
-        PlanData d;
+    static ScheduleFiles data = [] {
+        ScheduleFiles d;
         QString error;
         if (!d.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error))
             qFatal("%s", qPrintable(error));
@@ -36,11 +37,11 @@ PlanRequest passage()
 
 void planRoute(benchmark::State &state)
 {
-    const PlanData &data = shippedData();
+    const ScheduleFiles &data = shippedData();
     const PlanRequest request = passage();
     int covering = 0;
     for (auto _ : state) {
-        const Plan plan = makePlan(data, request);
+        const Plan plan = makePlan(data.schedule, request);
         covering = int(plan.covering.size());
         benchmark::DoNotOptimize(covering);
     }

@@ -4,7 +4,7 @@
 
 #include "CaptureParts.h"
 #include "FaxImage.h"
-#include "PlanData.h"
+#include "ScheduleFiles.h"
 
 #include <QList>
 
@@ -29,9 +29,9 @@ inline ListRecord captureEntry(int time, const QByteArray &contents, bool corner
 // ALPHA (assigned frequencies, dial 1.9 kHz lower): 0230 SURFACE ANALYSIS, 0243 WAVE
 // ANALYSIS, 1430 SURFACE ANALYSIS. BRAVO (carriers listed), 90/288: 0235 ICE CHART, 1200
 // SEA STATE (no corners), 2350 SURFACE PROGNOSIS.
-inline PlanData captureData()
+inline ScheduleFiles captureData()
 {
-    PlanData d;
+    ScheduleFiles d;
     FrameRecord alpha;
     alpha.setStationName("ALPHA, NORTH SEA");
     alpha.setLongitude(600);
@@ -74,6 +74,7 @@ inline PlanData captureData()
     d.entries.append(ice);
     d.entries.append(captureEntry(1200, "SEA STATE", false));
     d.entries.append(captureEntry(2350, "SURFACE PROGNOSIS"));
+    d.makeSchedule();
     return d;
 }
 

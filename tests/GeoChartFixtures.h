@@ -8,6 +8,7 @@
 #include "MapDrawing.h"
 #include "MapPalette.h"
 #include "MapRender.h"
+#include "MapViewTransform.h"
 #include "MapViewport.h"
 #include "WorldMapData.h"
 
@@ -239,7 +240,7 @@ inline Alignment alignmentOnMap(const ShippedMap &map, const QImage &picture, co
     QImage with = land;
     {
         QPainter painter(&with);
-        orvane::geo::ChartWarp(v, placed, picture).draw(painter, 1.0);
+        orvane::geo::ChartWarp(orvane::viewTransformOf(v), placed, picture).draw(painter, 1.0);
     }
     if (shown)
         *shown = with;

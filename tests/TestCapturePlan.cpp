@@ -190,11 +190,11 @@ void TestCapturePlan::rules()
     route.close();
     if (watch.kind == WatchKind::Route)
         watch.routeFile = dir.filePath(watch.routeFile);
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     WatchList list;
     list.items << watch;
     QStringList problems;
-    QTEST(summary(planCaptures(data, list, kDayStart, 24, &problems)), "expected");
+    QTEST(summary(planCaptures(data.schedule, list, kDayStart, 24, &problems)), "expected");
     QCOMPARE(problems.isEmpty(), QTest::currentDataTag() != QLatin1String("route file missing"));
 }
 
@@ -221,7 +221,7 @@ void TestCapturePlan::frequencyAndDial()
     QFETCH(int, time);
     QFETCH(int, wanted);
     QFETCH(bool, noRule);
-    PlanData data = captureData();
+    ScheduleFiles data = captureData();
     if (noRule) {
         FrameRecord f = *data.stations.at(station);
         f.setNotes("ON AIR - TEST");
@@ -229,9 +229,10 @@ void TestCapturePlan::frequencyAndDial()
         FrameRecord a = *captureData().stations.at(0);
         data.stations.appendRecord(a);
         data.stations.appendRecord(f);
+        data.makeSchedule();
     }
     PlannedCapture c;
-    chooseFrequency(data, *data.stations.at(station), time / 100 * 60 + time % 100, wanted, &c);
+    chooseFrequency(data.schedule, data.schedule.stations[station], time / 100 * 60 + time % 100, wanted, &c);
     QTEST(c.frequencyHz, "frequency");
     QTEST(c.dialHz, "dial");
     QCOMPARE(c.dialRuleKnown, !noRule);
@@ -239,12 +240,12 @@ void TestCapturePlan::frequencyAndDial()
 
 void TestCapturePlan::overlapsEarlierWins()
 {
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     WatchList list;
     list.items << item(WatchKind::Contents, QStringLiteral("BRAVO")) << item(WatchKind::Contents, QStringLiteral("ALPHA"))
                << item(WatchKind::Entry, QStringLiteral("BRAVO"), 2350, QStringLiteral("SURFACE PROGNOSIS")); // twice asked, once captured
     // From 0100 to 0100 next day: the prognosis at 2350 runs past midnight into nothing.
-    const QList<PlannedCapture> plan = planCaptures(data, list, kDayStart.addSecs(3600), 24);
+    const QList<PlannedCapture> plan = planCaptures(data.schedule, list, kDayStart.addSecs(3600), 24);
     QCOMPARE(summary(plan), (QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"), QStringLiteral("0243 ALPHA"),
                                          QStringLiteral("1200 BRAVO"), QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")}));
     QVERIFY2(plan[1].missedReason.contains(QLatin1String("ALPHA, NORTH SEA 0230 SURFACE ANALYSIS")), qPrintable(plan[1].missedReason));
@@ -261,12 +262,12 @@ void TestCapturePlan::overlapsEarlierWins()
 
 void TestCapturePlan::shippedBoston()
 {
-    PlanData data;
+    ScheduleFiles data;
     QString error;
     QVERIFY2(data.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error), qPrintable(error));
     WatchList list;
     list.items << item(WatchKind::Contents, QStringLiteral("BOSTON"), -1, QStringLiteral("SURFACE ANALYSIS"));
-    const QList<PlannedCapture> plan = planCaptures(data, list, kDayStart, 24);
+    const QList<PlannedCapture> plan = planCaptures(data.schedule, list, kDayStart, 24);
     QVERIFY(!plan.isEmpty());
     const PlannedCapture &first = plan.first();
     QCOMPARE(first.stationName, QStringLiteral("BOSTON, MASSACHUSETTS"));

@@ -91,7 +91,7 @@ private slots:
 void TestCaptureScheduler::simulatedDay()
 {
     QTemporaryDir dir;
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
     QList<QDateTime> armedAt;
     CaptureScheduler::Parts parts;
@@ -102,7 +102,7 @@ void TestCaptureScheduler::simulatedDay()
         armedAt << clock.nowUtc();
         return std::make_unique<FakeDecoder>(rate);
     };
-    CaptureScheduler scheduler(data, twoStations(), parts);
+    CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; run.lines << eventLine(e); };
 
@@ -155,10 +155,10 @@ void TestCaptureScheduler::simulatedDay()
 void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
 {
     QTemporaryDir dir;
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), nullptr, kRate};
-    CaptureScheduler scheduler(data, twoStations(), parts);
+    CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
     const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
@@ -173,7 +173,7 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     QCOMPARE(pictures[0].ended, QStringLiteral("stopped"));
     QVERIFY(run.of(CaptureEventKind::Saved).at(0).text.contains(QLatin1String("30 lines, incomplete")));
     // Stopped while armed but before anything came: nothing saved.
-    CaptureScheduler again(data, twoStations(), parts);
+    CaptureScheduler again(data.schedule, twoStations(), parts);
     again.onEvent = [&](const CaptureEvent &e) { run.events << e; };
     clock.set(start.addSecs(-60));
     again.tick();
@@ -186,11 +186,11 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
 void TestCaptureScheduler::dummyRigGetsTheDial()
 {
     QTemporaryDir dir;
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
     HamlibRig rig(RigSettings{1, QString(), 0});
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate};
-    CaptureScheduler scheduler(data, twoStations(), parts);
+    CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
     runDay(scheduler, clock, {}, kDayStart, 24 * 3600);
@@ -211,13 +211,13 @@ void TestCaptureScheduler::dummyRigGetsTheDial()
 void TestCaptureScheduler::failingRigStillCaptures()
 {
     QTemporaryDir dir;
-    const PlanData data = captureData();
+    const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
     HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800}); // an FT-817 on a port that is not there
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate};
     WatchList list = twoStations();
     list.items.removeLast();
-    CaptureScheduler scheduler(data, list, parts);
+    CaptureScheduler scheduler(data.schedule, list, parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
     const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);

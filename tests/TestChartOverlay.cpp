@@ -122,8 +122,8 @@ void TestChartOverlay::gridFollowsTheExactMapping()
     orvane::MapViewport v = viewportFilledBy(g);
     v.setView(std::min(v.homeScale(), v.scale() * zoom), v.offsetX(), v.offsetY());
     QPoint atGrid, atExact;
-    const QImage grid = ChartWarp(v, g, picture).render(1.0, &atGrid);
-    ChartWarp exact(v, g, picture);
+    const QImage grid = ChartWarp(orvane::viewTransformOf(v), g, picture).render(1.0, &atGrid);
+    ChartWarp exact(orvane::viewTransformOf(v), g, picture);
     exact.setGridStep(1);
     const QImage every = exact.render(1.0, &atExact);
     QVERIFY(!grid.isNull());
@@ -158,7 +158,7 @@ void TestChartOverlay::drawnBetweenLandAndOverlays()
     g.pictureCorners(&c);
     for (int k = 0; k < 4; ++k)
         overlay.chart.setCorner(k + 1, int(std::lround(c.corner[k].lon * 60)), int(std::lround(-c.corner[k].lat * 60)));
-    const auto hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, vp); };
+    const auto hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, orvane::viewTransformOf(vp)); };
     const QImage with = orvane::Draw(v, data, regions, overlay, {}, nullptr, hook).image;
     // The pane's centre is inside the chart: black. The outline's colour is somewhere on screen.
     QCOMPARE(QColor(with.pixel(v.width() / 2, v.height() / 2)), QColor(Qt::black));

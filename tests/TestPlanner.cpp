@@ -36,9 +36,9 @@ const QList<int> kRectangle{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100};
 
 // A small data set: an active station with three frequencies and four charts, a ceased
 // station, an uncertain one.
-PlanData smallSet()
+ScheduleFiles smallSet()
 {
-    PlanData d;
+    ScheduleFiles d;
     FrameRecord active;
     active.setStationName("ACTIVE");
     active.setLongitude(600);
@@ -79,6 +79,7 @@ PlanData smallSet()
     d.entries.append(chart(2400, {}, 0, "SOUTHERN HEMISPHERE"));
     d.entries.append(chart(2345, kRectangle)); // the ceased station's
     d.entries.append(chart(2350, kRectangle)); // the uncertain station's
+    d.makeSchedule();
     return d;
 }
 
@@ -218,12 +219,12 @@ private Q_SLOTS:
 
     void planAcrossMidnight()
     {
-        const PlanData data = smallSet();
+        const ScheduleFiles data = smallSet();
         PlanRequest request;
         request.route << *parsePosition(QStringLiteral("10S10E"));
         request.from = QDateTime(QDate(2026, 12, 15), QTime(23, 0), Qt::UTC);
         request.hours = 14;
-        const Plan plan = makePlan(data, request);
+        const Plan plan = makePlan(data.schedule, request);
         // The ceased station's 2345 is never listed; the uncertain station's 2350 is, marked.
         QCOMPARE(times(plan.covering), (QStringList{"15 23:30", "15 23:50", "16 00:00", "16 00:30", "16 12:00"}));
         QCOMPARE(plan.covering[1].status, StationStatus::Uncertain);
@@ -238,25 +239,25 @@ private Q_SLOTS:
 
     void routeListsEachChartOnceWithItsPoints()
     {
-        const PlanData data = smallSet();
+        const ScheduleFiles data = smallSet();
         PlanRequest request;
         for (const char *p : {"60N0E", "50N0E", "10S10E", "40S10E"}) // outside, inside, inside, outside
             request.route << *parsePosition(QLatin1String(p));
         request.from = QDateTime(QDate(2026, 12, 15), QTime(11, 0), Qt::UTC);
         request.hours = 2;
-        const Plan plan = makePlan(data, request);
+        const Plan plan = makePlan(data.schedule, request);
         QCOMPARE(plan.covering.size(), 1);
         QCOMPARE(plan.covering[0].coveredPoints, (QList<int>{1, 2}));
     }
 
     void icsReadsBack()
     {
-        const PlanData data = smallSet();
+        const ScheduleFiles data = smallSet();
         PlanRequest request;
         request.route << *parsePosition(QStringLiteral("10S10E"));
         request.from = QDateTime(QDate(2026, 12, 15), QTime(23, 0), Qt::UTC);
         request.hours = 2;
-        const Plan plan = makePlan(data, request);
+        const Plan plan = makePlan(data.schedule, request);
         const QByteArray ics = formatPlanIcs(data, plan, 15);
         icalcomponent *calendar = icalparser_parse_string(ics.constData());
         QVERIFY(calendar);
@@ -276,7 +277,7 @@ private Q_SLOTS:
     void commandLine()
     {
         QTemporaryDir dir;
-        const PlanData data = smallSet();
+        const ScheduleFiles data = smallSet();
         auto bytes = [](auto begin, int count, int size) { return QByteArray(reinterpret_cast<const char *>(begin), count * size); };
         QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/SCHFRAMESET.DAT")), bytes(data.stations.at(0), data.stations.Count(), FrameRecord::Size)));
         QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/schfrqset.dat")), bytes(data.frequencies.at(0), data.frequencies.Count(), FrqRecord::Size)));

@@ -112,6 +112,36 @@ private slots:
         QVERIFY(menu.actions().isEmpty());
     }
 
+    // Beside the program first (the build tree, the per-user install), then the installation's
+    // private folder; a missing file is named where the installation would keep it.
+    void moduleFileIsFound_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("installedDir");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("beside the program") << QStringList{"bin/OrvaneReceive.so"} << "../lib/orvane" << "bin/OrvaneReceive.so";
+        QTest::newRow("beside wins") << QStringList{"bin/OrvaneReceive.so", "lib/orvane/OrvaneReceive.so"} << "../lib/orvane"
+                                     << "bin/OrvaneReceive.so";
+        QTest::newRow("installed") << QStringList{"lib/orvane/OrvaneReceive.so"} << "../lib/orvane" << "lib/orvane/OrvaneReceive.so";
+        QTest::newRow("missing") << QStringList{} << "../lib/orvane" << "lib/orvane/OrvaneReceive.so";
+        QTest::newRow("no installed folder") << QStringList{"lib/orvane/OrvaneReceive.so"} << "" << "bin/OrvaneReceive.so";
+    }
+
+    void moduleFileIsFound()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, installedDir);
+        QFETCH(QString, found);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+        for (const QString &file : present) {
+            QVERIFY(QDir(dir.path()).mkpath(QFileInfo(file).path()));
+            QFile f(dir.filePath(file));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(findReceiveModule(dir.filePath(QStringLiteral("bin")), installedDir), dir.filePath(found));
+    }
+
     // The test program has no module file beside it: the menu says so once, and nothing breaks.
     void windowWithoutTheModule()
     {

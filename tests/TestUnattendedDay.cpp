@@ -74,7 +74,7 @@ private slots:
 void TestUnattendedDay::simulatedDay()
 {
     QTemporaryDir dir;
-    PlanData data = captureData();
+    ScheduleFiles data = captureData();
     ListRecord seaState = *data.entries.at(4);
     seaState.setRpm(0); // BRAVO's own 90/288
     seaState.setIoc(0);
@@ -82,6 +82,7 @@ void TestUnattendedDay::simulatedDay()
     for (int i = 0; i < data.entries.Count(); ++i)
         entries.append(i == 4 ? seaState : *data.entries.at(i));
     data.entries = entries;
+    data.makeSchedule();
 
     const auto at = [](int h, int m) { return kDayStart.addSecs(h * 3600 + m * 60); };
     Air air;
@@ -100,7 +101,7 @@ void TestUnattendedDay::simulatedDay()
     list.items << alpha << bravo;
 
     ManualClock clock(kDayStart);
-    CaptureScheduler scheduler(data, list, {&clock, faxDecoderFactory(), dir.path(), nullptr, kRate});
+    CaptureScheduler scheduler(data.schedule, list, {&clock, faxDecoderFactory(), dir.path(), nullptr, kRate});
     QList<CaptureEvent> events;
     scheduler.onEvent = [&](const CaptureEvent &e) { events << e; };
     std::vector<float> block(kRate);

@@ -1,6 +1,7 @@
 // The watch list dialog, offscreen: the selected entry added from the form, the next captures
 // with countdowns that run on the clock, an item switched off, the settings saved on OK.
 #include "CaptureParts.h"
+#include "ScheduleFiles.h"
 #include "Cp1252.h"
 #include "WatchListDialog.h"
 
@@ -21,7 +22,7 @@ private slots:
 
 void TestWatchListDialog::addWatchAndSave()
 {
-    PlanData data;
+    ScheduleFiles data;
     QString error;
     QVERIFY2(data.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error), qPrintable(error));
     const ListRecord *entry = nullptr;
@@ -34,7 +35,7 @@ void TestWatchListDialog::addWatchAndSave()
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
     ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC));
-    WatchListDialog dialog(ini, data, QStringLiteral("BOSTON, MASSACHUSETTS"), entry, clock);
+    WatchListDialog dialog(ini, data.schedule, QStringLiteral("BOSTON, MASSACHUSETTS"), entry, clock);
     dialog.show();
 
     // The selected entry, on the frequency the form offers first after "best on the air".

@@ -59,7 +59,7 @@ struct Pane {
     {
         const QByteArray hdr = map.hdr(), win = map.win(), lin = map.lin();
         const WorldMapData data(hdr, win, lin);
-        const RegionTable regions(g_regionTable);
+        const RegionTable regions(view.regionTable());
         return Draw(view.viewport(), data, regions, OverlayState()).image;
     }
 

@@ -14,6 +14,10 @@
 #   libtiff-dev zlib1g-dev       the GeoTIFF's image, the PNG text tags of received charts
 #   fonts-liberation             the dialog fonts' stand-ins
 #   desktop-file-utils           desktop-file-validate in the install tests
+#   appstream groff-base         appstreamcli and groff: the installed metainfo and manual pages tested
+#   scdoc                        the manual pages, written in its plain source form (packaging/man)
+#   qt6-svg-dev                  orvane-icon writes the scalable menu icon (QSvgGenerator)
+#   dpkg-dev file                cpack -G DEB: dpkg-shlibdeps computes the package's dependencies
 #   xvfb xauth x11-utils         Xvfb, xdpyinfo, xwininfo, xprop for a headless run.sh
 #   imagemagick openbox          import for the screenshot, a window manager
 #   chromium                     the tests render the capture service's page in a real browser
@@ -24,6 +28,7 @@ ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-de
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES appstream groff-base scdoc qt6-svg-dev dpkg-dev file"
 # missing_packages PKG...: prints the ones not installed, one line.
 missing_packages() {
   local missing=() p

@@ -146,14 +146,17 @@ QImage UninstallBanner(double ratio)
     return image;
 }
 
+void drawProgramIcon(QPainter &p, qreal size)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kNight);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+    drawMast(p, QPointF(size * 0.35, size * 0.92), size * 0.8);
+}
+
 QIcon ProgramIcon()
 {
-    return drawnIcon([](QPainter &p, qreal size) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(kNight);
-        p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        drawMast(p, QPointF(size * 0.35, size * 0.92), size * 0.8);
-    });
+    return drawnIcon(drawProgramIcon);
 }
 
 } // namespace orvane

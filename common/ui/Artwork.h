@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QImage>
 
+class QPainter;
+
 namespace orvane {
 
 // At a `ratio` above 1 a banner has that many device pixels per pixel of its size, drawn finer,
@@ -12,5 +14,8 @@ namespace orvane {
 QImage InstallBanner(double ratio = 1.0);
 QImage UninstallBanner(double ratio = 1.0);
 QIcon ProgramIcon();
+// The program icon's picture on a square of `size` pixels, for any paint device (the icon
+// files of every size and the scalable one are drawn by it).
+void drawProgramIcon(QPainter &p, qreal size);
 
 } // namespace orvane

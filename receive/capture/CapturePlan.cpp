@@ -1,66 +1,45 @@
 #include "CapturePlan.h"
 
-#include "Cp1252.h"
 #include "Planner.h"
+#include "StationLookup.h"
 
 #include <algorithm>
 
 namespace orvane {
 namespace {
 
-bool validClock(int hhmm)
-{
-    return hhmm >= 0 && hhmm <= 2400 && hhmm % 100 < 60;
-}
-
-bool stationMatches(const FrameRecord &station, const QString &wanted)
-{
-    if (wanted.isEmpty())
-        return true;
-    const QString name = fromCp1252(station.stationName()).trimmed();
-    // "BOSTON" names "BOSTON, MASSACHUSETTS"; a whole name names only itself.
-    return name.compare(wanted, Qt::CaseInsensitive) == 0
-        || (name.startsWith(wanted, Qt::CaseInsensitive) && !name.at(wanted.size()).isLetterOrNumber());
-}
-
-QString contentsOf(const ListRecord &entry)
-{
-    return fromCp1252(entry.contents()).simplified();
-}
-
 // Seconds from this entry to the station's next one (across midnight), capped.
-int expectedSeconds(const PlanData &data, const FrameRecord &station, int minute)
+int expectedSeconds(const Schedule &schedule, const ScheduleStation &station, int minute)
 {
     int best = kMaxChartSeconds;
-    const qint64 first = std::max<qint64>(station.firstEntry(), 0);
-    const qint64 last = std::min<qint64>({station.lastEntry(), data.entries.Count() - 1, first + 4095});
-    for (qint64 n = first; n <= last; ++n) {
-        const ListRecord &e = *data.entries.at(int(n));
-        if (!validClock(e.time()))
+    const Schedule::Range range = schedule.entriesOf(station);
+    for (int n = range.first; n <= range.last; ++n) {
+        const ScheduleEntry &e = schedule.entries[n];
+        if (!validClock(e.timeHhmm))
             continue;
-        int gap = (minutesOfDay(e.time()) - minute + 1440) % 1440;
+        int gap = (minutesOfDay(e.timeHhmm) - minute + 1440) % 1440;
         if (gap > 0)
             best = std::min(best, gap * 60);
     }
     return best;
 }
 
-PlannedCapture makeCapture(const PlanData &data, int s, int n, const QDateTime &when, int item, int wantedHz)
+PlannedCapture makeCapture(const Schedule &schedule, int s, int n, const QDateTime &when, int item, int wantedHz)
 {
-    const FrameRecord &station = *data.stations.at(s);
-    const ListRecord &entry = *data.entries.at(n);
-    const int minute = minutesOfDay(entry.time()) % 1440;
+    const ScheduleStation &station = schedule.stations[s];
+    const ScheduleEntry &entry = schedule.entries[n];
+    const int minute = minutesOfDay(entry.timeHhmm) % 1440;
     PlannedCapture c;
     c.when = when;
     c.station = s;
     c.entry = n;
     c.watchItem = item;
-    c.stationName = fromCp1252(station.stationName()).trimmed();
-    c.contents = contentsOf(entry);
+    c.stationName = station.name;
+    c.contents = entry.contents;
     c.rpm = entryRpm(station, entry);
     c.ioc = entryIoc(station, entry);
-    c.expectedSeconds = expectedSeconds(data, station, minute);
-    chooseFrequency(data, station, minute, wantedHz, &c);
+    c.expectedSeconds = expectedSeconds(schedule, station, minute);
+    chooseFrequency(schedule, station, minute, wantedHz, &c);
     return c;
 }
 
@@ -76,36 +55,20 @@ QString PlannedCapture::title() const
     return QStringLiteral("%1 %2 %3").arg(stationName, when.toString(QStringLiteral("HHmm")), contents);
 }
 
-int entryRpm(const FrameRecord &station, const ListRecord &entry)
+void chooseFrequency(const Schedule &schedule, const ScheduleStation &station, int minute, int wantedHz, PlannedCapture *c)
 {
-    static const int known[] = {60, 90, 100, 120, 180, 240};
-    for (int v : {entry.rpm(), station.scheduleRpm()})
-        if (std::find(std::begin(known), std::end(known), v) != std::end(known))
-            return v;
-    return 120;
-}
-
-int entryIoc(const FrameRecord &station, const ListRecord &entry)
-{
-    for (int v : {entry.ioc(), station.scheduleIoc()})
-        if (v == 576 || v == 288)
-            return v;
-    return 576;
-}
-
-void chooseFrequency(const PlanData &data, const FrameRecord &station, int minute, int wantedHz, PlannedCapture *c)
-{
-    const QList<OnAirFrequency> onAir = onAirFrequencies(data, station, minute);
+    const QList<OnAirFrequency> onAir = onAirFrequencies(schedule, station, minute);
     const OnAirFrequency *pick = nullptr;
     OnAirFrequency chosen;
     if (wantedHz > 0) {
         // The user's choice stands even outside its listed hours: they may know better.
-        for (int i = 0; i < station.usableFrqCount() && !pick; ++i)
-            if (const FrqRecord *f = data.frequencies.at(station.frqRecord(i)); f && f->frequency() == wantedHz) {
+        for (int i = 0; i < station.frequencies.size() && !pick; ++i)
+            if (const ScheduleFrequency *f = schedule.frequency(station.frequencies[i]); f && f->frequencyHz == wantedHz) {
                 chosen.frequencyHz = wantedHz;
-                chosen.callSign = f->callSign().trimmed();
-                const int offset = usbDialOffsetHz(station.notes());
-                chosen.dialHz = offset >= 0 ? wantedHz - offset : -1;
+                chosen.callSign = f->callSign;
+                const UsbDial dial = usbDial(wantedHz, station.dialOffsetHz);
+                chosen.dialHz = dial.hz;
+                chosen.dialAssumed = dial.assumed;
                 pick = &chosen;
             }
     }
@@ -122,9 +85,9 @@ void chooseFrequency(const PlanData &data, const FrameRecord &station, int minut
             if (f->hoursUnknown)
                 break;
             bool limited = false;
-            for (int i = 0; i < station.usableFrqCount(); ++i)
-                if (const FrqRecord *r = data.frequencies.at(station.frqRecord(i)); r && r->frequency() == f->frequencyHz)
-                    limited = !(minutesOfDay(r->timeFrom()) == 0 && minutesOfDay(r->timeTo()) == 1440);
+            for (int index : station.frequencies)
+                if (const ScheduleFrequency *r = schedule.frequency(index); r && r->frequencyHz == f->frequencyHz)
+                    limited = !(minutesOfDay(r->fromHhmm) == 0 && minutesOfDay(r->toHhmm) == 1440);
             if (limited) {
                 pick = f;
                 break;
@@ -142,11 +105,11 @@ void chooseFrequency(const PlanData &data, const FrameRecord &station, int minut
     }
     c->frequencyHz = pick->frequencyHz;
     c->callSign = pick->callSign;
-    c->dialRuleKnown = pick->dialHz >= 0;
-    c->dialHz = c->dialRuleKnown ? pick->dialHz : pick->frequencyHz - kDefaultDialOffsetHz;
+    c->dialRuleKnown = !pick->dialAssumed;
+    c->dialHz = pick->dialHz;
 }
 
-QList<PlannedCapture> planCaptures(const PlanData &data, const WatchList &list, const QDateTime &fromTime, int hours,
+QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &fromTime, int hours,
                                    QStringList *problems)
 {
     const QDateTime from = fromTime.toUTC();
@@ -156,6 +119,7 @@ QList<PlannedCapture> planCaptures(const PlanData &data, const WatchList &list, 
         const WatchItem &item = list.items[i];
         if (!item.enabled)
             continue;
+        const QList<int> named = stationsNamed(schedule, item.station);
         if (item.kind == WatchKind::Position || item.kind == WatchKind::Route) {
             PlanRequest request;
             QString error;
@@ -166,37 +130,34 @@ QList<PlannedCapture> planCaptures(const PlanData &data, const WatchList &list, 
             }
             request.from = from;
             request.hours = hours;
-            const Plan plan = makePlan(data, request);
+            const Plan plan = makePlan(schedule, request);
             for (const Broadcast &b : plan.covering) {
-                const FrameRecord &station = *data.stations.at(b.station);
-                if (!stationMatches(station, item.station))
+                if (!named.contains(b.station))
                     continue;
-                if (!item.contents.isEmpty() && !contentsOf(*data.entries.at(b.entry)).contains(item.contents, Qt::CaseInsensitive))
+                if (!item.contents.isEmpty() && !schedule.entries[b.entry].contents.contains(item.contents, Qt::CaseInsensitive))
                     continue;
-                all << makeCapture(data, b.station, b.entry, b.when, i, item.frequencyHz);
+                all << makeCapture(schedule, b.station, b.entry, b.when, i, item.frequencyHz);
             }
             continue;
         }
-        for (int s = 0; s < data.stations.Count(); ++s) {
-            const FrameRecord &station = *data.stations.at(s);
-            if (!stationMatches(station, item.station) || statusFromNotes(station.notes()) == StationStatus::Ceased)
+        for (int s : named) {
+            const ScheduleStation &station = schedule.stations[s];
+            if (station.status == StationStatus::Ceased)
                 continue;
-            const qint64 first = std::max<qint64>(station.firstEntry(), 0);
-            const qint64 last = std::min<qint64>({station.lastEntry(), data.entries.Count() - 1, first + 4095});
-            for (qint64 n = first; n <= last; ++n) {
-                const ListRecord &entry = *data.entries.at(int(n));
-                if (!validClock(entry.time()))
+            const Schedule::Range range = schedule.entriesOf(station);
+            for (int n = range.first; n <= range.last; ++n) {
+                const ScheduleEntry &entry = schedule.entries[n];
+                if (!validClock(entry.timeHhmm))
                     continue;
-                const QString contents = contentsOf(entry);
                 if (item.kind == WatchKind::Entry
-                        ? (entry.time() != item.time || contents.compare(item.contents.simplified(), Qt::CaseInsensitive) != 0)
-                        : (!item.contents.isEmpty() && !contents.contains(item.contents, Qt::CaseInsensitive)))
+                        ? (entry.timeHhmm != item.time || entry.contents.compare(item.contents.simplified(), Qt::CaseInsensitive) != 0)
+                        : (!item.contents.isEmpty() && !entry.contents.contains(item.contents, Qt::CaseInsensitive)))
                     continue;
-                const int minute = minutesOfDay(entry.time());
+                const int minute = minutesOfDay(entry.timeHhmm);
                 for (QDate day = from.date().addDays(-1); day <= until.date(); day = day.addDays(1)) {
                     const QDateTime at = QDateTime(day, QTime(0, 0), Qt::UTC).addSecs(qint64(minute) * 60);
                     if (at >= from && at < until)
-                        all << makeCapture(data, s, int(n), at, i, item.frequencyHz);
+                        all << makeCapture(schedule, s, n, at, i, item.frequencyHz);
                 }
             }
         }

@@ -3,7 +3,7 @@
 // broadcast wins, the other is kept as missed with the reason).
 #pragma once
 
-#include "PlanData.h"
+#include "Schedule.h"
 #include "WatchList.h"
 
 #include <QDateTime>
@@ -14,13 +14,11 @@ namespace orvane {
 
 // A chart longer than this is not expected from the schedule alone.
 inline constexpr int kMaxChartSeconds = 20 * 60;
-// The dial offset taken when a station's notes give no rule: lists normally give assigned frequencies.
-inline constexpr int kDefaultDialOffsetHz = 1900;
 
 struct PlannedCapture {
     QDateTime when; // broadcast start, UTC
-    int station = 0; // record number in the station file
-    int entry = 0;   // record number in the schedule file
+    int station = 0; // index into Schedule::stations (the record number in the station file)
+    int entry = 0;   // index into Schedule::entries
     int watchItem = 0;
     QString stationName;
     QString contents;
@@ -38,18 +36,15 @@ struct PlannedCapture {
     QString title() const; // "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"
 };
 
-// RPM and IOC of an entry: its own values, else the station's, else 120 / 576.
-int entryRpm(const FrameRecord &station, const ListRecord &entry);
-int entryIoc(const FrameRecord &station, const ListRecord &entry);
-
-// Captures whose broadcast starts in [from, from + hours), by time. Items that cannot be
-// resolved (a route file missing, a position that is none) add a line to `problems`.
-QList<PlannedCapture> planCaptures(const PlanData &data, const WatchList &list, const QDateTime &from, int hours,
+// Captures whose broadcast starts in [from, from + hours), by time. An item's station text
+// names stations by the one rule of StationLookup.h. Items that cannot be resolved (a route
+// file missing, a position that is none) add a line to `problems`.
+QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &from, int hours,
                                    QStringList *problems = nullptr);
 
 // The chosen frequency for a broadcast at `minute` of the day: `wantedHz` when the station has
 // it, else the best on the air (see the source). Fills frequency, dial and call sign.
-void chooseFrequency(const PlanData &data, const FrameRecord &station, int minute, int wantedHz, PlannedCapture *capture);
+void chooseFrequency(const Schedule &schedule, const ScheduleStation &station, int minute, int wantedHz, PlannedCapture *capture);
 
 // "in 2h05m" / "in 4m10s" / "now"
 QString countdownText(const QDateTime &now, const QDateTime &when);

@@ -12,8 +12,8 @@
 
 namespace orvane {
 
-CaptureRunner::CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
-    : QObject(parent), m_data(data), m_options(std::move(options)), m_clock(clock)
+CaptureRunner::CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
+    : QObject(parent), m_schedule(schedule), m_options(std::move(options)), m_clock(clock)
 {
 }
 
@@ -74,7 +74,7 @@ bool CaptureRunner::start(QString *error)
     if (m_list.settings.rig.model > 0)
         m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
     CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate()};
-    m_scheduler = std::make_unique<CaptureScheduler>(m_data, m_list, parts);
+    m_scheduler = std::make_unique<CaptureScheduler>(m_schedule, m_list, parts);
     m_scheduler->onEvent = [this](const CaptureEvent &e) {
         log(eventKindName(e.kind), e.text);
         if (e.kind == CaptureEventKind::Saved)

@@ -31,7 +31,7 @@ struct CaptureRunnerOptions {
 class CaptureRunner : public QObject {
     Q_OBJECT
 public:
-    CaptureRunner(const PlanData &data, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
+    CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
     ~CaptureRunner() override;
 
     // False with *error when the captures cannot run: the picture folder cannot be written,
@@ -57,7 +57,7 @@ private:
     bool startInput(QString *error);
     void log(const QString &kind, const QString &text);
 
-    const PlanData &m_data;
+    const Schedule &m_schedule;
     CaptureRunnerOptions m_options;
     const Clock &m_clock;
     WatchList m_list;

@@ -1,6 +1,6 @@
 #include "CaptureScheduler.h"
 
-#include "Cp1252.h"
+#include "AreaCorners.h"
 
 namespace orvane {
 namespace {
@@ -40,8 +40,8 @@ QString eventLine(const CaptureEvent &e)
     return e.at.toString(Qt::ISODate) + QLatin1Char(' ') + eventKindName(e.kind) + QLatin1Char(' ') + e.text;
 }
 
-CaptureScheduler::CaptureScheduler(const PlanData &data, WatchList list, Parts parts)
-    : m_data(data), m_list(std::move(list)), m_parts(std::move(parts))
+CaptureScheduler::CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts)
+    : m_schedule(schedule), m_list(std::move(list)), m_parts(std::move(parts))
 {
 }
 
@@ -59,7 +59,7 @@ int CaptureScheduler::currentLines() const
 void CaptureScheduler::refreshPlan(const QDateTime &now)
 {
     QStringList problems;
-    m_plan = planCaptures(m_data, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
+    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
     if (m_listChanged)
         for (const QString &p : problems)
             emitEvent(CaptureEventKind::Problem, PlannedCapture{}, p);
@@ -125,11 +125,12 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     labels.contents = c.contents;
     if (c.frequencyHz > 0)
         labels.frequency = frequencyTagText(c.frequencyHz);
-    if (const ListRecord *e = m_data.entries.at(c.entry)) {
+    if (c.entry >= 0 && c.entry < m_schedule.entries.size()) {
         // The letter also without corners: a chart placed from its own coastlines or by hand
         // needs its projection as much.
-        labels.corners = e->cornersTag();
-        labels.projection = e->projectionLetter();
+        const AreaCorners &corners = m_schedule.entries[c.entry].corners;
+        labels.corners = chartCornersTag(corners);
+        labels.projection = projectionLetter(corners.areaClass);
     }
     // Sample 0 is now: the picture's start time comes from where its start tone lies.
     m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
@@ -259,7 +260,7 @@ QList<PlannedCapture> CaptureScheduler::upcoming(int hours) const
 {
     const QDateTime now = m_parts.clock->nowUtc();
     QList<PlannedCapture> list;
-    for (const PlannedCapture &c : planCaptures(m_data, m_list, now, hours))
+    for (const PlannedCapture &c : planCaptures(m_schedule, m_list, now, hours))
         list << c;
     return list;
 }

@@ -49,7 +49,7 @@ public:
         int sampleRate = 11025;
     };
 
-    CaptureScheduler(const PlanData &data, WatchList list, Parts parts);
+    CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts);
 
     void setWatchList(WatchList list); // takes effect at the next tick
     const WatchList &watchList() const { return m_list; }
@@ -77,7 +77,7 @@ private:
     void finish(FaxEndReason reason);
     void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
 
-    const PlanData &m_data;
+    const Schedule &m_schedule;
     WatchList m_list;
     Parts m_parts;
     QList<PlannedCapture> m_plan;

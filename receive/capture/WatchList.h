@@ -18,7 +18,7 @@ enum class WatchKind {
 
 struct WatchItem {
     WatchKind kind = WatchKind::Entry;
-    QString station;  // station name as in the data (case-blind); empty = any station (area kinds)
+    QString station;  // names stations as StationLookup.h says; empty = any station (area kinds)
     int time = -1;    // HHMM, Entry only
     QString contents; // Entry: the entry's contents; Contents: a part of them
     QString position; // Position: "54N10E" as typed

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace orvane::geo {
@@ -25,8 +26,8 @@ struct Interval {
 
 } // namespace
 
-ChartWarp::ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture, const QList<QImage> *halves)
-    : m_viewport(viewport)
+ChartWarp::ChartWarp(const ViewTransform &view, const ChartGeoref &georef, const QImage &picture, const QList<QImage> *halves)
+    : m_view(view)
     , m_georef(georef)
     , m_grey(picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8))
     , m_halves(halves)
@@ -46,12 +47,12 @@ QList<QImage> ChartWarp::makeHalves(const QImage &picture)
 
 double ChartWarp::lonAt(int x) const
 {
-    return (pixelMiddle(x - m_viewport.centerX()) * m_viewport.scale() - m_viewport.offsetX()) / 60.0;
+    return (pixelMiddle(x - m_view.centerX) * m_view.scale - m_view.offsetX) / 60.0;
 }
 
 double ChartWarp::latAt(int y) const
 {
-    return -(pixelMiddle(y - m_viewport.centerY()) * m_viewport.scaleY() - m_viewport.offsetY()) / 60.0;
+    return -(pixelMiddle(y - m_view.centerY) * m_view.scaleY - m_view.offsetY) / 60.0;
 }
 
 LonLat ChartWarp::lonLatAt(int x, int y) const
@@ -85,8 +86,8 @@ QImage ChartWarp::render(double opacity, QPoint *topLeft) const
 
 QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
 {
-    const int W = m_viewport.width(), H = m_viewport.height();
-    if (!m_georef.isValid() || m_grey.isNull() || W <= 0 || H <= 0 || m_viewport.scale() <= 0)
+    const int W = m_view.width, H = m_view.height;
+    if (!m_georef.isValid() || m_grey.isNull() || W <= 0 || H <= 0 || m_view.scale <= 0)
         return QImage();
     const int pw = m_grey.width(), ph = m_grey.height();
 
@@ -101,9 +102,9 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
     lonLo -= lonPad, lonHi += lonPad;
     latLo = std::max(-90.0, latLo - latPad), latHi = std::min(90.0, latHi + latPad);
 
-    const double scale = m_viewport.scale(), scaleY = m_viewport.scaleY();
-    auto xOf = [&](double lon) { return (lon * 60.0 + m_viewport.offsetX()) / scale + m_viewport.centerX(); };
-    auto yOf = [&](double lat) { return (-lat * 60.0 + m_viewport.offsetY()) / scaleY + m_viewport.centerY(); };
+    const double scale = m_view.scale, scaleY = m_view.scaleY;
+    auto xOf = [&](double lon) { return (lon * 60.0 + m_view.offsetX) / scale + m_view.centerX; };
+    auto yOf = [&](double lat) { return (-lat * 60.0 + m_view.offsetY) / scaleY + m_view.centerY; };
     const int y0 = std::max(0, int(std::floor(yOf(latHi))) - 1);
     const int y1 = std::min(H - 1, int(std::ceil(yOf(latLo))) + 1);
     if (y0 > y1)
@@ -271,13 +272,13 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
 
 void ChartWarp::draw(QPainter &painter, double opacity) const
 {
-    // The map paints into an opaque image of the viewport's size that nobody else shares: the
+    // The map paints into an opaque image of the view's size that nobody else shares: the
     // chart is then blended straight into it.
     QPaintDevice *device = painter.device();
     if (device && device->devType() == QInternal::Image) {
         auto *image = static_cast<QImage *>(device);
         if (image->format() == QImage::Format_RGB32
-            && image->isDetached() && image->width() == m_viewport.width() && image->height() == m_viewport.height()
+            && image->isDetached() && image->width() == m_view.width && image->height() == m_view.height
             && painter.transform().isIdentity() && painter.compositionMode() == QPainter::CompositionMode_SourceOver
             && !painter.hasClipping() && image->devicePixelRatio() == 1.0) {
             warp(opacity, nullptr, image);

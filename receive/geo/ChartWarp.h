@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ChartGeoref.h"
-#include "MapViewport.h"
+#include "ViewTransform.h"
 
 #include <QImage>
 #include <QList>
@@ -22,7 +22,7 @@ public:
     // `picture` is the received picture in any format; it is read as grey. `halves`, when given,
     // are the picture at half, quarter... size (makeHalves), used where the map shows the chart
     // smaller than the picture: a better picture and far less memory to read.
-    ChartWarp(const MapViewport &viewport, const ChartGeoref &georef, const QImage &picture,
+    ChartWarp(const ViewTransform &view, const ChartGeoref &georef, const QImage &picture,
               const QList<QImage> *halves = nullptr);
 
     // The grey picture halved again and again down to about 64 pixels across.
@@ -43,12 +43,12 @@ public:
     LonLat lonLatAt(int x, int y) const;
 
 private:
-    // Into a new image, or blended straight into `target` (opaque, the viewport's size).
+    // Into a new image, or blended straight into `target` (opaque, the view's size).
     QImage warp(double opacity, QPoint *topLeft, QImage *target) const;
     double lonAt(int x) const;
     double latAt(int y) const;
 
-    const MapViewport &m_viewport;
+    ViewTransform m_view;
     const ChartGeoref &m_georef;
     QImage m_grey;
     const QList<QImage> *m_halves = nullptr;

@@ -99,13 +99,13 @@ const MapChartLayer::Chart *MapChartLayer::chart(const QString &path) const
     return nullptr;
 }
 
-void MapChartLayer::draw(QPainter &painter, const MapViewport &viewport) const
+void MapChartLayer::draw(QPainter &painter, const ViewTransform &view) const
 {
     if (!m_enabled)
         return;
     for (const Chart &c : m_charts)
         if (c.shown && c.placement.georef.isValid())
-            ChartWarp(viewport, c.placement.georef, c.picture, &c.halves).draw(painter, m_opacity);
+            ChartWarp(view, c.placement.georef, c.picture, &c.halves).draw(painter, m_opacity);
 }
 
 bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, QString *error)

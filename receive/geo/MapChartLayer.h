@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ChartTags.h"
-#include "MapViewport.h"
+#include "ViewTransform.h"
 
 #include <QImage>
 #include <QList>
@@ -46,7 +46,7 @@ public:
     const QList<Chart> &charts() const { return m_charts; }
 
     // Every shown chart, in the order added, when the layer is enabled.
-    void draw(QPainter &painter, const MapViewport &viewport) const;
+    void draw(QPainter &painter, const ViewTransform &view) const;
 
 private:
     bool m_enabled = true;

@@ -47,16 +47,18 @@ void SoundFileReader::openStream(QIODevice *device, int rate)
 {
     close();
     m_stream = device;
-    m_pcm = PcmConverter(PcmFormat::Int16, 1);
-    m_rate = rate;
-    m_frames = -1;
-    m_read = 0;
+    beginStream(rate);
 }
 
 void SoundFileReader::openDescriptor(int fd, int rate)
 {
     close();
     m_fd = fd;
+    beginStream(rate);
+}
+
+void SoundFileReader::beginStream(int rate)
+{
     m_pcm = PcmConverter(PcmFormat::Int16, 1);
     m_rate = rate;
     m_frames = -1;

@@ -52,6 +52,8 @@ public:
     std::int64_t framesRead() const { return m_read; }
 
 private:
+    void beginStream(int rate);
+
     void *m_file = nullptr; // SNDFILE*
     QIODevice *m_stream = nullptr;
     int m_fd = -1;

@@ -460,11 +460,13 @@ int runDataTool(const QStringList &args, QTextStream &out, QTextStream &err)
             out << f.toString() << Qt::endl;
         return findings.isEmpty() ? status : 1;
     }
-    err << "usage: orvane-data dump DATADIR TEXTDIR\n"
-           "       orvane-data compile TEXTDIR DATADIR\n"
-           "       orvane-data check DATADIR"
-        << Qt::endl;
-    return 2;
+    // Asked for, the usage is the answer (standard output, status 0); otherwise it is the error.
+    const bool help = args.size() == 1 && (command == QLatin1String("--help") || command == QLatin1String("-h"));
+    (help ? out : err) << "usage: orvane-data dump DATADIR TEXTDIR\n"
+                          "       orvane-data compile TEXTDIR DATADIR\n"
+                          "       orvane-data check DATADIR"
+                       << Qt::endl;
+    return help ? 0 : 2;
 }
 
 } // namespace orvane

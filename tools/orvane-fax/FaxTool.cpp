@@ -2,14 +2,14 @@
 
 #include "WatchCommand.h"
 
-#include "Cp1252.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
 #include "OutputFile.h"
-#include "Reception.h"
-#include "SoundFileReader.h"
-#include "PlanData.h"
 #include "Planner.h"
+#include "Reception.h"
+#include "ScheduleFiles.h"
+#include "SoundFileReader.h"
+#include "StationLookup.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -47,60 +47,33 @@ struct EntryInfo {
     int ioc = 0;
 };
 
-// The schedule entry of the station whose name holds `name` at `hhmm`.
-std::optional<EntryInfo> findEntry(const PlanData &data, const QString &name, int hhmm, QString *error)
+// The schedule entry of the station `name` names at `hhmm` (the one look-up of StationLookup.h).
+std::optional<EntryInfo> findEntry(const Schedule &schedule, const QString &name, int hhmm, QString *error)
 {
-    const QString wanted = name.simplified().toUpper();
-    bool stationFound = false;
-    std::optional<EntryInfo> best;
-    bool bestExact = false;
-    for (int s = 0; s < data.stations.Count(); ++s) {
-        const FrameRecord &station = *data.stations.at(s);
-        const QString stationName = fromCp1252(station.stationName()).simplified();
-        if (!stationName.toUpper().contains(wanted))
-            continue;
-        stationFound = true;
-        const bool exact = stationName.toUpper() == wanted;
-        if (best && (bestExact || !exact))
-            continue;
-        const qint64 first = std::max<qint64>(station.firstEntry(), 0);
-        const qint64 last = std::min<qint64>({station.lastEntry(), data.entries.Count() - 1, first + 2000});
-        for (qint64 n = first; n <= last; ++n) {
-            const ListRecord &entry = *data.entries.at(int(n));
-            if (entry.time() != hhmm)
-                continue;
-            EntryInfo info;
-            info.station = stationName;
-            info.contents = fromCp1252(entry.contents()).simplified();
-            info.rpm = entry.rpm() > 0 ? entry.rpm() : station.scheduleRpm();
-            info.ioc = entry.ioc() > 0 ? entry.ioc() : station.scheduleIoc();
-            if (entry.hasCorners())
-                info.corners = entry.cornersTag();
-            info.projection = entry.projectionLetter(); // also without corners: the placement needs it
-            QStringList freqs;
-            const int minute = minutesOfDay(hhmm);
-            const int dialOffset = usbDialOffsetHz(station.notes());
-            for (int i = 0; i < station.usableFrqCount(); ++i) {
-                const FrqRecord *f = data.frequencies.at(station.frqRecord(i));
-                if (!f || f->frequency() <= 0)
-                    continue;
-                if (f->timeFrom() != f->timeTo() && !onAirAt(f->timeFrom(), f->timeTo(), minute))
-                    continue;
-                QString text = QStringLiteral("%1 kHz").arg(f->frequency() / 1000.0, 0, 'f', 1);
-                if (dialOffset > 0)
-                    text += QStringLiteral(" (dial %1)").arg((f->frequency() - dialOffset) / 1000.0, 0, 'f', 1);
-                freqs << text;
-            }
-            info.frequency = freqs.join(QStringLiteral(", "));
-            best = info;
-            bestExact = exact;
-            break;
-        }
+    const EntryMatch match = orvane::findEntry(schedule, name, hhmm);
+    if (!match.found()) {
+        *error = match.error;
+        return std::nullopt;
     }
-    if (!best)
-        *error = stationFound ? QStringLiteral("no chart of \"%1\" at %2 in the schedule").arg(name).arg(hhmm, 4, 10, QLatin1Char('0'))
-                              : QStringLiteral("no station named \"%1\" in the schedule").arg(name);
-    return best;
+    const ScheduleStation &station = schedule.stations[match.station];
+    const ScheduleEntry &entry = schedule.entries[match.entry];
+    EntryInfo info;
+    info.station = station.name.simplified();
+    info.contents = entry.contents;
+    info.rpm = entryRpm(station, entry);
+    info.ioc = entryIoc(station, entry);
+    if (entry.corners.given())
+        info.corners = chartCornersTag(entry.corners);
+    info.projection = projectionLetter(entry.corners.areaClass); // also without corners: the placement needs it
+    QStringList freqs;
+    for (const OnAirFrequency &f : onAirFrequencies(schedule, station, minutesOfDay(hhmm))) {
+        QString text = QStringLiteral("%1 kHz").arg(f.frequencyHz / 1000.0, 0, 'f', 1);
+        if (f.dialHz != f.frequencyHz)
+            text += QStringLiteral(" (dial %1%2)").arg(f.dialHz / 1000.0, 0, 'f', 1).arg(f.dialAssumed ? QStringLiteral(", assumed") : QString());
+        freqs << text;
+    }
+    info.frequency = freqs.join(QStringLiteral(", "));
+    return info;
 }
 
 bool parseRange(const QCommandLineParser &parser, const QString &name, int low, int high, int *value, QTextStream &err)
@@ -143,13 +116,13 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             err << "--time takes the broadcast time as HHMM (UTC), e.g. 0230" << Qt::endl;
             return 2;
         }
-        PlanData data;
+        ScheduleFiles data;
         QString error;
         if (!data.load(parser.value(QStringLiteral("data")), &error)) {
             err << error << Qt::endl;
             return 3;
         }
-        entry = findEntry(data, parser.value(QStringLiteral("station")), hhmm, &error);
+        entry = findEntry(data.schedule, parser.value(QStringLiteral("station")), hhmm, &error);
         if (!entry) {
             err << error << Qt::endl;
             return 2;

@@ -3,13 +3,11 @@
 // exports it for chart software, and shows it on the viewer's map.
 #include "AutoPlacement.h"
 #include "ChartTags.h"
-#include "DataFiles.h"
-#include "FrameSet.h"
 #include "GeoExport.h"
 #include "MapChartLayer.h"
-#include "PathNoCase.h"
+#include "MapViewTransform.h"
+#include "ScheduleFiles.h"
 #include "StationLookup.h"
-#include "ViewState.h"
 #include "WorldCoastlines.h"
 #include "WorldMapView.h"
 
@@ -84,15 +82,19 @@ int info(const QStringList &paths, QTextStream &out)
     return failed ? 1 : 0;
 }
 
-// The station named in the tags, from the station file below `dataDir`.
+// The station named in the tags (by the one station-name rule), from the data files below
+// `dataDir`.
 std::optional<LonLat> stationPosition(const QString &dataDir, const QString &name)
 {
-    if (name.trimmed().isEmpty() || !QFileInfo(dataDir).isDir())
+    ScheduleFiles files;
+    QString error;
+    if (name.trimmed().isEmpty() || !QFileInfo(dataDir).isDir() || !files.load(dataDir, &error))
         return std::nullopt;
-    FrameSet stations;
-    stations.Load(resolveNoCase(dataDir, QLatin1String(kStationFileName)), SortIdentity);
-    const std::optional<StationPosition> s = stationPositionByName(stations, name);
-    return s ? std::optional<LonLat>(LonLat{s->lonDegrees, s->latDegrees}) : std::nullopt;
+    const QList<int> named = stationsNamed(files.schedule, name);
+    if (named.isEmpty())
+        return std::nullopt;
+    const Position &p = files.schedule.stations[named.first()].position; // minutes, south positive
+    return LonLat{p.lonMinutes / 60.0, -p.latMinutes / 60.0};
 }
 
 int place(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -296,11 +298,11 @@ int show(QApplication &app, const QStringList &args, QTextStream &err)
     }
     if (!any)
         return 1;
-    g_regionTable = readResource(":/WMO_REGION.bin");
     WorldMapView view;
+    view.setRegionTable(readResource(":/WMO_REGION.bin"));
     view.setWindowTitle(QStringLiteral("orvane-geo: %1").arg(paths.join(QStringLiteral(", "))));
     view.setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"), readResource(":/WORLD_LIN.bin"));
-    view.setChartLayer([&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewport); });
+    view.setChartLayer([&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewTransformOf(viewport)); });
     view.resize(960, 640);
     view.show();
     view.OnInitialUpdate();

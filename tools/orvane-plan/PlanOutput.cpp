@@ -10,12 +10,12 @@
 namespace orvane {
 namespace {
 
-const ListRecord &entryOf(const PlanData &data, const Broadcast &b)
+const ListRecord &entryOf(const ScheduleFiles &data, const Broadcast &b)
 {
     return *data.entries.at(b.entry);
 }
 
-const FrameRecord &stationOf(const PlanData &data, const Broadcast &b)
+const FrameRecord &stationOf(const ScheduleFiles &data, const Broadcast &b)
 {
     return *data.stations.at(b.station);
 }
@@ -26,7 +26,7 @@ QString validText(const ListRecord &e)
     return v.isEmpty() ? QStringLiteral("-") : v;
 }
 
-QString stationName(const PlanData &data, const Broadcast &b)
+QString stationName(const ScheduleFiles &data, const Broadcast &b)
 {
     QString name = fromCp1252(stationOf(data, b).stationName());
     if (b.status == StationStatus::Uncertain)
@@ -64,7 +64,7 @@ QString countdown(const QDateTime &from, const QDateTime &when)
     return QStringLiteral("in %1h%2m").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QString broadcastTitle(const PlanData &data, const Broadcast &b)
+QString broadcastTitle(const ScheduleFiles &data, const Broadcast &b)
 {
     return stationName(data, b) + QStringLiteral(": ") + fromCp1252(entryOf(data, b).contents());
 }
@@ -75,10 +75,11 @@ QString frequencyList(const Broadcast &b)
     for (const OnAirFrequency &f : b.frequencies) {
         QString s = QString::fromLatin1(f.callSign);
         s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + kilohertz(f.frequencyHz) + QStringLiteral(" kHz");
-        if (f.dialHz >= 0 && f.dialHz != f.frequencyHz)
-            s += QStringLiteral(" (USB dial %1)").arg(kilohertz(f.dialHz));
-        else if (f.dialHz == f.frequencyHz)
-            s += QStringLiteral(" (USB dial)");
+        const QString assumed = f.dialAssumed ? QStringLiteral(", assumed") : QString();
+        if (f.dialHz != f.frequencyHz)
+            s += QStringLiteral(" (USB dial %1%2)").arg(kilohertz(f.dialHz), assumed);
+        else
+            s += QStringLiteral(" (USB dial%1)").arg(assumed);
         if (f.hoursUnknown)
             s += QStringLiteral(" (hours not given)");
         parts << s;
@@ -86,7 +87,7 @@ QString frequencyList(const Broadcast &b)
     return parts.isEmpty() ? QStringLiteral("none on the air at this time") : parts.join(QStringLiteral(", "));
 }
 
-QString formatPlanText(const PlanData &data, const PlanRequest &request, const Plan &plan)
+QString formatPlanText(const ScheduleFiles &data, const PlanRequest &request, const Plan &plan)
 {
     QString out;
     const QString where = request.route.size() == 1
@@ -121,7 +122,7 @@ QString formatPlanText(const PlanData &data, const PlanRequest &request, const P
     return out;
 }
 
-QByteArray formatPlanCsv(const PlanData &data, const PlanRequest &request, const Plan &plan)
+QByteArray formatPlanCsv(const ScheduleFiles &data, const PlanRequest &request, const Plan &plan)
 {
     QStringList lines;
     lines << QStringLiteral("utc,minutes_from_start,station,status,contents,valid,scale_area,rpm,ioc,frequencies,route_points,area_given");
@@ -148,7 +149,7 @@ QByteArray formatPlanCsv(const PlanData &data, const PlanRequest &request, const
     return (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
 }
 
-QByteArray formatPlanIcs(const PlanData &data, const Plan &plan, int alarmMinutes)
+QByteArray formatPlanIcs(const ScheduleFiles &data, const Plan &plan, int alarmMinutes)
 {
     icalcomponent *calendar = icalcomponent_new_vcalendar();
     icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));

@@ -38,6 +38,11 @@ int runPlanTool(const QStringList &arguments, QTextStream &out, QTextStream &err
     parser.addOption({QStringLiteral("csv"), QString(), QStringLiteral("file")});
     parser.addOption({QStringLiteral("ics"), QString(), QStringLiteral("file")});
     parser.addOption({QStringLiteral("alarm"), QString(), QStringLiteral("minutes"), QStringLiteral("10")});
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
+    if (parser.parse(QStringList{QStringLiteral("orvane-plan")} + arguments) && parser.isSet(QStringLiteral("help"))) {
+        out << kUsage << Qt::endl;
+        return 0;
+    }
     if (!parser.parse(QStringList{QStringLiteral("orvane-plan")} + arguments) || !parser.positionalArguments().isEmpty()
         || parser.isSet(QStringLiteral("at")) == parser.isSet(QStringLiteral("route"))) {
         if (!parser.errorText().isEmpty())
@@ -103,13 +108,13 @@ int runPlanTool(const QStringList &arguments, QTextStream &out, QTextStream &err
     }
     request.from = request.from.toUTC();
 
-    PlanData data;
+    ScheduleFiles data;
     QString error;
     if (!data.load(parser.value(QStringLiteral("data")), &error)) {
         err << error << Qt::endl;
         return 3;
     }
-    const Plan plan = makePlan(data, request);
+    const Plan plan = makePlan(data.schedule, request);
     out << formatPlanText(data, request, plan);
     if (parser.isSet(QStringLiteral("csv")) && !writeOut(parser.value(QStringLiteral("csv")), formatPlanCsv(data, request, plan), err))
         return 4;

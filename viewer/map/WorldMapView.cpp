@@ -211,6 +211,12 @@ void WorldMapView::setChartLayer(MapLayerHook layer)
     repaintMap();
 }
 
+void WorldMapView::setRegionTable(const QByteArray &table)
+{
+    m_regionTable = table;
+    repaintMap();
+}
+
 void WorldMapView::OnInitialUpdate()
 {
     g_worldMap = this;
@@ -357,7 +363,7 @@ void WorldMapView::paintStep()
             update();
             return;
         }
-        m_job = std::make_unique<PaintJob>(m_viewport, geometry(), g_regionTable, currentOverlay(), ratio);
+        m_job = std::make_unique<PaintJob>(m_viewport, geometry(), m_regionTable, currentOverlay(), ratio);
         m_job->image = image;
         QPainter painter(&m_job->image);
         m_job->drawing.FillSea(painter, m_job->image.rect());
@@ -436,7 +442,7 @@ void WorldMapView::paintEvent(QPaintEvent *)
         repaintMap();
     QPainter painter(this);
     if (m_drawDirect) {
-        const RegionTable regions(g_regionTable);
+        const RegionTable regions(m_regionTable);
         const OverlayState overlay = currentOverlay();
         MapDrawing drawing(m_viewport, geometry());
         const MapOverlays overlays(m_viewport, regions, overlay);

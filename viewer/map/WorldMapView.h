@@ -47,6 +47,11 @@ public:
     // A layer drawn after the land layers and before the overlays (received charts); empty for none.
     void setChartLayer(MapLayerHook layer);
 
+    // The WMO region table (7,840 bytes) the region overlays are drawn from; shared, not copied.
+    // Empty until set: no region overlays.
+    void setRegionTable(const QByteArray &table);
+    const QByteArray &regionTable() const { return m_regionTable; }
+
     // First update: registers the pane, sets up the tooltip, the viewport and the map menu.
     void OnInitialUpdate();
 
@@ -125,6 +130,7 @@ private:
     QByteArray m_lin;
     std::shared_ptr<const MapGeometry> m_geometry;
     MapLayerHook m_chartLayer;
+    QByteArray m_regionTable;
 
     std::unique_ptr<PaintJob> m_job;
     bool m_dirty = false;      // a new picture is wanted

@@ -1,8 +1,6 @@
 #include "AutoPlaceJob.h"
 
-#include "DataFiles.h"
-#include "FrameSet.h"
-#include "PathNoCase.h"
+#include "ScheduleFiles.h"
 #include "StationLookup.h"
 #include "WorldCoastlines.h"
 
@@ -53,12 +51,16 @@ Outcome placePicture(const QString &path, const QByteArray &hdr, const QByteArra
         o.note = QStringLiteral("The world map is missing: nothing to place the chart on.");
         return o;
     }
+    // Where the picture's station lies, by the one station-name rule.
     std::optional<LonLat> station;
-    if (QFileInfo(dataDir).isDir()) {
-        FrameSet stations;
-        stations.Load(resolveNoCase(dataDir, QLatin1String(kStationFileName)), SortIdentity);
-        if (const auto s = stationPositionByName(stations, tags.value(QStringLiteral("Station"))))
-            station = LonLat{s->lonDegrees, s->latDegrees};
+    ScheduleFiles files;
+    const QString name = tags.value(QStringLiteral("Station")).trimmed();
+    if (!name.isEmpty() && QFileInfo(dataDir).isDir() && files.load(dataDir, &error)) {
+        const QList<int> named = stationsNamed(files.schedule, name);
+        if (!named.isEmpty()) {
+            const Position &p = files.schedule.stations[named.first()].position; // minutes, south positive
+            station = LonLat{p.lonMinutes / 60.0, -p.latMinutes / 60.0};
+        }
     }
     const AutoPlacement r = placeAutomatically({image.constBits(), image.width(), image.height(), int(image.bytesPerLine())},
                                                *coast, hintFromTags(tags, image.width(), station), stop);

@@ -1,8 +1,8 @@
 #include "ReceiveParameters.h"
 
 #include "Cp1252.h"
-#include "Planner.h"
 #include "ScheduleColumns.h"
+#include "ScheduleFiles.h"
 
 #include <QtGlobal>
 
@@ -76,6 +76,7 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
             r.frequencyHz = f.frequencyHz;
             r.callSign = fromCp1252(f.callSign);
             r.dialHz = f.dialHz;
+            r.dialAssumed = f.dialAssumed;
             r.hoursUnknown = f.hoursUnknown;
             p.frequencies << r;
         }
@@ -93,7 +94,9 @@ QString frequencyLine(const ReceiveFrequency &f)
     QString text = kilohertzText(f.frequencyHz);
     if (!f.callSign.isEmpty())
         text += QLatin1Char(' ') + f.callSign;
-    text += f.dialHz >= 0 ? QStringLiteral(", USB dial ") + kilohertzText(f.dialHz) : QStringLiteral(", USB dial not known");
+    text += QStringLiteral(", USB dial ") + kilohertzText(f.dialHz);
+    if (f.dialAssumed)
+        text += QStringLiteral(" (assumed)");
     if (f.hoursUnknown)
         text += QStringLiteral(" (hours not known)");
     return text;

@@ -17,7 +17,8 @@ inline constexpr int kDefaultIoc = 576;
 struct ReceiveFrequency {
     int frequencyHz = 0;
     QString callSign;
-    int dialHz = -1;          // upper-sideband dial; -1 when the notes give no rule
+    int dialHz = 0;           // upper-sideband dial
+    bool dialAssumed = false; // the notes give no rule: 1.9 kHz below the listed value assumed
     bool hoursUnknown = false; // the frequency record gives no daily hours
 };
 
@@ -49,7 +50,8 @@ int expectedPictureLines(int rpm, int ioc, int gapMinutes);
 
 // "9110.0 kHz".
 QString kilohertzText(int hertz);
-// "9110.0 kHz NMF, USB dial 9108.1 kHz"; without a dial rule "..., USB dial not known".
+// "9110.0 kHz NMF, USB dial 9108.1 kHz"; without a dial rule in the notes "..., USB dial
+// 9108.1 kHz (assumed)".
 QString frequencyLine(const ReceiveFrequency &frequency);
 
 } // namespace orvane

@@ -1,7 +1,5 @@
 #include "ListRecord.h"
 
-#include <QStringList>
-
 namespace orvane {
 
 const RecordLayout &ListRecord::layout()
@@ -35,31 +33,20 @@ const RecordLayout &ListRecord::layout()
     return l;
 }
 
-QString chartCornersTag(const int c[8])
+AreaCorners areaCornersOf(const ListRecord &entry)
 {
-    bool any = false;
-    for (int i = 0; i < 8; ++i)
-        any = any || c[i] != 0;
-    if (!any)
-        return QString();
-    static const char *const names[] = {"NW", "NE", "SE", "SW"};
-    QStringList parts;
-    for (int k = 0; k < 4; ++k)
-        parts << QStringLiteral("%1 %2,%3")
-                     .arg(QLatin1String(names[k]))
-                     .arg(-c[2 * k + 1] / 60.0, 0, 'f', 3)
-                     .arg(c[2 * k] / 60.0, 0, 'f', 3);
-    return parts.join(QLatin1Char(' '));
+    AreaCorners c;
+    for (int k = 0; k < 4; ++k) {
+        c.lon[k] = entry.lon(k + 1);
+        c.lat[k] = entry.lat(k + 1);
+    }
+    c.areaClass = entry.areaClass();
+    return c;
 }
 
 QString ListRecord::cornersTag() const
 {
-    int c[8];
-    for (int k = 1; k <= 4; ++k) {
-        c[2 * (k - 1)] = lon(k);
-        c[2 * (k - 1) + 1] = lat(k);
-    }
-    return chartCornersTag(c);
+    return chartCornersTag(areaCornersOf(*this));
 }
 
 } // namespace orvane

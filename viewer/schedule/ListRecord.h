@@ -2,6 +2,7 @@
 // Chart corners are whole minutes, longitude east positive, latitude SOUTH positive.
 #pragma once
 
+#include "AreaCorners.h"
 #include "FixedRecord.h"
 #include "RecordLayout.h"
 #include "RecordTable.h"
@@ -63,11 +64,7 @@ public:
     }
     // The chart's projection as the schedule gives it, for placing a received chart: "M"
     // (Mercator), "P" (polar stereographic), "L" (Lambert conformal); empty for none or another letter.
-    QString projectionLetter() const
-    {
-        const char c = areaClass();
-        return c == 'M' || c == 'P' || c == 'L' ? QString(QLatin1Char(c)) : QString();
-    }
+    QString projectionLetter() const { return orvane::projectionLetter(areaClass()); }
     // The corners as received pictures carry them (their Corners tag).
     QString cornersTag() const;
     bool hasCorners() const
@@ -83,9 +80,7 @@ public:
 
 using ListSet = RecordTable<ListRecord>;
 
-// A received picture's Corners tag from a chart's corners given as lon, lat pairs in whole minutes
-// (east and south positive) for NW, NE, SE, SW: "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in
-// signed degrees, north and east positive; empty when all are 0 (no corners given).
-QString chartCornersTag(const int lonLatMinutes[8]);
+// The entry's corners and area class as the chart-area maths takes them.
+AreaCorners areaCornersOf(const ListRecord &entry);
 
 } // namespace orvane

@@ -59,6 +59,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_inner = new QSplitter(Qt::Horizontal, m_outer);
     m_inner->setFrameShape(QFrame::StyledPanel); // the thin border around the top row
     m_worldMap = new WorldMapView;
+    m_worldMap->setRegionTable(g_regionTable);
     m_worldMap->setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
                            readResource(":/WORLD_LIN.bin"));
     m_worldMap->setChartLayer([this](QPainter &painter, const MapViewport &viewport) {

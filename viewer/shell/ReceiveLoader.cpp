@@ -16,6 +16,12 @@ ReceiveModuleFactory &linkedFactory()
     return factory;
 }
 
+QString &installedModuleDir()
+{
+    static QString dir;
+    return dir;
+}
+
 } // namespace
 
 void setLinkedReceiveModule(ReceiveModuleFactory factory)
@@ -23,9 +29,22 @@ void setLinkedReceiveModule(ReceiveModuleFactory factory)
     linkedFactory() = factory;
 }
 
+void setInstalledReceiveModuleDir(const QString &fromProgramDir)
+{
+    installedModuleDir() = fromProgramDir;
+}
+
+QString findReceiveModule(const QString &programDir, const QString &installedDir)
+{
+    const QString beside = QDir(programDir).filePath(QLatin1String(ReceiveModuleFileName));
+    if (installedDir.isEmpty() || QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(QDir(programDir).filePath(installedDir + QLatin1Char('/') + QLatin1String(ReceiveModuleFileName)));
+}
+
 QString receiveModulePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(ReceiveModuleFileName));
+    return findReceiveModule(QCoreApplication::applicationDirPath(), installedModuleDir());
 }
 
 ReceiveModule *loadReceiveModule(ReceiveHost *host, QMenu *menu, QString *error, const QString &path)

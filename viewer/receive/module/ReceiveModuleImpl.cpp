@@ -5,6 +5,7 @@
 #include "HandFixDialog.h"
 #include "Cp1252.h"
 #include "MapChartLayer.h"
+#include "MapViewTransform.h"
 #include "ReceiveMenu.h"
 #include "SoundInputs.h"
 #include "ViewState.h"
@@ -32,7 +33,7 @@ public:
 
     ReceiveMenu *receiveMenu() const override { return m_menu; }
     geo::MapChartLayer &chartsOnMap() override { return m_charts; }
-    void drawCharts(QPainter &painter, const MapViewport &viewport) const override { m_charts.draw(painter, viewport); }
+    void drawCharts(QPainter &painter, const MapViewport &viewport) const override { m_charts.draw(painter, viewTransformOf(viewport)); }
     QString showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "ViewerWatch.h"
 
 #include "PathNoCase.h"
+#include "ScheduleFiles.h"
 #include "WatchListDialog.h"
 
 #include <algorithm>
@@ -44,14 +45,14 @@ void ViewerWatch::update()
     }
     if (!m_dataLoaded) {
         QString error;
-        m_dataLoaded = m_data.load(resolveNoCase(m_workDir, QStringLiteral("data")), &error);
+        m_dataLoaded = loadSchedule(&error);
         if (!m_dataLoaded) {
             m_log << error;
             return;
         }
     }
     m_running = options;
-    m_runner = std::make_unique<CaptureRunner>(m_data, options, m_clock);
+    m_runner = std::make_unique<CaptureRunner>(m_schedule, options, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) {
         const QString line = m_clock.nowUtc().toString(Qt::ISODate) + QLatin1Char(' ') + kind + QLatin1Char(' ') + text;
         m_log << line;
@@ -68,13 +69,21 @@ void ViewerWatch::update()
     m_log << m_runner->description();
 }
 
+bool ViewerWatch::loadSchedule(QString *error)
+{
+    ScheduleFiles files;
+    const bool ok = files.load(resolveNoCase(m_workDir, QStringLiteral("data")), error);
+    m_schedule = std::move(files.schedule); // the facts only: the records are the schedule form's
+    return ok;
+}
+
 void ViewerWatch::openDialog(QWidget *parent, const QString &selectedStation, const ListRecord *selectedEntry)
 {
     if (!m_dataLoaded) {
         QString error;
-        m_dataLoaded = m_data.load(resolveNoCase(m_workDir, QStringLiteral("data")), &error);
+        m_dataLoaded = loadSchedule(&error);
     }
-    WatchListDialog dialog(m_settingsPath, m_data, selectedStation, selectedEntry, m_clock, parent);
+    WatchListDialog dialog(m_settingsPath, m_schedule, selectedStation, selectedEntry, m_clock, parent);
     if (dialog.exec() == QDialog::Accepted)
         update();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CaptureRunner.h"
+#include "ListRecord.h"
 
 #include <QObject>
 #include <QStringList>
@@ -39,9 +40,11 @@ signals:
     void event(const QString &line); // one line per capture event, for a status bar
 
 private:
+    bool loadSchedule(QString *error);
+
     QString m_workDir;
     QString m_settingsPath;
-    PlanData m_data;
+    Schedule m_schedule;
     bool m_dataLoaded = false;
     SystemClock m_clock;
     std::unique_ptr<CaptureRunner> m_runner;

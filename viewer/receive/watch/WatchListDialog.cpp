@@ -41,9 +41,9 @@ QString kilohertz(int hz)
 
 } // namespace
 
-WatchListDialog::WatchListDialog(const QString &settingsPath, const PlanData &data, const QString &selectedStation,
+WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &schedule, const QString &selectedStation,
                                  const ListRecord *selectedEntry, const Clock &clock, QWidget *parent)
-    : QDialog(parent), m_settingsPath(settingsPath), m_data(data), m_clock(clock), m_list(loadWatchList(settingsPath))
+    : QDialog(parent), m_settingsPath(settingsPath), m_schedule(schedule), m_clock(clock), m_list(loadWatchList(settingsPath))
 {
     setWindowTitle(tr("Watch list"));
     if (!selectedStation.isEmpty() && selectedEntry) {
@@ -80,9 +80,9 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const PlanData &da
     m_station = new QComboBox(add);
     m_station->setEditable(true);
     m_station->addItem(QString());
-    for (int s = 0; s < m_data.stations.Count(); ++s)
-        if (statusFromNotes(m_data.stations.at(s)->notes()) != StationStatus::Ceased)
-            m_station->addItem(fromCp1252(m_data.stations.at(s)->stationName()).trimmed());
+    for (const ScheduleStation &s : m_schedule.stations)
+        if (s.status != StationStatus::Ceased)
+            m_station->addItem(s.name);
     m_station->setCurrentText(m_selectedStation);
     form->addRow(tr("Station"), m_station);
     m_contents = new QLineEdit(add);
@@ -192,16 +192,17 @@ void WatchListDialog::fillFrequencies()
     m_frequency->clear();
     m_frequency->addItem(tr("Best on the air at that time"), 0);
     const QString name = m_station->currentText().trimmed();
-    for (int s = 0; s < m_data.stations.Count() && !name.isEmpty(); ++s) {
-        const FrameRecord &station = *m_data.stations.at(s);
-        if (fromCp1252(station.stationName()).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+    for (int s = 0; s < m_schedule.stations.size() && !name.isEmpty(); ++s) {
+        const ScheduleStation &station = m_schedule.stations[s];
+        if (station.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        const int offset = usbDialOffsetHz(station.notes());
-        for (int i = 0; i < station.usableFrqCount(); ++i)
-            if (const FrqRecord *f = m_data.frequencies.at(station.frqRecord(i)); f && f->frequency() > 0)
-                m_frequency->addItem(QStringLiteral("%1 kHz (USB dial %2)")
-                                         .arg(kilohertz(f->frequency()), kilohertz(f->frequency() - (offset >= 0 ? offset : kDefaultDialOffsetHz))),
-                                     f->frequency());
+        for (int index : station.frequencies)
+            if (const ScheduleFrequency *f = m_schedule.frequency(index); f && f->frequencyHz > 0) {
+                const UsbDial dial = usbDial(f->frequencyHz, station.dialOffsetHz);
+                m_frequency->addItem(QStringLiteral("%1 kHz (USB dial %2%3)")
+                                         .arg(kilohertz(f->frequencyHz), kilohertz(dial.hz), dial.assumed ? tr(", assumed") : QString()),
+                                     f->frequencyHz);
+            }
         break;
     }
 }
@@ -265,7 +266,7 @@ void WatchListDialog::fillItems()
 
 void WatchListDialog::refreshNext()
 {
-    const QList<PlannedCapture> plan = planCaptures(m_data, m_list, m_clock.nowUtc(), 24);
+    const QList<PlannedCapture> plan = planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24);
     m_next->setRowCount(int(plan.size()));
     m_nextTimes.clear();
     for (int r = 0; r < plan.size(); ++r) {

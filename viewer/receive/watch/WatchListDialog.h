@@ -3,7 +3,8 @@
 // capture_core, so the dialog only shows it.
 #pragma once
 
-#include "PlanData.h"
+#include "ListRecord.h"
+#include "Schedule.h"
 #include "WatchList.h"
 
 #include <QDateTime>
@@ -25,7 +26,7 @@ class WatchListDialog : public QDialog {
 public:
     // `selectedStation`/`selectedEntry`: the entry chosen in the schedule form, offered as a
     // single entry to watch (empty station name: none). The clock is the caller's (tests).
-    WatchListDialog(const QString &settingsPath, const PlanData &data, const QString &selectedStation, const ListRecord *selectedEntry,
+    WatchListDialog(const QString &settingsPath, const Schedule &schedule, const QString &selectedStation, const ListRecord *selectedEntry,
                     const Clock &clock, QWidget *parent = nullptr);
 
     const WatchList &watchList() const { return m_list; }
@@ -47,7 +48,7 @@ private:
     void fillFrequencies();
 
     QString m_settingsPath;
-    const PlanData &m_data;
+    const Schedule &m_schedule;
     const Clock &m_clock;
     WatchList m_list;
     QString m_selectedStation;

@@ -1,5 +1,7 @@
 #include "WatchService.h"
 
+#include "ScheduleFiles.h"
+
 #include <QCoreApplication>
 
 #include <csignal>
@@ -31,9 +33,11 @@ WatchService::~WatchService() = default;
 
 bool WatchService::start(QString *error)
 {
-    if (!m_data.load(m_options.dataDir, error))
+    ScheduleFiles files;
+    if (!files.load(m_options.dataDir, error))
         return false;
-    m_runner = std::make_unique<CaptureRunner>(m_data, m_options.runner, m_clock);
+    m_schedule = std::move(files.schedule); // the records are not needed any more
+    m_runner = std::make_unique<CaptureRunner>(m_schedule, m_options.runner, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) { log(kind, text); };
     // Nothing more can be captured: end (status 1, so that systemd starts it again).
     m_runner->onInputEnded = [this] { stop(QStringLiteral("without sound input"), 1); };

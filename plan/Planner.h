@@ -2,8 +2,8 @@
 // station's frequencies they go out.
 #pragma once
 
-#include "PlanData.h"
 #include "Position.h"
+#include "Schedule.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,14 +13,15 @@ namespace orvane {
 struct OnAirFrequency {
     int frequencyHz = 0;
     QByteArray callSign;
-    int dialHz = -1;           // upper-sideband dial, -1 when the notes give no rule
+    int dialHz = 0;            // upper-sideband dial (usbDial)
+    bool dialAssumed = false;  // the notes give no rule: 1.9 kHz below assumed
     bool hoursUnknown = false; // the record gives no daily hours
 };
 
 struct Broadcast {
     QDateTime when; // UTC
-    int station = 0; // record number in the station file
-    int entry = 0;   // record number in the schedule file
+    int station = 0; // index into Schedule::stations (the record number in the station file)
+    int entry = 0;   // index into Schedule::entries
     StationStatus status = StationStatus::OnAir;
     QList<int> coveredPoints; // indexes into the route; empty for an area not given as corners
     QList<OnAirFrequency> frequencies;
@@ -47,17 +48,17 @@ double distanceMiles(const Position &a, const Position &b);
 
 // A day's time HHMM as minutes since midnight; 2400 is the end of the day.
 int minutesOfDay(int hhmm);
+// 0000..2400 with minutes below 60.
+bool validClock(int hhmm);
 
 // Whether a frequency with daily hours from..to (HHMM) is on the air at `minute` of the day.
 // 0000-2400 is round the clock; from > to runs across midnight; from == to gives no hours.
 bool onAirAt(int fromHhmm, int toHhmm, int minute);
 
 // The station's frequencies on the air at `minute` of the day (those without daily hours
-// included, marked), in the station's order, with the dial frequency from its notes.
-QList<OnAirFrequency> onAirFrequencies(const PlanData &data, const FrameRecord &station, int minute);
-// The same from a frequency table alone (the viewer's frequency list owns one).
-QList<OnAirFrequency> onAirFrequencies(const FrqSet &frequencies, const FrameRecord &station, int minute);
+// included, marked), in the station's order, with their dial (usbDial).
+QList<OnAirFrequency> onAirFrequencies(const Schedule &schedule, const ScheduleStation &station, int minute);
 
-Plan makePlan(const PlanData &data, const PlanRequest &request);
+Plan makePlan(const Schedule &schedule, const PlanRequest &request);
 
 } // namespace orvane

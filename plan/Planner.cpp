@@ -1,44 +1,29 @@
 #include "Planner.h"
 
-#include "ChartArea.h"
+#include "AreaCorners.h"
 #include "NamedArea.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace orvane {
-namespace {
 
-// More entries than this for one station come from a damaged file, not from a schedule.
-constexpr qint64 kMaxEntriesPerStation = 4096;
-
-bool validClock(int hhmm)
-{
-    return hhmm >= 0 && hhmm <= 2400 && hhmm % 100 < 60;
-}
-
-} // namespace
-
-QList<OnAirFrequency> onAirFrequencies(const PlanData &data, const FrameRecord &station, int minute)
-{
-    return onAirFrequencies(data.frequencies, station, minute);
-}
-
-QList<OnAirFrequency> onAirFrequencies(const FrqSet &frequencies, const FrameRecord &station, int minute)
+QList<OnAirFrequency> onAirFrequencies(const Schedule &schedule, const ScheduleStation &station, int minute)
 {
     QList<OnAirFrequency> list;
-    const int dialOffset = usbDialOffsetHz(station.notes());
-    for (int i = 0; i < station.usableFrqCount(); ++i) {
-        const FrqRecord *f = frequencies.at(station.frqRecord(i));
-        if (!f || f->frequency() <= 0)
+    for (int index : station.frequencies) {
+        const ScheduleFrequency *f = schedule.frequency(index);
+        if (!f || f->frequencyHz <= 0)
             continue;
-        const bool unknown = f->timeFrom() == f->timeTo();
-        if (!unknown && !onAirAt(f->timeFrom(), f->timeTo(), minute))
+        const bool unknown = f->fromHhmm == f->toHhmm;
+        if (!unknown && !onAirAt(f->fromHhmm, f->toHhmm, minute))
             continue;
         OnAirFrequency on;
-        on.frequencyHz = f->frequency();
-        on.callSign = f->callSign().trimmed();
-        on.dialHz = dialOffset >= 0 ? f->frequency() - dialOffset : -1;
+        on.frequencyHz = f->frequencyHz;
+        on.callSign = f->callSign;
+        const UsbDial dial = usbDial(f->frequencyHz, station.dialOffsetHz);
+        on.dialHz = dial.hz;
+        on.dialAssumed = dial.assumed;
         on.hoursUnknown = unknown;
         list << on;
     }
@@ -52,6 +37,11 @@ double distanceMiles(const Position &a, const Position &b)
     const double dLat = lat2 - lat1, dLon = (b.lonMinutes - a.lonMinutes) * rad;
     const double h = std::sin(dLat / 2) * std::sin(dLat / 2) + std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
     return 2 * std::asin(std::min(1.0, std::sqrt(h))) / rad; // minutes of arc: nautical miles
+}
+
+bool validClock(int hhmm)
+{
+    return hhmm >= 0 && hhmm <= 2400 && hhmm % 100 < 60;
 }
 
 int minutesOfDay(int hhmm)
@@ -68,7 +58,7 @@ bool onAirAt(int from, int to, int minute)
     return a < b ? (minute >= a && minute < b) : (minute >= a || minute < b);
 }
 
-Plan makePlan(const PlanData &data, const PlanRequest &request)
+Plan makePlan(const Schedule &schedule, const PlanRequest &request)
 {
     Plan plan;
     const QDateTime from = request.from.toUTC();
@@ -76,30 +66,27 @@ Plan makePlan(const PlanData &data, const PlanRequest &request)
     const QDate firstDay = from.date().addDays(-1);
     const int days = request.hours / 24 + 3;
 
-    for (int s = 0; s < data.stations.Count(); ++s) {
-        const FrameRecord &station = *data.stations.at(s);
-        const StationStatus status = statusFromNotes(station.notes());
-        if (status == StationStatus::Ceased)
+    for (int s = 0; s < schedule.stations.size(); ++s) {
+        const ScheduleStation &station = schedule.stations[s];
+        if (station.status == StationStatus::Ceased)
             continue;
-        const Position stationAt{double(station.longitude()), double(station.latitude())};
         const bool nearby = std::any_of(request.route.begin(), request.route.end(),
-                                        [&](const Position &p) { return distanceMiles(p, stationAt) <= kNearbyMiles; });
-        const qint64 first = std::max<qint64>(station.firstEntry(), 0);
-        const qint64 last = std::min<qint64>({station.lastEntry(), data.entries.Count() - 1, first + kMaxEntriesPerStation - 1});
-        for (qint64 n = first; n <= last; ++n) {
-            const ListRecord &entry = *data.entries.at(int(n));
-            if (!validClock(entry.time()))
+                                        [&](const Position &p) { return distanceMiles(p, station.position) <= kNearbyMiles; });
+        const Schedule::Range range = schedule.entriesOf(station);
+        for (int n = range.first; n <= range.last; ++n) {
+            const ScheduleEntry &entry = schedule.entries[n];
+            if (!validClock(entry.timeHhmm))
                 continue;
 
             // Which points the chart covers; once per entry, whatever the number of broadcasts.
             QList<int> covered;
             bool placeable = true;
-            if (entry.hasCorners()) {
-                const ChartRegion region(entry);
+            if (entry.corners.given()) {
+                const ChartRegion region(entry.corners);
                 for (int p = 0; p < request.route.size(); ++p)
                     if (region.contains(request.route[p].lonMinutes, request.route[p].latMinutes))
                         covered << p;
-            } else if (const auto area = parseNamedArea(entry.areaText())) {
+            } else if (const auto area = parseNamedArea(entry.areaText)) {
                 for (int p = 0; p < request.route.size(); ++p)
                     if (area->contains(request.route[p].lonMinutes, request.route[p].latMinutes))
                         covered << p;
@@ -109,7 +96,7 @@ Plan makePlan(const PlanData &data, const PlanRequest &request)
             if (placeable ? covered.isEmpty() : !nearby)
                 continue;
 
-            const int minute = minutesOfDay(entry.time());
+            const int minute = minutesOfDay(entry.timeHhmm);
             for (int d = 0; d < days; ++d) {
                 const QDateTime when(firstDay.addDays(d), QTime(0, 0), Qt::UTC);
                 const QDateTime at = when.addSecs(qint64(minute) * 60);
@@ -118,10 +105,10 @@ Plan makePlan(const PlanData &data, const PlanRequest &request)
                 Broadcast b;
                 b.when = at;
                 b.station = s;
-                b.entry = int(n);
-                b.status = status;
+                b.entry = n;
+                b.status = station.status;
                 b.coveredPoints = covered;
-                b.frequencies = onAirFrequencies(data, station, minute % 1440);
+                b.frequencies = onAirFrequencies(schedule, station, minute % 1440);
                 (placeable ? plan.covering : plan.notGivenAsCorners) << b;
             }
         }

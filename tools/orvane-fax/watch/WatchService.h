@@ -52,7 +52,7 @@ private:
     WatchOptions m_options;
     QTextStream &m_out;
     OffsetClock m_clock;
-    PlanData m_data;
+    Schedule m_schedule;
     std::unique_ptr<CaptureRunner> m_runner;
     std::unique_ptr<WatchWebServer> m_web;
     std::deque<QString> m_logTail;

@@ -1,10 +1,6 @@
-#include "PlanData.h"
+#include "StationNotes.h"
 
 #include "Cp1252.h"
-#include "DataFiles.h"
-#include "PathNoCase.h"
-
-#include <QFileInfo>
 
 namespace orvane {
 
@@ -34,27 +30,11 @@ int usbDialOffsetHz(const QByteArray &notes)
     return -1;
 }
 
-bool PlanData::load(const QString &dataDir, QString *error)
+UsbDial usbDial(int frequencyHz, int dialOffsetHz)
 {
-    if (!QFileInfo(dataDir).isDir()) {
-        *error = QStringLiteral("no data folder at %1").arg(dataDir);
-        return false;
-    }
-    const QString stationPath = resolveNoCase(dataDir, QLatin1String(kStationFileName));
-    const QString frequencyPath = resolveNoCase(dataDir, QLatin1String(kFrequencyFileName));
-    const QString schedulePath = resolveNoCase(dataDir, QLatin1String(kScheduleFileName));
-    stations.Load(stationPath, SortIdentity);
-    frequencies.Load(frequencyPath);
-    entries.Load(schedulePath);
-    if (stations.Count() == 0) {
-        *error = QStringLiteral("cannot read any station from %1").arg(stationPath);
-        return false;
-    }
-    if (entries.Count() == 0) {
-        *error = QStringLiteral("cannot read any schedule entry from %1").arg(schedulePath);
-        return false;
-    }
-    return true;
+    if (dialOffsetHz < 0)
+        return {frequencyHz - kAssumedDialOffsetHz, true};
+    return {frequencyHz - dialOffsetHz, false};
 }
 
 } // namespace orvane

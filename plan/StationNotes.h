@@ -1,11 +1,8 @@
-// The three data files as the planner reads them, with each station's status and dial rule
-// taken from its notes.
+// What a station's notes say about it: whether it is on the air, and how its listed
+// frequencies relate to the radio's upper-sideband dial.
 #pragma once
 
-#include "FrameSet.h"
-#include "FrqRecord.h"
-#include "ListRecord.h"
-
+#include <QByteArray>
 #include <QString>
 
 namespace orvane {
@@ -25,14 +22,17 @@ QString statusLine(const QByteArray &notes);
 // carrier) is 1.9 kHz lower; stations listing carriers say the listed value is the dial.
 int usbDialOffsetHz(const QByteArray &notes);
 
-struct PlanData {
-    FrameSet stations;
-    FrqSet frequencies;
-    ListSet entries;
+// Where the notes are silent the listed value is taken as the assigned frequency, as most
+// lists give it: the dial 1.9 kHz lower, marked as assumed.
+inline constexpr int kAssumedDialOffsetHz = 1900;
 
-    // Reads the three files below `dataDir` (names matched without regard to case). False with
-    // a message when the station or schedule file is missing, unreadable or empty.
-    bool load(const QString &dataDir, QString *error);
+struct UsbDial {
+    int hz = 0;           // the upper-sideband dial to set
+    bool assumed = false; // the notes give no rule: kAssumedDialOffsetHz was taken
 };
+
+// The one dial rule: `frequencyHz` less the notes' offset (usbDialOffsetHz), or less
+// kAssumedDialOffsetHz, marked assumed, when that is -1.
+UsbDial usbDial(int frequencyHz, int dialOffsetHz);
 
 } // namespace orvane

@@ -1,0 +1,39 @@
+#include "Schedule.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace orvane {
+
+Schedule::Range Schedule::entriesOf(const ScheduleStation &station) const
+{
+    Range r;
+    r.first = std::max(station.firstEntry, 0);
+    const qint64 last = std::min<qint64>({station.lastEntry, qint64(entries.size()) - 1, qint64(r.first) + kMaxEntriesPerStation - 1});
+    r.last = int(last);
+    return r;
+}
+
+const ScheduleFrequency *Schedule::frequency(int index) const
+{
+    return index >= 0 && index < frequencies.size() ? &frequencies[index] : nullptr;
+}
+
+int entryRpm(const ScheduleStation &station, const ScheduleEntry &entry)
+{
+    static const int known[] = {60, 90, 100, 120, 180, 240};
+    for (int v : {entry.rpm, station.scheduleRpm})
+        if (std::find(std::begin(known), std::end(known), v) != std::end(known))
+            return v;
+    return 120;
+}
+
+int entryIoc(const ScheduleStation &station, const ScheduleEntry &entry)
+{
+    for (int v : {entry.ioc, station.scheduleIoc})
+        if (v == 576 || v == 288)
+            return v;
+    return 576;
+}
+
+} // namespace orvane
