@@ -130,10 +130,11 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     if (c.frequencyHz > 0)
         labels.frequency = frequencyTagText(c.frequencyHz);
     if (c.entry >= 0 && c.entry < m_schedule.entries.size()) {
+        // The letter also without corners: a chart placed from its own coastlines or by hand
+        // needs its projection as much.
         const AreaCorners &corners = m_schedule.entries[c.entry].corners;
         labels.corners = chartCornersTag(corners);
-        if (!labels.corners.isEmpty())
-            labels.projection = projectionLetter(corners.areaClass);
+        labels.projection = projectionLetter(corners.areaClass);
     }
     // Sample 0 is now: the picture's start time comes from where its start tone lies.
     m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
