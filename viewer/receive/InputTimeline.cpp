@@ -6,7 +6,8 @@
 namespace orvane {
 namespace {
 
-constexpr std::int64_t kWindowNs = 5'000'000'000; // the estimate forgets what is 5-10 s old
+// The estimate forgets what is 2-4 s old: a device clock 200 ppm off moves it by 0.8 ms then.
+constexpr std::int64_t kWindowNs = 2'000'000'000;
 constexpr double kSettleSeconds = 1.0;             // a new stream's start is known after this
 constexpr int kSettleReads = 8;                    // ... and this many reads
 
