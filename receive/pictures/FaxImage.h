@@ -66,6 +66,7 @@ inline const char *const OffsetHz = "OffsetHz";
 inline const char *const SlantPpm = "SlantPpm";
 inline const char *const Incomplete = "Incomplete";
 inline const char *const Ended = "Ended";
+inline const char *const Gaps = "Gaps"; // rows the input never delivered: "lines 97-110, 230"
 } // namespace FaxTag
 
 } // namespace orvane

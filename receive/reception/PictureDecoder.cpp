@@ -19,6 +19,8 @@ public:
     double offsetHz() const override { return m_decoder.offsetHz(); }
     double slantPpm() const override { return m_decoder.slantPpm(); }
     bool carrierPresent() const override { return m_decoder.carrierPresent(); }
+    // FaxDecoder::startNow(): the phase and slant come from the first 120 lines.
+    int lateStartLines() const override { return 120; }
     void startNow() override { m_decoder.startNow(); }
     void setRpm(int rpm) override { m_decoder.setRpm(rpm); }
     void setIoc(int ioc) override { m_decoder.setIoc(ioc); }

@@ -29,6 +29,9 @@ public:
     virtual double offsetHz() const { return 0; }
     virtual double slantPpm() const { return 0; }
     virtual bool carrierPresent() const { return false; }
+    // Lines a picture started without phasing (startNow()) gathers before its first line
+    // comes, to find where lines start from the picture itself; 0: lines come at once.
+    virtual int lateStartLines() const { return 0; }
 
     // Changes by hand while receiving; a stand-in may ignore them.
     virtual void startNow() {}

@@ -1,8 +1,20 @@
 #include "Reception.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace orvane {
+namespace {
+
+// The decoder's filters blur a gap's edges by a few milliseconds: the grey covers them too.
+constexpr double kGapEdgeSeconds = 0.004;
+constexpr std::size_t kSilenceBlock = 4096;
+
+} // namespace
 
 QString endReasonText(FaxEndReason reason)
 {
@@ -104,6 +116,78 @@ void Reception::checkpoint(std::int64_t sampleIndex)
     report(r);
 }
 
+void Reception::openGap(std::int64_t fromSample)
+{
+    if (m_gapOpen)
+        return;
+    m_gaps.emplace_back(std::clamp<std::int64_t>(fromSample, 0, m_samples), std::numeric_limits<std::int64_t>::max());
+    m_gapOpen = true;
+}
+
+void Reception::fillGap(std::int64_t samples)
+{
+    static const std::vector<float> silence(kSilenceBlock, 0.0f);
+    // A picture the decoder ends for want of signal while it hears this has lost its input.
+    m_filling = true;
+    while (samples > 0) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(samples, std::int64_t(kSilenceBlock)));
+        process(silence.data(), n);
+        samples -= std::int64_t(n);
+    }
+    m_filling = false;
+}
+
+void Reception::closeGap()
+{
+    if (!m_gapOpen)
+        return;
+    m_gaps.back().second = m_samples;
+    m_gapOpen = false;
+}
+
+void Reception::blankGaps(const FaxEvent &e, std::vector<std::uint8_t> *pixels)
+{
+    const double rpm = e.rpm > 0 ? e.rpm : m_rpm;
+    const double length = m_decoder->sampleRate() * 60.0 / std::max(1.0, rpm) * (1.0 + e.slantPpm * 1e-6);
+    const double start = double(e.sampleIndex);
+    const double edge = kGapEdgeSeconds * m_decoder->sampleRate();
+    // Lines come in order: gaps ended before this one can no longer touch a row.
+    m_gaps.erase(std::remove_if(m_gaps.begin(), m_gaps.end(),
+                                [&](const auto &g) { return double(g.second) + edge <= start; }),
+                 m_gaps.end());
+    const int width = int(pixels->size());
+    bool touched = false;
+    for (const auto &[from, to] : m_gaps) {
+        const double a = (double(from) - edge - start) / length * width;
+        const double b = (double(to) + edge - start) / length * width;
+        if (b <= 0 || a >= width)
+            continue;
+        const int x0 = std::max(0, int(std::floor(a)));
+        const int x1 = std::min(width, int(std::ceil(std::min(b, double(width)))));
+        std::fill(pixels->begin() + x0, pixels->begin() + x1, kGapGrey);
+        touched = true;
+    }
+    if (!touched)
+        return;
+    const int row = m_picture.height; // the row this line becomes
+    if (!m_gapRows.empty() && m_gapRows.back().second + 1 >= row)
+        m_gapRows.back().second = row;
+    else
+        m_gapRows.emplace_back(row, row);
+}
+
+QString Reception::gapsText() const
+{
+    if (m_gapRows.empty())
+        return QString();
+    QStringList ranges;
+    for (const auto &[first, last] : m_gapRows)
+        ranges << (first == last ? QString::number(first + 1) : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1));
+    return (m_gapRows.size() == 1 && m_gapRows[0].first == m_gapRows[0].second ? QStringLiteral("line ")
+                                                                                : QStringLiteral("lines "))
+           + ranges.join(QStringLiteral(", "));
+}
+
 void Reception::process(const float *samples, std::size_t count)
 {
     m_decoder->process(samples, count);
@@ -163,6 +247,7 @@ void Reception::handle(const FaxEvent &e)
             m_savedPath.clear();
             m_lastCheckpoint = e.sampleIndex;
             m_picture.clear(int(e.pixels.size()));
+            m_gapRows.clear();
             ReceptionEvent started;
             started.kind = ReceptionEvent::Kind::PictureStarted;
             started.sampleIndex = e.sampleIndex;
@@ -171,7 +256,13 @@ void Reception::handle(const FaxEvent &e)
             report(started);
         }
         // A row of another width (the IOC changed by hand) is cut or padded to the picture's.
-        m_picture.appendLine(e.pixels);
+        if (m_gaps.empty()) {
+            m_picture.appendLine(e.pixels);
+        } else {
+            std::vector<std::uint8_t> pixels = e.pixels;
+            blankGaps(e, &pixels);
+            m_picture.appendLine(pixels);
+        }
         m_offsetHz = e.offsetHz;
         m_slantPpm = e.slantPpm;
         r.kind = ReceptionEvent::Kind::Line;
@@ -206,6 +297,8 @@ FaxPictureInfo Reception::currentInfo() const
     info.slantPpm = m_slantPpm;
     info.incomplete = true;
     info.ended.clear();
+    if (!m_gapRows.empty())
+        info.extra.insert(QString::fromLatin1(FaxTag::Gaps), gapsText());
     return info;
 }
 
@@ -223,7 +316,8 @@ void Reception::pictureEnded(const FaxEvent &e)
     m_slantPpm = e.slantPpm;
     r.info = currentInfo();
     r.info.incomplete = reason != FaxEndReason::StopTone;
-    r.info.ended = endReasonText(reason);
+    r.info.ended = reason == FaxEndReason::SignalLost && m_filling ? QString::fromLatin1(kInputLostText)
+                                                                   : endReasonText(reason);
     const bool keep = r.lines >= MinLines;
     m_inPicture = false;
     m_pictureStart = -1;
@@ -274,7 +368,10 @@ bool Reception::saveNow(QString *path, QString *error)
     info.frequency = m_labels.frequency;
     info.corners = m_labels.corners;
     info.projection = m_labels.projection;
+    const QString gaps = info.extra.value(QString::fromLatin1(FaxTag::Gaps));
     info.extra = m_labels.extra;
+    if (!gaps.isEmpty())
+        info.extra.insert(QString::fromLatin1(FaxTag::Gaps), gaps);
     return save(info, path, error);
 }
 

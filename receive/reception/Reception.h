@@ -4,7 +4,8 @@
 // - start time: the start tone's time in the recording, else its first line's, counted from
 //   the recording's start;
 // - incomplete: every end but the stop tone, with the reason ("stopped", "time limit", "signal
-//   lost", "input ended") in the Ended tag;
+//   lost", "input lost", "input ended") in the Ended tag;
+// - a dropout of the input: its time kept, its rows left grey and listed in the Gaps tag;
 // - file name and folder: PictureName.h, saved by saveNewFaxPicture.
 #pragma once
 
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -65,6 +68,13 @@ QString frequencyTagText(int hertz);
 // carrier left on for hours cannot grow a picture no program can open.
 inline constexpr double kMaxPictureSeconds = 40 * 60;
 
+// What a picture shows where the input delivered nothing: neither paper nor ink, so the gap
+// is seen for what it is.
+inline constexpr std::uint8_t kGapGrey = 160;
+
+// A picture that ended while its input was missing ("signal lost" as the decoder hears it).
+inline const char *const kInputLostText = "input lost";
+
 class Reception {
 public:
     // Pictures fewer lines long than this are not kept.
@@ -89,6 +99,18 @@ public:
     const PictureDecoder &decoder() const { return *m_decoder; }
     std::int64_t samplesProcessed() const { return m_samples; }
     QDateTime timeOf(std::int64_t sampleIndex) const;
+
+    // A dropout of the input (a sound device gone and back). Samples from `fromSample` on are
+    // no part of the picture until closeGap(): that includes samples already processed, which
+    // may have come from another input before the loss was noticed. Rows, or the parts of rows,
+    // falling there are left kGapGrey and listed in the picture's Gaps tag. fillGap() gives
+    // the decoder `samples` of silence for the time the input was away, so the lines after the
+    // gap keep their place and phase; more than the decoder's signal-lost time of it ends the
+    // picture there, ended "input lost".
+    void openGap(std::int64_t fromSample);
+    void fillGap(std::int64_t samples);
+    void closeGap();
+    bool gapOpen() const { return m_gapOpen; }
 
     void setLabels(const FaxPictureInfo &labels) { m_labels = labels; }
     // Saves the picture in progress every `seconds` of input (0: never), so that a process
@@ -116,6 +138,8 @@ private:
     bool save(const FaxPictureInfo &info, QString *path, QString *error);
     void report(ReceptionEvent &event);
     void checkpoint(std::int64_t sampleIndex);
+    void blankGaps(const FaxEvent &e, std::vector<std::uint8_t> *pixels);
+    QString gapsText() const;
 
     std::unique_ptr<PictureDecoder> m_decoder;
     FaxPictureInfo m_labels;
@@ -135,6 +159,13 @@ private:
     std::int64_t m_lastCheckpoint = 0;
     bool m_overrideReason = false;
     FaxEndReason m_reason = FaxEndReason::Aborted;
+
+    // Input dropouts as [from, to) sample ranges; the open one runs to the end of the input.
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_gaps;
+    bool m_gapOpen = false;
+    bool m_filling = false;
+    // The picture's rows touched by a gap, as [first, last] row ranges.
+    std::vector<std::pair<int, int>> m_gapRows;
 };
 
 } // namespace orvane

@@ -17,7 +17,14 @@ namespace {
 
 constexpr int kFlushMs = 60;       // lines reach the window at least this often
 constexpr int kTuningMs = 100;     // the tuning strip's frame rate
-constexpr int kSilentInputMs = 3000; // an active input without data this long is lost
+constexpr int kWatchMs = 250;      // the input is looked at this often
+constexpr int kFirstDataMs = 3000; // a stream opened gives data within this, else it is lost
+// A stream that gave data and then none for this long broke: its server delivers at least
+// every 0.2 s (the buffer asked for).
+constexpr int kStalledMs = 1000;
+// While the input is away, silence is given up to this long ago: the next stream's first
+// sample is never taken before it is opened.
+constexpr qint64 kCatchUpMarginNs = 20'000'000;
 constexpr std::size_t kFileBlock = 8192;
 
 ReceiveState stateOf(FaxState state)
@@ -69,6 +76,9 @@ void ReceiveEngine::makeReception(const FaxDecoderSettings &settings, const Rece
     m_reception->onEvent = [this](const ReceptionEvent &e) { onEvent(e); };
     m_meter = std::make_unique<SpectrumMeter>(settings.sampleRate);
     m_state = ReceiveState::Idle;
+    m_searchFrom = -1;
+    m_searchShown = -1;
+    m_phasingLocked = false;
     m_batch.clear();
     m_batchCount = 0;
     m_sinceFlush.start();
@@ -84,18 +94,38 @@ void ReceiveEngine::flushLines()
     m_sinceFlush.restart();
 }
 
+void ReceiveEngine::reportLineSearch()
+{
+    if (m_searchFrom < 0 || m_state != ReceiveState::Receiving)
+        return;
+    const PictureDecoder &decoder = m_reception->decoder();
+    const int of = decoder.lateStartLines();
+    if (of <= 0)
+        return;
+    const double lineSamples = decoder.sampleRate() * 60.0 / std::max(1, decoder.rpm());
+    const int lines = int(std::clamp<double>(double(m_reception->samplesProcessed() - m_searchFrom) / lineSamples, 0, of));
+    if (lines == m_searchShown)
+        return;
+    m_searchShown = lines;
+    emit findingLines(lines, of);
+}
+
 void ReceiveEngine::onEvent(const ReceptionEvent &e)
 {
     switch (e.kind) {
     case ReceptionEvent::Kind::StartTone:
         flushLines();
+        m_phasingLocked = false;
+        m_searchFrom = -1;
         emit startTone();
         break;
     case ReceptionEvent::Kind::PhasingLocked:
+        m_phasingLocked = true;
         emit phasingLocked(e.fax->offsetHz, e.fax->slantPpm);
         break;
     case ReceptionEvent::Kind::PictureStarted:
         flushLines();
+        m_searchFrom = -1;
         m_width = e.width;
         emit pictureStarted(m_width, e.fax->rpm, e.fax->ioc);
         break;
@@ -129,9 +159,20 @@ void ReceiveEngine::feed(const float *samples, std::size_t count, bool live)
     const ReceiveState now = stateOf(decoder.state());
     if (now != m_state) {
         flushLines();
+        if (now == ReceiveState::Phasing) {
+            m_phasingFrom = m_reception->samplesProcessed();
+            m_phasingLocked = false;
+        } else if (now == ReceiveState::Receiving && m_state == ReceiveState::Phasing && !m_phasingLocked) {
+            // No phasing after the start tone: the decoder finds the phase in the picture.
+            m_searchFrom = m_phasingFrom;
+            m_searchShown = -1;
+        } else if (now != ReceiveState::Receiving) {
+            m_searchFrom = -1;
+        }
         m_state = now;
         emit stateChanged(now);
     }
+    reportLineSearch();
     if (m_sinceFlush.elapsed() >= kFlushMs)
         flushLines();
     InputLevel level;
@@ -183,44 +224,57 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
 {
     closeInput();
     m_inputId = inputId;
+    m_inputName = setup.inputName.isEmpty() ? QString::fromUtf8(inputId) : setup.inputName;
     m_live = true;
     m_lost = false;
     bool found = false;
     const QAudioDevice device = findInput(inputId, &found);
-    if (device.isNull()) {
+    if (device.isNull() && inputId.isEmpty()) {
         emit failed(QStringLiteral("There is no sound input."));
         emit finished();
         m_live = false;
         return;
     }
-    // The device's own rate, inside what the decoder takes.
-    int rate = device.preferredFormat().sampleRate();
+    // The device's own rate, inside what the decoder takes; a chosen input not there yet is
+    // taken at 48 kHz, which every sound server offers.
+    int rate = found ? device.preferredFormat().sampleRate() : 48000;
     if (rate < 8000 || rate > 96000)
-        rate = std::clamp(48000, device.minimumSampleRate(), device.maximumSampleRate());
+        rate = found ? std::clamp(48000, device.minimumSampleRate(), device.maximumSampleRate()) : 48000;
     m_rate = rate;
     makeReception(liveDecoderSettings(rate, setup.rpm, setup.ioc, setup.startNow, setup.clockPpm), setup,
                   QDateTime::currentDateTimeUtc());
     m_reception->setCheckpointSeconds(60); // a crash loses at most a minute of the picture
+    m_clock.start();
+    m_timeline = InputTimeline(rate);
+    m_goodSamples = 0;
+    if (setup.startNow)
+        m_searchFrom = 0;
+    if (!m_devices) {
+        // Where the backend says so, a change of the inputs is looked at at once; the watch
+        // timer looks anyway, since not every backend does.
+        m_devices = new QMediaDevices(this);
+        connect(m_devices, &QMediaDevices::audioInputsChanged, this, &ReceiveEngine::checkInput, Qt::QueuedConnection);
+    }
     if (!m_watch) {
         m_watch = new QTimer(this);
-        m_watch->setInterval(1000);
+        m_watch->setInterval(kWatchMs);
         connect(m_watch, &QTimer::timeout, this, &ReceiveEngine::checkInput);
     }
     m_watch->start();
-    openInput();
+    if (openInput()) {
+        emit started(m_rate, m_inputName);
+    } else {
+        m_lost = true;
+        emit inputLost(m_inputName);
+    }
 }
 
-void ReceiveEngine::openInput()
+bool ReceiveEngine::openInput()
 {
     bool found = false;
     const QAudioDevice device = findInput(m_inputId, &found);
-    if (!found || device.isNull()) {
-        if (!m_lost) {
-            m_lost = true;
-            emit inputLost(m_inputName.isEmpty() ? QString::fromUtf8(m_inputId) : m_inputName);
-        }
-        return;
-    }
+    if (!found || device.isNull())
+        return false;
     QAudioFormat format;
     format.setSampleRate(int(m_rate));
     format.setChannelCount(1);
@@ -231,31 +285,29 @@ void ReceiveEngine::openInput()
         format.setChannelCount(device.preferredFormat().channelCount());
     m_pcm = std::make_unique<PcmConverter>(format.sampleFormat() == QAudioFormat::Float ? PcmFormat::Float32 : PcmFormat::Int16,
                                            format.channelCount());
-    m_inputName = device.description();
     m_source = new QAudioSource(device, format, this);
     m_source->setBufferSize(format.bytesForDuration(200000)); // 0.2 s
     m_io = m_source->start();
     if (!m_io || m_source->error() != QAudio::NoError) {
         closeInput();
-        if (!m_lost) {
-            m_lost = true;
-            emit inputLost(m_inputName);
-        }
-        return;
+        return false;
     }
+    m_deviceId = device.id();
+    m_inputName = device.description();
     connect(m_io, &QIODevice::readyRead, this, &ReceiveEngine::readInput);
-    // A stream the server kills says so at once; the watch timer covers inputs that just go quiet.
+    // A backend that reports a broken stream is heard at once; the watch timer covers those
+    // that only stop delivering.
     connect(m_source, &QAudioSource::stateChanged, this, [this] {
-        if (m_source && m_source->error() != QAudio::NoError)
+        if (m_source && (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState))
             QTimer::singleShot(0, this, &ReceiveEngine::checkInput);
     });
+    m_streamData = false;
+    m_processedUs = 0;
+    m_sinceOpen.start();
     m_sinceData.start();
-    if (m_lost) {
-        m_lost = false;
-        emit inputBack(m_inputName);
-    } else {
-        emit started(m_rate, m_inputName);
-    }
+    m_held.clear();
+    m_timeline.streamStarted();
+    return true;
 }
 
 void ReceiveEngine::closeInput()
@@ -271,6 +323,32 @@ void ReceiveEngine::closeInput()
     m_io = nullptr;
 }
 
+double ReceiveEngine::clockPpm() const
+{
+    // The decoder's measure of the sound card's clock; past 0.2 % it is no clock error.
+    return m_reception ? std::clamp(m_reception->decoder().slantPpm(), -2000.0, 2000.0) : 0.0;
+}
+
+void ReceiveEngine::fillGap(std::int64_t samples)
+{
+    if (samples <= 0 || !m_reception)
+        return;
+    m_reception->fillGap(samples);
+    feed(nullptr, 0, true);
+}
+
+void ReceiveEngine::dropInput(std::int64_t blankFrom)
+{
+    closeInput();
+    m_timeline.streamEnded();
+    m_held.clear();
+    m_reception->openGap(blankFrom);
+    if (!m_lost) {
+        m_lost = true;
+        emit inputLost(m_inputName);
+    }
+}
+
 void ReceiveEngine::readInput()
 {
     if (!m_io)
@@ -278,26 +356,66 @@ void ReceiveEngine::readInput()
     const QByteArray data = m_io->readAll();
     if (data.isEmpty())
         return;
+    const qint64 now = m_clock.nsecsElapsed();
     m_sinceData.restart();
+    m_streamData = true;
     m_pcm->convert(data.constData(), std::size_t(data.size()), &m_samples);
-    feed(m_samples.data(), m_samples.size(), true);
+    m_timeline.read(now, std::int64_t(m_samples.size()));
+    if (m_timeline.joined()) {
+        feed(m_samples.data(), m_samples.size(), true);
+        return;
+    }
+    // A stream just opened: its samples wait until its start is known, so the time before it
+    // (since the reception began, or since the last stream's end) is given first.
+    m_held.insert(m_held.end(), m_samples.begin(), m_samples.end());
+    if (!m_timeline.settled())
+        return;
+    const std::int64_t silence = m_timeline.join(clockPpm());
+    fillGap(silence);
+    m_reception->closeGap();
+    const std::size_t skip = silence < 0 ? std::min<std::size_t>(m_held.size(), std::size_t(-silence)) : 0;
+    feed(m_held.data() + skip, m_held.size() - skip, true);
+    m_held.clear();
+    if (m_lost) {
+        m_lost = false;
+        emit inputBack(m_inputName);
+    }
+}
+
+bool ReceiveEngine::inputListed() const
+{
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    return std::any_of(inputs.begin(), inputs.end(), [this](const QAudioDevice &d) { return d.id() == m_deviceId; });
 }
 
 void ReceiveEngine::checkInput()
 {
-    if (!m_live)
+    if (!m_live || !m_reception)
         return;
     if (m_source) {
-        const bool broken = m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState;
-        if (!broken && m_sinceData.elapsed() < kSilentInputMs)
+        readInput(); // what waits to be read counts as data
+        const qint64 processedUs = m_source ? m_source->processedUSecs() : 0;
+        if (!inputListed()) {
+            // Gone from the list: the sound server may already have moved the stream to
+            // another input. What came since the input was last seen listed is not the chosen
+            // input's, so the gap begins there.
+            dropInput(m_goodSamples);
+        } else if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState
+                   || processedUs < m_processedUs // a stream's time never runs back unless it broke
+                   || (m_streamData && m_sinceData.elapsed() >= kStalledMs)
+                   || (!m_streamData && m_sinceOpen.elapsed() >= kFirstDataMs)) {
+            dropInput(m_reception->samplesProcessed());
+        } else {
+            m_processedUs = processedUs;
+            if (m_timeline.joined())
+                m_goodSamples = m_reception->samplesProcessed();
             return;
-        // The input went away (unplugged, its server gone, or it stopped delivering).
-        closeInput();
-        m_lost = true;
-        emit inputLost(m_inputName);
-        return;
+        }
     }
-    openInput(); // lost: try again each second
+    // Lost: the decoder hears silence for the time the input is away, so that its lines keep
+    // their timing, then the chosen input is tried again.
+    fillGap(m_timeline.catchUp(m_clock.nsecsElapsed() - kCatchUpMarginNs, clockPpm()));
+    openInput();
 }
 
 void ReceiveEngine::stop()
@@ -337,10 +455,15 @@ void ReceiveEngine::setClockPpm(double ppm)
 
 void ReceiveEngine::startNow()
 {
-    if (m_reception) {
-        m_reception->decoder().startNow();
-        feed(nullptr, 0, m_live);
+    if (!m_reception)
+        return;
+    const bool receiving = m_reception->decoder().state() == FaxState::Receiving;
+    m_reception->decoder().startNow();
+    if (!receiving && m_reception->decoder().state() == FaxState::Receiving) {
+        m_searchFrom = m_reception->samplesProcessed();
+        m_searchShown = -1;
     }
+    feed(nullptr, 0, m_live);
 }
 
 void ReceiveEngine::setLabels(const FaxPictureInfo &labels)

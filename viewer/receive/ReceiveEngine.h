@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FaxImage.h"
+#include "InputTimeline.h"
 #include "ReceiveStatus.h"
 #include "SampleFormat.h"
 
@@ -19,6 +20,7 @@
 
 class QAudioSource;
 class QIODevice;
+class QMediaDevices;
 class QTimer;
 
 namespace orvane {
@@ -33,6 +35,7 @@ struct ReceiveSetup {
     int ioc = 576;
     bool startNow = false; // no start tone: receive from the first sample
     double clockPpm = 0;   // the hand alignment kept for the input
+    QString inputName;     // the chosen input's name, said while it is missing
     FaxPictureInfo labels; // what the schedule says of the pictures
     QString folder;        // where they are saved
 };
@@ -84,8 +87,13 @@ signals:
     void tuning(const QVector<float> &binsDb, double binHz, double rmsDbfs, double peak, bool clipped,
                 double offsetHz, bool carrier);
     void progress(double fraction);
+    // The chosen input is gone (or its stream broke): nothing is read until it is back, and the
+    // time it is away is given to the picture as blank rows.
     void inputLost(const QString &inputName);
     void inputBack(const QString &inputName);
+    // Started without phasing, the decoder gathers `of` lines to find where lines start;
+    // `lines` are in so far.
+    void findingLines(int lines, int of);
     void finished();
 
 private:
@@ -93,10 +101,15 @@ private:
     void onEvent(const ReceptionEvent &e);
     void feed(const float *samples, std::size_t count, bool live);
     void flushLines();
-    void openInput();
+    void reportLineSearch();
+    bool openInput();
     void closeInput();
+    void dropInput(std::int64_t blankFrom);
+    void fillGap(std::int64_t samples);
     void readInput();
     void checkInput();
+    bool inputListed() const;
+    double clockPpm() const;
 
     std::unique_ptr<Reception> m_reception;
     std::unique_ptr<SpectrumMeter> m_meter;
@@ -112,18 +125,34 @@ private:
     QElapsedTimer m_sinceTuning;
     std::vector<float> m_bins;
 
+    // A start without phasing: the sample it began at (-1: none), and whether phasing locked
+    // since the last start tone.
+    std::int64_t m_searchFrom = -1;
+    std::int64_t m_phasingFrom = 0;
+    bool m_phasingLocked = false;
+    int m_searchShown = -1;
+
     // Live input.
-    QByteArray m_inputId;
+    QByteArray m_inputId;   // as chosen; empty: the system's default
+    QByteArray m_deviceId;  // the device the stream was opened on
     QString m_inputName;
     QAudioSource *m_source = nullptr;
     QIODevice *m_io = nullptr;
     QTimer *m_watch = nullptr;
+    QMediaDevices *m_devices = nullptr;
+    QElapsedTimer m_clock;      // monotonic, from the start of the reception
     QElapsedTimer m_sinceData;
+    QElapsedTimer m_sinceOpen;
+    bool m_streamData = false;  // the open stream has given data
+    qint64 m_processedUs = 0;
+    std::int64_t m_goodSamples = 0; // samples known to be from the chosen input
     bool m_live = false;
     bool m_lost = false;
     std::unique_ptr<PcmConverter> m_pcm;
     double m_rate = 0;
     std::vector<float> m_samples;
+    std::vector<float> m_held; // a returning stream's first samples, until its start is known
+    InputTimeline m_timeline{48000};
 };
 
 } // namespace orvane

@@ -49,22 +49,24 @@ void ReceiveMenu::fillSoundInputs()
     m_inputs->clear();
     auto *group = new QActionGroup(m_inputs);
     const QByteArray chosen = chosenSoundInputId();
-    const auto add = [&](const QString &text, const QByteArray &id) {
+    const auto add = [&](const QString &text, const QByteArray &id, const QString &name) {
         QAction *action = m_inputs->addAction(text);
         action->setCheckable(true);
         action->setChecked(id == chosen);
         action->setData(id);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [id] { chooseSoundInput(id); });
+        connect(action, &QAction::triggered, this, [id, name] { chooseSoundInput(id, name); });
     };
-    add(QStringLiteral("System default"), QByteArray());
+    add(QStringLiteral("System default"), QByteArray(), QString());
     bool chosenPresent = chosen.isEmpty();
     for (const QAudioDevice &device : soundInputs()) {
-        add(device.description(), device.id());
+        add(device.description(), device.id(), device.description());
         chosenPresent = chosenPresent || device.id() == chosen;
     }
-    if (!chosenPresent)
-        add(QStringLiteral("%1 (not connected)").arg(QString::fromUtf8(chosen)), chosen);
+    if (!chosenPresent) {
+        const QString name = chosenSoundInputName();
+        add(QStringLiteral("%1 (not connected)").arg(name), chosen, name);
+    }
 }
 
 ReceiveWindow *ReceiveMenu::receiveWindow() const

@@ -32,6 +32,9 @@ QString receiveStateText(const ReceiveProgress &p)
     case ReceiveState::Phasing:
         return QStringLiteral("Phasing");
     case ReceiveState::Receiving: {
+        // No line comes before the decoder has found where lines start.
+        if (p.line == 0 && p.searchOf > 0)
+            return QStringLiteral("Finding where lines start: %1 of %2 lines").arg(p.searchLines).arg(p.searchOf);
         // The line being received is the next one: count from 1.
         const int line = p.line + 1;
         if (p.expectedLines <= 0)

@@ -23,6 +23,10 @@ struct ReceiveProgress {
     QString device;        // the sound input's name, for DeviceLost
     bool listening = false; // still on the sound input after a picture: the next may come
     int lastLines = 0;      // the last picture's length while waiting for the next (0: none yet)
+    // Started without phasing: lines gathered so far to find where lines start, of how many
+    // (searchOf 0: not searching).
+    int searchLines = 0;
+    int searchOf = 0;
 };
 
 // "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...

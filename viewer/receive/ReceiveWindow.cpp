@@ -55,6 +55,8 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
     connect(m_engine, &ReceiveEngine::started, this, &ReceiveWindow::onStarted);
     connect(m_engine, &ReceiveEngine::failed, this, [this](const QString &message) { m_note->setText(message); });
     connect(m_engine, &ReceiveEngine::stateChanged, this, [this](ReceiveState s) {
+        if (s != ReceiveState::Receiving)
+            m_progress.searchOf = 0;
         if (m_progress.state != ReceiveState::DeviceLost)
             setState(s);
         else
@@ -92,8 +94,17 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
         setState(ReceiveState::DeviceLost);
     });
     connect(m_engine, &ReceiveEngine::inputBack, this, [this](const QString &name) {
-        m_note->setText(QStringLiteral("Sound input \"%1\" is back").arg(name));
+        // The system's default may be another input now.
+        m_note->setText(name == m_progress.device ? QStringLiteral("Sound input \"%1\" is back").arg(name)
+                                                  : QStringLiteral("Sound input now \"%1\"").arg(name));
+        m_inputName = name;
+        m_input->setText(name);
         setState(m_beforeLoss);
+    });
+    connect(m_engine, &ReceiveEngine::findingLines, this, [this](int lines, int of) {
+        m_progress.searchLines = lines;
+        m_progress.searchOf = of;
+        updateStateText();
     });
     connect(m_engine, &ReceiveEngine::finished, this, &ReceiveWindow::endRun);
     connect(m_picture, &PictureView::alignPoints, this, &ReceiveWindow::align);
@@ -218,8 +229,7 @@ void ReceiveWindow::buildLayout()
     });
     connect(m_startNow, &QPushButton::clicked, this, [this] {
         if (!m_running) {
-            ReceiveSetup setup = currentSetup();
-            setup.startNow = true;
+            const ReceiveSetup setup = liveSetup(true);
             beginRun(true);
             QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
                                       Q_ARG(orvane::ReceiveSetup, setup));
@@ -281,8 +291,12 @@ void ReceiveWindow::showParameters()
     if (!p.contents.isEmpty())
         title += QStringLiteral(" - ") + p.contents;
     setWindowTitle(title);
+    const QByteArray chosen = chosenSoundInputId();
     const QAudioDevice input = chosenSoundInput();
-    m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
+    if (!chosen.isEmpty() && input.id() != chosen)
+        m_input->setText(QStringLiteral("%1 (not connected)").arg(chosenSoundInputName()));
+    else
+        m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
     m_folder->setText(QDir::toNativeSeparators(pictureFolder()));
 }
 
@@ -325,6 +339,7 @@ void ReceiveWindow::onStartTone()
 {
     // A new picture: nothing of the last one's count or note stays on show.
     m_progress.line = 0;
+    m_progress.searchOf = 0;
     m_note->clear();
     updateStateText();
 }
@@ -379,18 +394,30 @@ void ReceiveWindow::beginRun(bool live)
     setState(ReceiveState::WaitingForStart);
 }
 
+ReceiveSetup ReceiveWindow::liveSetup(bool startNow)
+{
+    // The input as chosen: when it is not there the engine says so and waits for it, and
+    // never listens to another one in its place.
+    m_inputId = chosenSoundInputId();
+    m_inputName = chosenSoundInputName();
+    // The hand alignment belongs to the device; "the system's default" keeps the one of the
+    // device that is the default now.
+    m_clockFix = keptClockFix(m_inputId.isEmpty() ? chosenSoundInput().id() : m_inputId);
+    showParameters();
+    ReceiveSetup setup = currentSetup();
+    setup.startNow = startNow;
+    setup.inputName = m_inputName;
+    return setup;
+}
+
 void ReceiveWindow::startLive()
 {
     if (m_running)
         return;
-    m_inputId = chosenSoundInputId();
-    const QAudioDevice input = chosenSoundInput();
-    m_inputId = input.id();
-    m_clockFix = keptClockFix(m_inputId);
-    showParameters();
+    const ReceiveSetup setup = liveSetup(false);
     beginRun(true);
     QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
-                              Q_ARG(orvane::ReceiveSetup, currentSetup()));
+                              Q_ARG(orvane::ReceiveSetup, setup));
 }
 
 void ReceiveWindow::decodeRecording(const QString &path)
@@ -447,6 +474,7 @@ void ReceiveWindow::onPictureStarted(int width, int rpm, int ioc)
     m_pictureSaved = false;
     m_pictureComplete = false;
     m_progress.line = 0;
+    m_progress.searchOf = 0;
     m_progress.rpm = rpm;
     m_rpm->setCurrentIndex(m_rpm->findData(rpm));
     m_ioc->setCurrentIndex(m_ioc->findData(ioc));
@@ -507,7 +535,7 @@ void ReceiveWindow::align(QPointF a, QPointF b)
     // The kept picture, which is what gets saved, is aligned as the one shown.
     QMetaObject::invokeMethod(m_engine, "align", Qt::QueuedConnection, Q_ARG(double, ppm), Q_ARG(double, m_clockFix));
     if (m_live) {
-        keepClockFix(m_inputId, m_clockFix);
+        keepClockFix(m_inputId.isEmpty() ? chosenSoundInput().id() : m_inputId, m_clockFix);
         m_note->setText(QStringLiteral("Aligned: %1 ppm kept for %2").arg(m_clockFix, 0, 'f', 1).arg(m_inputName));
     } else {
         m_note->setText(QStringLiteral("Aligned: %1 ppm").arg(ppm, 0, 'f', 1));

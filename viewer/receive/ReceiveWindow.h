@@ -81,6 +81,7 @@ private:
     void updateStateText();
     void updateButtons();
     ReceiveSetup currentSetup() const;
+    ReceiveSetup liveSetup(bool startNow);
     void beginRun(bool live);
     void endRun();
     void align(QPointF a, QPointF b);

@@ -40,9 +40,22 @@ QAudioDevice chosenSoundInput()
     return QMediaDevices::defaultAudioInput();
 }
 
-void chooseSoundInput(const QByteArray &id)
+QString chosenSoundInputName()
+{
+    const QByteArray id = chosenSoundInputId();
+    if (id.isEmpty())
+        return QMediaDevices::defaultAudioInput().description();
+    for (const QAudioDevice &device : soundInputs())
+        if (device.id() == id)
+            return device.description();
+    const QString kept = profileString(kSection, "input_name", QString());
+    return kept.isEmpty() ? QString::fromUtf8(id) : kept;
+}
+
+void chooseSoundInput(const QByteArray &id, const QString &name)
 {
     writeProfileString(kSection, "input", QString::fromUtf8(id));
+    writeProfileString(kSection, "input_name", name);
 }
 
 double keptClockFix(const QByteArray &inputId)

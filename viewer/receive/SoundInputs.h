@@ -11,7 +11,9 @@ QList<QAudioDevice> soundInputs();
 QAudioDevice chosenSoundInput();
 // The id of the chosen input as stored (empty: the system's default).
 QByteArray chosenSoundInputId();
-void chooseSoundInput(const QByteArray &id);
+// The chosen input's name, also while it is not connected (its id when no name was kept).
+QString chosenSoundInputName();
+void chooseSoundInput(const QByteArray &id, const QString &name = QString());
 
 // The largest hand alignment taken, in ppm: more than 2 % is no sound card's clock.
 inline constexpr double kMaxClockFixPpm = 20000;
