@@ -4,6 +4,8 @@
 // are refused, and the tags the receiving pipeline writes place the picture again.
 #include "AutoPlacement.h"
 #include "ChartInk.h"
+#include "ChartPlacer.h"
+#include "FaxImage.h"
 #include "GeoChartFixtures.h"
 #include "GeoReceivedChart.h"
 #include "LeastSquares.h"
@@ -12,10 +14,13 @@
 #include "PlacementRefine.h"
 #include "WorldCoastlines.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <algorithm>
+#include <mutex>
 #include <random>
 
 using namespace orvane::geo;
@@ -92,6 +97,7 @@ private Q_SLOTS:
     void incompletePictureFromItsCorners();
     void tagsForThePipeline();
     void stopsWhenAsked();
+    void placerPlacesWhatIsSaved();
 
 private:
     Coastlines m_coast;
@@ -388,6 +394,88 @@ void TestAutoPlacement::stopsWhenAsked()
     const AutoPlacement r = placeAutomatically(greyOf(chart.picture), m_coast, {}, [&asked] { return ++asked > 3; });
     QVERIFY(!r.placed);
     QVERIFY2(asked >= 4 && asked <= 8, qPrintable(QString::number(asked)));
+}
+
+// What every receiving program does after a save: the charts are placed one after the other off
+// the caller's thread, by the station's position from the schedule; a chart its corners place
+// and a picture that cannot be read are said so and left as they are; going away ends a search
+// at once.
+void TestAutoPlacement::placerPlacesWhatIsSaved()
+{
+    QTemporaryDir dir;
+    Case c = benchCase("PN Europe and Atlantic");
+    c.spec.lostBottom = c.spec.lostTop = 0; // as drawn: its corners place it exactly
+    c.spec.stretchX = 1;
+    c.spec.slant = 0;
+    const TestChart chart = drawTestChart(c.spec, m_coast);
+    orvane::FaxPictureInfo info;
+    info.station = QStringLiteral("hamburg"); // by the station-name rule
+    info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(3, 0), Qt::UTC);
+    QString unplaced, cornered, error;
+    QVERIFY(orvane::saveNewFaxPicture(dir.path(), chart.picture, info, &unplaced, &error));
+    ChartCorners corners;
+    QVERIFY(chart.truth.pictureCorners(&corners));
+    info.corners = formatCorners(corners);
+    info.projection = QStringLiteral("P");
+    info.startUtc = info.startUtc.addSecs(3600);
+    QVERIFY(orvane::saveNewFaxPicture(dir.path(), chart.picture, info, &cornered, &error));
+    const QString missing = dir.filePath(QStringLiteral("gone.png"));
+
+    auto schedule = std::make_shared<orvane::Schedule>();
+    orvane::ScheduleStation hamburg;
+    hamburg.name = QStringLiteral("HAMBURG/PINNEBERG");
+    hamburg.position = {c.station.lon * 60, -c.station.lat * 60}; // minutes, south positive
+    schedule->stations << hamburg;
+    std::mutex lock;
+    QMap<QString, SavedPlacement> done;
+    const QThread *caller = QThread::currentThread();
+    bool offTheCaller = true;
+    {
+        ChartPlacer placer([this] { return m_coast; }, [schedule] { return schedule; },
+                           [&](const QString &path, const SavedPlacement &placed) {
+                               const std::lock_guard<std::mutex> guard(lock);
+                               done.insert(path, placed);
+                               offTheCaller = offTheCaller && QThread::currentThread() != caller;
+                           });
+        for (const QString &path : {unplaced, cornered, missing})
+            placer.placeLater(path);
+        placer.waitForDone();
+    }
+    QCOMPARE(done.size(), 3);
+    QVERIFY(offTheCaller);
+    const SavedPlacement &a = done[unplaced];
+    QVERIFY2(a.written && a.result.placed, qPrintable(a.result.note + a.error));
+    QVERIFY(a.nearKnown); // from the station, not the whole world
+    const auto tagsOf = [](const QString &path) {
+        orvane::TagMap tags;
+        QString error;
+        return orvane::readPngText(path, &tags, &error) ? tags : orvane::TagMap{{QStringLiteral("unread"), error}};
+    };
+    const orvane::TagMap tags = tagsOf(unplaced);
+    QCOMPARE(tags.value(tag::Placement), QStringLiteral("auto"));
+    const Placement p = placeFromTags(tags, chart.picture.width(), chart.picture.height());
+    QVERIFY(p.automatic && p.georef.fits());
+    QVERIFY(percentile(errorsKm(chart.truth, p.georef), 0.9) < 15);
+    // Its corners fit: nothing searched, nothing written.
+    QVERIFY(!done[cornered].searched && done[cornered].error.isEmpty());
+    QCOMPARE(tagsOf(cornered).value(tag::Placement, QStringLiteral("none written")), QStringLiteral("none written"));
+    QVERIFY(!done[missing].searched && !done[missing].error.isEmpty());
+
+    // Going away while a chart is being placed: the search ends, nothing is written.
+    QVERIFY(orvane::saveNewFaxPicture(dir.path(), chart.picture, orvane::FaxPictureInfo{}, &unplaced, &error));
+    QSemaphore begun;
+    {
+        ChartPlacer placer(
+            [&] {
+                begun.release();
+                QThread::msleep(200); // the placer is asked to go meanwhile
+                return m_coast;
+            },
+            {});
+        placer.placeLater(unplaced);
+        begun.acquire();
+    }
+    QCOMPARE(tagsOf(unplaced).value(tag::Placement, QStringLiteral("none written")), QStringLiteral("none written"));
 }
 
 QTEST_MAIN(TestAutoPlacement)

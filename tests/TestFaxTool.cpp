@@ -4,6 +4,8 @@
 #include "FaxImage.h"
 #include "FaxTestCharts.h"
 #include "FaxTool.h"
+#include "PlacementCases.h"
+#include "WorldCoastlines.h"
 #include "ReceiveFixtures.h"
 
 #include <QBuffer>
@@ -95,6 +97,45 @@ private Q_SLOTS:
         QCOMPARE(r.code, 0);
         QCOMPARE(pngs(out).size(), 2);
         QVERIFY(pngs(out).contains(QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS_2.png")));
+    }
+
+    // A chart of a station that gives no corners (HAMBURG 0430, North Atlantic and Europe) is
+    // placed from its own coastlines as it is saved, and the tool says how.
+    void placesWhatItSaves()
+    {
+        const orvane::geo::Coastlines coast = programWorldCoastlines();
+        QVERIFY(!coast.empty());
+        placementtest::Case c;
+        for (const placementtest::Case &k : placementtest::placementCases())
+            if (QByteArray(k.spec.name) == "PN Europe and Atlantic")
+                c = k;
+        c.spec.height = 620;
+        c.spec.lostBottom = c.spec.lostTop = 0;
+        c.spec.stretchX = 1;
+        c.spec.slant = 0;
+        c.spec.specks = 0;
+        c.spec.fadingStreaks = 0;
+        c.spec.centre = {0, 50};
+        const placementtest::TestChart chart = placementtest::drawTestChart(c.spec, coast);
+        QTemporaryDir dir;
+        const QImage grey = chart.picture.convertToFormat(QImage::Format_Grayscale8);
+        const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(), grey.height(),
+                                                             int(grey.bytesPerLine()));
+        const QString wav = dir.filePath(QStringLiteral("hamburg.wav"));
+        QVERIFY(writeWav(wav, signal, 11025));
+        const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), dir.path(), QStringLiteral("--station"),
+                               QStringLiteral("hamburg"), QStringLiteral("--time"), QStringLiteral("0430"), QStringLiteral("--data"), dataDir});
+        QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+        const QStringList files = pngs(dir.path());
+        QCOMPARE(files.size(), 1);
+        const QString picture = dir.filePath(files.front());
+        QVERIFY2(r.out.contains(QStringLiteral("placed ") + picture + QStringLiteral(": Placed automatically")), qPrintable(r.out));
+        TagMap tags;
+        QString error;
+        QVERIFY(readPngText(picture, &tags, &error));
+        QCOMPARE(tags.value(QStringLiteral("Placement")), QStringLiteral("auto"));
+        QVERIFY(tags.value(QStringLiteral("PlacementScore")).toDouble() >= 0.85);
+        QVERIFY(tags.value(QStringLiteral("PlacementFit")).contains(QStringLiteral("projection=P")));
     }
 
     // 16-bit PCM on standard input, as arecord or an SDR program pipes it.

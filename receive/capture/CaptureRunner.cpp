@@ -1,5 +1,6 @@
 #include "CaptureRunner.h"
 
+#include "ChartPlacer.h"
 #include "OutputFile.h"
 #include "PictureFolder.h"
 
@@ -74,6 +75,23 @@ bool CaptureRunner::start(QString *error)
     if (m_list.settings.rig.model > 0)
         m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
     CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate()};
+    if (m_options.coast) {
+        m_placer = std::make_unique<geo::ChartPlacer>(
+            m_options.coast, [schedule = m_schedule] { return std::make_shared<const Schedule>(schedule); },
+            [this](const QString &path, const geo::SavedPlacement &placed) {
+                const QString text = QFileInfo(path).fileName() + QStringLiteral(": ")
+                                   + (placed.searched ? placed.result.note : placed.error)
+                                   + (placed.searched && !placed.written ? QStringLiteral(" (not saved: %1)").arg(placed.error) : QString());
+                const bool ok = placed.written && placed.result.placed;
+                if (!placed.searched && placed.error.isEmpty())
+                    return; // placed by its own tags already
+                QMetaObject::invokeMethod(
+                    this, [this, ok, text] { log(ok ? QStringLiteral("placed") : QStringLiteral("not-placed"), text); },
+                    Qt::QueuedConnection);
+            });
+        geo::ChartPlacer *placer = m_placer.get();
+        parts.afterSave = [placer](const QString &path) { placer->placeLater(path); };
+    }
     m_scheduler = std::make_unique<CaptureScheduler>(m_schedule, m_list, parts);
     m_scheduler->onEvent = [this](const CaptureEvent &e) {
         log(eventKindName(e.kind), e.text);

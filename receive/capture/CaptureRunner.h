@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CaptureScheduler.h"
+#include "Coastlines.h"
 #include "FaxCapture.h"
 #include "HamlibRig.h"
 #include "RecorderInput.h"
@@ -13,9 +14,15 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace orvane {
+
+namespace geo {
+class ChartPlacer;
+}
 
 struct CaptureRunnerOptions {
     QString settingsPath;
@@ -26,6 +33,9 @@ struct CaptureRunnerOptions {
     // When the recorder ends (the sound server restarted, a USB sound card pulled out), start
     // it again after a pause instead of ending; onInputEnded is then not called.
     bool restartInput = false;
+    // The world's coastlines, for placing each saved chart from its own (on a thread of its
+    // own, asked once); empty: the charts are saved unplaced.
+    std::function<geo::Coastlines()> coast;
 };
 
 class CaptureRunner : public QObject {
@@ -71,6 +81,8 @@ private:
     QTimer m_timer;
     QTimer m_inputRetry;
     std::unique_ptr<QLockFile> m_lock;
+    // Last: gone first, so no placement outlives what it reports to.
+    std::unique_ptr<geo::ChartPlacer> m_placer;
 };
 
 // The lock that lets one program at a time capture the watch list of `settingsPath`, in the

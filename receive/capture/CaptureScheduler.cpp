@@ -140,6 +140,7 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
                                               m_parts.pictureDir);
     m_reception->onEvent = [this](const ReceptionEvent &e) { onReception(e); };
+    m_reception->afterSave = m_parts.afterSave;
     // A killed service (SIGKILL, power cut) loses at most the last minute of the picture.
     m_reception->setCheckpointSeconds(kCheckpointSeconds);
     m_receiving = false;

@@ -50,6 +50,8 @@ public:
         QString pictureDir; // where the pictures are saved
         RigControl *rig = nullptr; // null: no radio control
         int sampleRate = 11025;
+        // Given each picture saved whole: where the chart's placement is made.
+        std::function<void(const QString &path)> afterSave;
     };
 
     CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts);

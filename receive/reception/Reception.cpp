@@ -328,6 +328,8 @@ void Reception::pictureEnded(const FaxEvent &e)
     ReceptionEvent s = r;
     s.kind = save(r.info, &s.path, &s.error) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
     report(s);
+    if (s.kind == ReceptionEvent::Kind::Saved && afterSave)
+        afterSave(s.path);
 }
 
 bool Reception::save(const FaxPictureInfo &info, QString *path, QString *error)
@@ -372,7 +374,12 @@ bool Reception::saveNow(QString *path, QString *error)
     info.extra = m_labels.extra;
     if (!gaps.isEmpty())
         info.extra.insert(QString::fromLatin1(FaxTag::Gaps), gaps);
-    return save(info, path, error);
+    if (!save(info, path, error))
+        return false;
+    // Written again with what the caller says of it now: placed again by that.
+    if (afterSave)
+        afterSave(*path);
+    return true;
 }
 
 } // namespace orvane

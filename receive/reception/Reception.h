@@ -131,6 +131,9 @@ public:
     bool saveNow(QString *path, QString *error);
 
     std::function<void(const ReceptionEvent &)> onEvent;
+    // Called with the path of each picture saved whole (at its end, or again by hand after it):
+    // the chart's automatic placement hangs here, so that every program places what it saves.
+    std::function<void(const QString &path)> afterSave;
 
 private:
     void handle(const FaxEvent &e);

@@ -2,6 +2,7 @@
 
 #include "WatchCommand.h"
 
+#include "ChartPlacer.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
 #include "OutputFile.h"
@@ -10,6 +11,7 @@
 #include "ScheduleFiles.h"
 #include "SoundFileReader.h"
 #include "StationLookup.h"
+#include "WorldCoastlines.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -21,6 +23,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 
@@ -109,6 +113,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         return 2;
     }
     std::optional<EntryInfo> entry;
+    std::shared_ptr<const Schedule> schedule; // for where the pictures' station lies
     if (parser.isSet(QStringLiteral("station"))) {
         bool ok = false;
         const int hhmm = parser.value(QStringLiteral("time")).toInt(&ok);
@@ -127,6 +132,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             err << error << Qt::endl;
             return 2;
         }
+        schedule = std::make_shared<const Schedule>(data.schedule);
     }
     QDateTime recordingStart;
     if (parser.isSet(QStringLiteral("start"))) {
@@ -211,6 +217,25 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         reception.setCheckpointSeconds(60); // a kill loses at most a minute of a live picture
     int written = 0;
     int failed = 0;
+    // Each picture is placed from its own coastlines while the decode goes on; the lines about
+    // it are said when all are done.
+    std::mutex placedLock;
+    QStringList placedLines;
+    geo::ChartPlacer placer(
+        programWorldCoastlines, [schedule] { return schedule; },
+        [&](const QString &path, const geo::SavedPlacement &placed) {
+            QString line;
+            if (placed.written)
+                line = QStringLiteral("%1 %2: %3").arg(placed.result.placed ? QStringLiteral("placed") : QStringLiteral("not placed"), path,
+                                                      placed.result.note);
+            else if (!placed.error.isEmpty())
+                line = QStringLiteral("not placed %1: %2").arg(path, placed.error);
+            else
+                return; // placed by its corners
+            const std::lock_guard<std::mutex> guard(placedLock);
+            placedLines << line;
+        });
+    reception.afterSave = [&placer](const QString &path) { placer.placeLater(path); };
     reception.onEvent = [&](const ReceptionEvent &e) {
         if (e.kind == ReceptionEvent::Kind::Saved) {
             ++written;
@@ -244,8 +269,14 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         reception.finish();
     if (progress)
         std::fprintf(stderr, "\r%60s\r", "");
-    if (stopped)
-        err << "stopped" << Qt::endl;
+    if (stopped) {
+        err << "stopped" << Qt::endl; // the pictures are saved; placing them can wait
+    } else {
+        placer.waitForDone();
+        const std::lock_guard<std::mutex> guard(placedLock);
+        for (const QString &line : placedLines)
+            out << line << Qt::endl;
+    }
     if (failed)
         return 4;
     if (written == 0) {

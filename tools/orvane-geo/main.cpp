@@ -2,6 +2,7 @@
 // its tags, places it from its own coastlines, sets its corners, projection or a manual fix,
 // exports it for chart software, and shows it on the viewer's map.
 #include "AutoPlacement.h"
+#include "ChartPlacer.h"
 #include "ChartTags.h"
 #include "GeoExport.h"
 #include "MapChartLayer.h"
@@ -82,21 +83,6 @@ int info(const QStringList &paths, QTextStream &out)
     return failed ? 1 : 0;
 }
 
-// The station named in the tags (by the one station-name rule), from the data files below
-// `dataDir`.
-std::optional<LonLat> stationPosition(const QString &dataDir, const QString &name)
-{
-    ScheduleFiles files;
-    QString error;
-    if (name.trimmed().isEmpty() || !QFileInfo(dataDir).isDir() || !files.load(dataDir, &error))
-        return std::nullopt;
-    const QList<int> named = stationsNamed(files.schedule, name);
-    if (named.isEmpty())
-        return std::nullopt;
-    const Position &p = files.schedule.stations[named.first()].position; // minutes, south positive
-    return LonLat{p.lonMinutes / 60.0, -p.latMinutes / 60.0};
-}
-
 int place(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QStringList paths;
@@ -132,33 +118,30 @@ int place(const QStringList &args, QTextStream &out, QTextStream &err)
         err << kUsage << Qt::endl;
         return 2;
     }
-    const Coastlines coast = worldCoastlines(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
-                                             readResource(":/WORLD_LIN.bin"));
+    const Coastlines coast = programWorldCoastlines();
     if (coast.empty()) {
         err << "the world map is missing from this program" << Qt::endl;
         return 3;
     }
+    // The stations' positions, by the one station-name rule, when the data files are there.
+    ScheduleFiles files;
+    QString dataError;
+    const bool haveSchedule = !near && QFileInfo(dataDir).isDir() && files.load(dataDir, &dataError);
     int failed = 0;
     for (const QString &path : paths) {
-        QImageReader reader(path);
-        const QImage image = reader.read().convertToFormat(QImage::Format_Grayscale8);
-        TagMap tags;
-        QString error;
-        if (image.isNull() || !readPngText(path, &tags, &error)) {
-            err << path << ": cannot read the picture: " << (image.isNull() ? reader.errorString() : error) << Qt::endl;
+        PlaceOptions options;
+        options.force = true;
+        options.near = near;
+        options.projection = letter;
+        QElapsedTimer clock;
+        clock.start();
+        const SavedPlacement placed = placeSavedPicture(path, coast, haveSchedule ? &files.schedule : nullptr, options);
+        if (!placed.searched) {
+            err << path << ": " << placed.error << Qt::endl;
             ++failed;
             continue;
         }
-        if (!letter.isEmpty())
-            tags.insert(tag::Projection, letter);
-        std::optional<LonLat> station = near;
-        if (!station)
-            station = stationPosition(dataDir, tags.value(QStringLiteral("Station")));
-        const PlacementHint hint = hintFromTags(tags, image.width(), station);
-        QElapsedTimer clock;
-        clock.start();
-        const AutoPlacement r = placeAutomatically({image.constBits(), image.width(), image.height(), int(image.bytesPerLine())},
-                                                   coast, hint);
+        const AutoPlacement &r = placed.result;
         out << path << ": " << r.note << "\n";
         if (r.georef.isValid()) {
             ChartCorners c;
@@ -173,19 +156,16 @@ int place(const QStringList &args, QTextStream &out, QTextStream &err)
                    .arg(r.searches)
                    .arg(r.searches == 1 ? "" : "es")
                    .arg(clock.elapsed() / 1000.0, 0, 'f', 1);
-        if (!station && !hint.corners)
+        if (!placed.nearKnown)
             out << "  (no station position: searched the whole world)\n";
-        TagMap change = placementTags(r);
-        if (!letter.isEmpty())
-            change.insert(tag::Projection, letter);
-        if (!writePngText(path, change, &error)) {
-            err << path << ": cannot write the tags: " << error << Qt::endl;
+        if (!placed.written) {
+            err << path << ": " << placed.error << Qt::endl;
             ++failed;
             continue;
         }
         if (!r.placed)
             ++failed;
-        else if (tags.contains(tag::GridPoints))
+        else if (placed.handFixed)
             out << "  (the picture's manual fix still comes first: clear it with orvane-geo fix PICTURE)\n";
     }
     out.flush();

@@ -1,5 +1,7 @@
 #include "WorldCoastlines.h"
 
+#include <QFile>
+
 #include <cstdlib>
 #include <vector>
 
@@ -88,6 +90,15 @@ geo::Coastlines worldCoastlines(const WorldMapData &data)
 geo::Coastlines worldCoastlines(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin)
 {
     return worldCoastlines(WorldMapData(hdr, win, lin));
+}
+
+geo::Coastlines programWorldCoastlines()
+{
+    const auto read = [](const char *path) {
+        QFile file{QString::fromLatin1(path)};
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    return worldCoastlines(read(":/WORLD_HDR.bin"), read(":/WORLD_WIN.bin"), read(":/WORLD_LIN.bin"));
 }
 
 } // namespace orvane

@@ -12,5 +12,7 @@ namespace orvane {
 geo::Coastlines worldCoastlines(const WorldMapData &data);
 // From the three map resources (WORLD_HDR, WORLD_WIN, WORLD_LIN) as the program holds them.
 geo::Coastlines worldCoastlines(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin);
+// From those resources built into this program (orvane_add_map_resources); empty without them.
+geo::Coastlines programWorldCoastlines();
 
 } // namespace orvane

@@ -1,12 +1,12 @@
 #include "AutoPlaceJob.h"
 
+#include "ChartPlacer.h"
+
 #include "ScheduleFiles.h"
-#include "StationLookup.h"
 #include "WorldCoastlines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -38,42 +38,25 @@ Outcome placePicture(const QString &path, const QByteArray &hdr, const QByteArra
                      const QString &dataDir, const std::function<bool()> &stop)
 {
     Outcome o;
-    QImageReader reader(path);
-    const QImage image = reader.read().convertToFormat(QImage::Format_Grayscale8);
-    TagMap tags;
-    QString error;
-    if (image.isNull() || !readPngText(path, &tags, &error)) {
-        o.note = QStringLiteral("Cannot read the picture: %1.").arg(image.isNull() ? reader.errorString() : error);
-        return o;
-    }
     const std::shared_ptr<const Coastlines> coast = worldCoast(hdr, win, lin);
-    if (coast->empty()) {
-        o.note = QStringLiteral("The world map is missing: nothing to place the chart on.");
-        return o;
-    }
-    // Where the picture's station lies, by the one station-name rule.
-    std::optional<LonLat> station;
     ScheduleFiles files;
-    const QString name = tags.value(QStringLiteral("Station")).trimmed();
-    if (!name.isEmpty() && QFileInfo(dataDir).isDir() && files.load(dataDir, &error)) {
-        const QList<int> named = stationsNamed(files.schedule, name);
-        if (!named.isEmpty()) {
-            const Position &p = files.schedule.stations[named.first()].position; // minutes, south positive
-            station = LonLat{p.lonMinutes / 60.0, -p.latMinutes / 60.0};
-        }
-    }
-    const AutoPlacement r = placeAutomatically({image.constBits(), image.width(), image.height(), int(image.bytesPerLine())},
-                                               *coast, hintFromTags(tags, image.width(), station), stop);
+    QString error;
+    const bool haveSchedule = QFileInfo(dataDir).isDir() && files.load(dataDir, &error);
+    PlaceOptions options;
+    options.force = true; // asked for: a placement the tags give is replaced too
+    options.stop = stop;
+    const SavedPlacement placed = placeSavedPicture(path, *coast, haveSchedule ? &files.schedule : nullptr, options);
     if (stop()) {
         o.note = QStringLiteral("Placing was stopped.");
         return o;
     }
-    o.placed = r.placed;
-    o.note = r.note;
-    if (!writePngText(path, placementTags(r), &error)) {
-        o.placed = false;
-        o.note = QStringLiteral("%1 But the placement cannot be saved: %2.").arg(r.note, error);
+    if (!placed.searched) {
+        o.note = placed.error.left(1).toUpper() + placed.error.mid(1) + QLatin1Char('.');
+        return o;
     }
+    o.placed = placed.written && placed.result.placed;
+    o.note = placed.written ? placed.result.note
+                            : QStringLiteral("%1 But the placement cannot be saved: %2.").arg(placed.result.note, placed.error);
     return o;
 }
 

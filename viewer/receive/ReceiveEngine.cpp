@@ -73,6 +73,7 @@ ReceiveEngine::~ReceiveEngine()
 void ReceiveEngine::makeReception(const FaxDecoderSettings &settings, const ReceiveSetup &setup, const QDateTime &start)
 {
     m_reception = std::make_unique<Reception>(makeFaxPictureDecoder(settings), setup.labels, start, setup.folder);
+    m_reception->afterSave = setup.afterSave;
     m_reception->onEvent = [this](const ReceptionEvent &e) { onEvent(e); };
     m_meter = std::make_unique<SpectrumMeter>(settings.sampleRate);
     m_state = ReceiveState::Idle;

@@ -15,6 +15,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct ReceiveSetup {
     QString inputName;     // the chosen input's name, said while it is missing
     FaxPictureInfo labels; // what the schedule says of the pictures
     QString folder;        // where they are saved
+    // Given each picture saved whole, on the engine's thread: the chart's placement hangs here.
+    std::function<void(const QString &path)> afterSave;
 };
 
 class ReceiveEngine : public QObject {

@@ -107,6 +107,7 @@ ReceiveWindow *ReceiveMenu::showReceiveWindow()
 {
     if (!m_window) {
         m_window = new ReceiveWindow(m_selectedEntry, m_mainWindow);
+        m_window->afterSave = afterSave;
         // Closed, it goes with what it held; the next one starts afresh.
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         placeBeside(m_window, m_mainWindow);

@@ -42,6 +42,8 @@ public:
     ChartGallery *gallery() const;
 
     ReceiveWindow *showReceiveWindow();
+    // Handed to the receive window: called with each picture it saves whole, from its engine's thread.
+    std::function<void(const QString &path)> afterSave;
     // Decodes `path` in the receive window; with no path asks for a file.
     void decodeRecording(const QString &path = QString());
     ChartGallery *showGallery();

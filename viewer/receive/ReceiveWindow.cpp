@@ -308,6 +308,7 @@ ReceiveSetup ReceiveWindow::currentSetup() const
     setup.clockPpm = m_clockFix;
     setup.labels = pictureLabels();
     setup.folder = pictureFolder();
+    setup.afterSave = afterSave;
     return setup;
 }
 

@@ -35,6 +35,8 @@ public:
     ~ReceiveWindow() override;
 
     void setParameters(const ReceiveParameters &parameters);
+    // Given each picture saved whole, from the engine's thread (see ReceiveSetup).
+    std::function<void(const QString &path)> afterSave;
     const ReceiveParameters &parameters() const { return m_parameters; }
 
     // Live reception from the sound input chosen in the Receive menu.

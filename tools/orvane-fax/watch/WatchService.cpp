@@ -1,5 +1,7 @@
 #include "WatchService.h"
 
+#include "WorldCoastlines.h"
+
 #include "ScheduleFiles.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,8 @@ bool WatchService::start(QString *error)
     if (!files.load(m_options.dataDir, error))
         return false;
     m_schedule = std::move(files.schedule); // the records are not needed any more
+    if (!m_options.runner.coast)
+        m_options.runner.coast = programWorldCoastlines; // each saved chart placed from its coastlines
     m_runner = std::make_unique<CaptureRunner>(m_schedule, m_options.runner, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) { log(kind, text); };
     // Nothing more can be captured: end (status 1, so that systemd starts it again). A stop

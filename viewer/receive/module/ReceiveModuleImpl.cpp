@@ -1,6 +1,7 @@
 #include "LinkedReceiveModule.h"
 
 #include "AutoPlaceJob.h"
+#include "ChartPlacer.h"
 #include "ChartGeoref.h"
 #include "HandFixDialog.h"
 #include "Cp1252.h"
@@ -10,6 +11,8 @@
 #include "SoundInputs.h"
 #include "ViewState.h"
 #include "ViewerWatch.h"
+#include "ScheduleFiles.h"
+#include "WorldCoastlines.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,6 +25,8 @@
 #include <QProgressDialog>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace orvane {
 namespace {
@@ -45,6 +50,14 @@ private:
     QPointer<ReceiveMenu> m_menu;
     QPointer<ViewerWatch> m_watch;
     QPointer<AutoPlaceJob> m_placing;
+    // Each chart the receive window or the watch list saves is placed from its own coastlines;
+    // the windows' engines reach the placer through the handle, cleared before the placer goes.
+    struct PlacerHandle {
+        std::mutex lock;
+        geo::ChartPlacer *placer = nullptr;
+    };
+    std::shared_ptr<PlacerHandle> m_placerHandle = std::make_shared<PlacerHandle>();
+    std::unique_ptr<geo::ChartPlacer> m_autoPlacer;
 };
 
 // The map resources the viewer carries, for the world's coastlines.
@@ -66,6 +79,35 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
         return receiveParameters(s.station ? *s.station : noStation, s.entries ? *s.entries : noEntries,
                                  s.entries ? s.entryNumber : -1, s.frequencies ? *s.frequencies : noFrequencies);
     });
+
+    const QString dataDir = QDir(host->workDir()).filePath(QStringLiteral("data"));
+    m_autoPlacer = std::make_unique<geo::ChartPlacer>(
+        programWorldCoastlines,
+        [dataDir]() -> std::shared_ptr<const Schedule> {
+            ScheduleFiles files;
+            QString error;
+            if (!files.load(dataDir, &error))
+                return nullptr;
+            return std::make_shared<const Schedule>(files.schedule);
+        },
+        [this, menu = m_menu](const QString &path, const geo::SavedPlacement &placed) {
+            if (!placed.written || !placed.result.placed)
+                return;
+            // Queued to the menu: dropped when the menu is gone.
+            QMetaObject::invokeMethod(
+                menu.data(),
+                [this, path] {
+                    if (m_charts.enabled())
+                        showChartOnMap(path, false, nullptr);
+                },
+                Qt::QueuedConnection);
+        });
+    m_placerHandle->placer = m_autoPlacer.get();
+    m_menu->afterSave = [handle = m_placerHandle](const QString &path) {
+        const std::lock_guard<std::mutex> guard(handle->lock);
+        if (handle->placer)
+            handle->placer->placeLater(path);
+    };
 
     // Captures from the watch list while the viewer runs.
     m_watch = new ViewerWatch(host->workDir(), host->settingsPath(), window);
@@ -162,6 +204,11 @@ void ReceiveSide::fixByHand(QWidget *gallery, const QString &path)
 
 ReceiveSide::~ReceiveSide()
 {
+    {
+        const std::lock_guard<std::mutex> guard(m_placerHandle->lock);
+        m_placerHandle->placer = nullptr;
+    }
+    m_autoPlacer.reset(); // a search in progress ends; its chart stays as saved
     // Before the main window goes: a capture in progress is saved, marked incomplete.
     delete m_watch;
     delete m_menu;

@@ -1,5 +1,7 @@
 #include "ViewerWatch.h"
 
+#include "WorldCoastlines.h"
+
 #include "PathNoCase.h"
 #include "ScheduleFiles.h"
 #include "WatchListDialog.h"
@@ -34,6 +36,7 @@ void ViewerWatch::update()
     options.settingsPath = m_settingsPath;
     options.device = soundInput ? soundInput() : QString();
     options.restartInput = true; // a sound server restarted or a card plugged back in: go on
+    options.coast = programWorldCoastlines;
     if (list.settings.pictureDir.isEmpty() && pictureFolder)
         options.outDir = pictureFolder();
     if (m_runner) {
