@@ -136,6 +136,13 @@ void ReceiveEngine::onEvent(const ReceptionEvent &e)
         m_batch.append(reinterpret_cast<const char *>(m_reception->picture().row(e.lines - 1)), qsizetype(m_width));
         ++m_batchCount;
         break;
+    case ReceptionEvent::Kind::RowsBlanked: {
+        flushLines();
+        const FaxPicture &rows = m_reception->picture();
+        const QByteArray pixels(reinterpret_cast<const char *>(rows.row(e.row)), qsizetype(e.lines) * rows.width);
+        emit rowsBlanked(e.row, pixels, rows.width, e.lines);
+        break;
+    }
     case ReceptionEvent::Kind::PictureEnded:
         flushLines();
         emit pictureDone(e.lines, e.info.offsetHz, e.info.slantPpm, !e.info.incomplete, e.info.ended);

@@ -79,6 +79,8 @@ signals:
     void pictureStarted(int width, int rpm, int ioc);
     // `count` rows of `width` grey pixels from picture line `firstLine` on.
     void linesReceived(int firstLine, const QByteArray &pixels, int width, int count);
+    // Rows given before turned out to lie in a dropout of the input: they are blank now.
+    void rowsBlanked(int firstLine, const QByteArray &pixels, int width, int count);
     void phasingLocked(double offsetHz, double slantPpm);
     // complete: ended by the stop tone; else `ended` says how.
     void pictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
