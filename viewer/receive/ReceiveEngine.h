@@ -141,11 +141,13 @@ private:
     QAudioSource *m_source = nullptr;
     QIODevice *m_io = nullptr;
     QTimer *m_watch = nullptr;
+    QTimer *m_poll = nullptr;
     QMediaDevices *m_devices = nullptr;
     QElapsedTimer m_clock;      // monotonic, from the start of the reception
     QElapsedTimer m_sinceData;
     QElapsedTimer m_sinceOpen;
     bool m_streamData = false;  // the open stream has given data
+    bool m_checking = false;
     qint64 m_processedUs = 0;
     std::int64_t m_goodSamples = 0; // samples known to be from the chosen input
     bool m_live = false;
