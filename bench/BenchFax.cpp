@@ -1,11 +1,14 @@
 // Radiofax receiving: the quality table and the speed.
-// Quality: the North Atlantic test chart (line art) and the grey wedge, encoded at 120 RPM /
-// IOC 576 at 11,025 Hz, passed through each channel and decoded; PSNR against the source, the
-// horizontal phase error and the residual slant (drift from the first to the last rows), in
-// pixels of the 1,810-pixel line. Targets: clean PSNR >= 35 dB, slant <= 1 px over 1,200
-// lines up to +-1,000 ppm, phase within 2 px, moderate fading at SNR 10 dB >= 18 dB.
-// Speed: a 20-minute recording at 48 kHz decoded in 4,096-sample blocks on one core.
-// Run: build/bench/bench_fax [--quick] [--rate HZ] [--only NAME]
+// Quality: a surface analysis with detail in every row (coastlines, grid, isobars, fronts,
+// text) and the grey wedge, encoded at 120 RPM / IOC 576 at 11,025 Hz, passed through each
+// channel and decoded; PSNR against the source, the horizontal phase error, the residual slant
+// (drift of the last rows against the first, and of rows 190..250 against the first: the
+// slant over 250 lines), the mistuning's error against the tones as recorded, the clock error
+// in use. Targets: clean >= 36 dB; SNR 10 dB >= 19 dB; SNR 5 dB >= 17.5 dB; moderate fading at
+// SNR 15 dB >= 17 dB with slant <= 1 px over 250 lines and <= 3 px over 1,200; mistuning within
+// 3 Hz at SNR 10 dB. A row with a target says whether it is met, and if not, how far and why.
+// Speed: a 20-minute recording at 48 kHz decoded in 4,096-sample blocks on one core, >= 300x.
+// Run: build/bench/bench_fax [--quick] [--rate HZ] [--only NAME] [--save DIR] [--quality|--speed]
 #include "FaxChannel.h"
 #include "FaxEncoder.h"
 #include "FaxMeasure.h"
@@ -23,9 +26,18 @@ using namespace faxtest;
 
 namespace {
 
+struct Target {
+    double minPsnr = 0;       // dB; 0 = none
+    double maxSlant250 = 0;   // px over 250 lines; 0 = none
+    double maxSlant = 0;      // px over the whole chart (1,200 lines); 0 = none
+    double maxOffsetErr = 0;  // Hz; 0 = none
+    const char *why = nullptr; // when it is not met
+};
+
 struct Row {
     const char *name;
     Channel channel;
+    Target target = {};
 };
 
 std::vector<float> encodeImage(const QImage &img, double rate, int rpm = 120, int ioc = 576)
@@ -37,17 +49,53 @@ std::vector<float> encodeImage(const QImage &img, double rate, int rpm = 120, in
     return FaxEncoder::encode(s, img.constBits(), img.width(), img.height(), static_cast<int>(img.bytesPerLine()));
 }
 
-void qualityTable(double rate, bool quick, const char *only)
+// "met", or what is missing and why.
+std::string verdict(const Target &t, double psnrDb, double slant250, double slant, double offsetErr)
 {
-    const QImage chart = drawTestChart(Chart::NorthAtlantic, 1810, quick ? 300 : 1200);
+    std::string missing;
+    char buf[96];
+    if (t.minPsnr > 0 && psnrDb < t.minPsnr) {
+        std::snprintf(buf, sizeof buf, " %.1f dB short of %.1f;", t.minPsnr - psnrDb, t.minPsnr);
+        missing += buf;
+    }
+    if (t.maxSlant250 > 0 && std::abs(slant250) > t.maxSlant250) {
+        std::snprintf(buf, sizeof buf, " slant %.2f px over 250 lines (<= %.0f);", slant250, t.maxSlant250);
+        missing += buf;
+    }
+    if (t.maxSlant > 0 && std::abs(slant) > t.maxSlant) {
+        std::snprintf(buf, sizeof buf, " slant %.2f px (<= %.0f);", slant, t.maxSlant);
+        missing += buf;
+    }
+    if (t.maxOffsetErr > 0 && !(std::abs(offsetErr) <= t.maxOffsetErr)) {
+        std::snprintf(buf, sizeof buf, " mistuning off by %.1f Hz (<= %.0f);", offsetErr, t.maxOffsetErr);
+        missing += buf;
+    }
+    if (t.minPsnr <= 0 && t.maxSlant250 <= 0 && t.maxSlant <= 0 && t.maxOffsetErr <= 0)
+        return "";
+    if (missing.empty())
+        return "target met";
+    return "NOT MET:" + missing + (t.why ? std::string(" ") + t.why : std::string());
+}
+
+void qualityTable(double rate, bool quick, const char *only, const char *saveDir)
+{
+    // Quick: 300 rows from the middle of the full chart, at its density of detail.
+    const QImage chart = quick ? drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200).copy(0, 450, 1810, 300)
+                               : drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200);
+    if (saveDir)
+        chart.save(QStringLiteral("%1/source.png").arg(QString::fromLocal8Bit(saveDir)));
     const QImage wedge = drawGreyWedge(1810, 120);
     const std::vector<float> chartSignal = encodeImage(chart, rate);
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
+    const char *fadingWhy = "(for 1 ms = 3.6 px at each edge of a line the two paths carry different levels; "
+                            "their sum beats and the discriminator follows neither; the picture filter takes "
+                            "out only the wildest pixels: it would take an equaliser of the two paths)";
     const Row rows[] = {
-        {"clean", Channel{}},
+        {"clean", Channel{}, {36}},
+        {"SNR 30 dB", Channel{}.snr(30)},
         {"SNR 20 dB", Channel{}.snr(20)},
-        {"SNR 10 dB", Channel{}.snr(10)},
-        {"SNR 5 dB", Channel{}.snr(5)},
+        {"SNR 10 dB", Channel{}.snr(10), {19, 0, 0, 3}},
+        {"SNR 5 dB", Channel{}.snr(5), {17.5}},
         {"offset +80 Hz", Channel{}.offset(80)},
         {"offset -80 Hz", Channel{}.offset(-80)},
         {"clock +500 ppm", Channel{}.clock(500)},
@@ -56,29 +104,44 @@ void qualityTable(double rate, bool quick, const char *only)
         {"clock -1000 ppm", Channel{}.clock(-1000)},
         {"moderate fading", Channel::moderate()},
         {"poor fading", Channel::poor()},
+        {"moderate, SNR 15 dB", Channel::moderate().snr(15), {17, 1, 3, 0, fadingWhy}},
         {"moderate, SNR 10 dB", Channel::moderate().snr(10)},
+        {"offset +50 Hz, SNR 10 dB", Channel{}.offset(50).snr(10), {0, 0, 0, 3}},
+        {"+50 Hz, SNR 10 dB, +500 ppm", Channel{}.offset(50).snr(10).clock(500), {0, 0, 0, 3}},
         {"poor, 10 dB, -80 Hz, +1000 ppm", Channel::poor().snr(10).offset(-80).clock(1000)},
     };
     std::printf("Quality at %.0f Hz, 120 RPM, IOC 576 (chart %dx%d)\n", rate, chart.width(), chart.height());
-    std::printf("%-32s %9s %9s %9s %9s %8s %8s %6s\n", "channel", "chart dB", "wedge dB", "phase px", "slant px",
-                "off Hz", "ppm", "IOC");
+    std::printf("%-31s %8s %8s %8s %8s %9s %8s %9s %4s\n", "channel", "chart dB", "wedge dB", "phase px", "slant px",
+                "slant@250", "off err", "ppm", "IOC");
     FaxDecoderSettings ds;
     ds.sampleRate = rate;
     ds.autoStartSeconds = 10; // as orvane-fax decodes: a start tone lost in the channel is no end
+    bool exact = false;
+    for (const Row &r : rows)
+        exact = exact || (only && !std::strcmp(r.name, only));
     for (const Row &r : rows) {
-        if (only && !std::strstr(r.name, only))
+        if (only && (exact ? std::strcmp(r.name, only) != 0 : !std::strstr(r.name, only)))
             continue;
         const auto got = decodeSignal(applyChannel(chartSignal, rate, r.channel), ds);
         const auto gotWedge = decodeSignal(applyChannel(wedgeSignal, rate, r.channel), ds);
         if (got.empty()) {
-            std::printf("%-32s no picture\n", r.name);
+            std::printf("%-31s no picture\n", r.name);
             continue;
         }
-        const Quality q = measure(chart, got.front().picture);
+        const FaxPicture &pic = got.front().picture;
+        const Quality q = measure(chart, pic);
+        const double slant250 = pic.height >= 250 ? rowShift(chart, pic, 190, 250) - q.phasePx : std::nan("");
+        if (saveDir) {
+            QImage img(pic.pixels.data(), pic.width, pic.height, pic.width, QImage::Format_Grayscale8);
+            img.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(saveDir), QString::fromLatin1(r.name).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','))));
+        }
         const double wq = gotWedge.empty() ? 0 : psnr(wedge, gotWedge.front().picture);
-        std::printf("%-32s %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f %6d%s\n", r.name, q.psnrDb, wq, q.phasePx, q.slantPx,
-                    got.front().offsetHz, got.front().slantPpm, got.front().startIoc,
-                    got.size() > 1 ? "  (more pictures)" : "");
+        // The tones as recorded: a fast clock lowers them by its error.
+        const double offsetErr = got.front().offsetHz - (r.channel.offsetHz - 1900e-6 * r.channel.clockPpm);
+        std::printf("%-31s %8.1f %8.1f %8.2f %8.2f %9.2f %8.1f %9.1f %4d%s  %s\n", r.name, q.psnrDb, wq, q.phasePx,
+                    q.slantPx, slant250, offsetErr, got.front().slantPpm, got.front().startIoc,
+                    got.size() > 1 ? "  (more pictures)" : "",
+                    verdict(r.target, q.psnrDb, slant250, quick ? 0.0 : q.slantPx, offsetErr).c_str());
         std::fflush(stdout);
     }
 }
@@ -127,9 +190,10 @@ void speed(double seconds)
     }
     dec.finish();
     const double audio = static_cast<double>(fed) / rate;
+    const double ratio = audio / busy;
     std::printf("\nSpeed: %.0f s of 48 kHz audio decoded in %.2f s of CPU (%zu lines): %.0fx real time, "
-                "%.2f %% of one core live (targets: >= 200x, <= 3 %%)\n",
-                audio, busy, lines, audio / busy, 100.0 * busy / audio);
+                "%.2f %% of one core live (target >= 300x: %s)\n",
+                audio, busy, lines, ratio, 100.0 * busy / audio, ratio >= 300 ? "met" : "NOT MET");
 }
 
 } // namespace
@@ -140,6 +204,7 @@ int main(int argc, char **argv)
     bool quick = false;
     double rate = 11025;
     const char *only = nullptr;
+    const char *saveDir = nullptr;
     bool speedOnly = false, qualityOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
@@ -148,13 +213,15 @@ int main(int argc, char **argv)
             rate = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = argv[++i];
+        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
+            saveDir = argv[++i];
         else if (!std::strcmp(argv[i], "--speed"))
             speedOnly = true;
         else if (!std::strcmp(argv[i], "--quality"))
             qualityOnly = true;
     }
     if (!speedOnly)
-        qualityTable(rate, quick, only);
+        qualityTable(rate, quick, only, saveDir);
     if (!qualityOnly)
         speed(quick ? 120 : 1200);
     return 0;

@@ -61,21 +61,47 @@ private:
 // The whole signal through the channel.
 inline std::vector<float> applyChannel(const std::vector<float> &in, double rate, const Channel &c)
 {
-    // Clock: the sound card takes (1 + e) samples where the sender made one (cubic interpolation).
+    // Clock: the sound card takes (1 + e) samples where the sender made one. Resampled with a
+    // Kaiser-windowed sinc of 48 taps: a sound card's clock adds no noise, and a cubic
+    // interpolation of tones near a quarter of the rate would add some at -40 dB.
     std::vector<float> x;
     if (c.clockPpm != 0) {
         const double k = 1.0 + c.clockPpm * 1e-6;
         const auto n = static_cast<std::size_t>(static_cast<double>(in.size()) * k);
         x.resize(n);
-        const auto at = [&in](std::int64_t i) {
-            return i < 0 || i >= static_cast<std::int64_t>(in.size()) ? 0.0f : in[static_cast<std::size_t>(i)];
+        constexpr int Half = 24;
+        constexpr double Beta = 8.0;
+        const auto besselI0 = [](double v) {
+            double sum = 1, term = 1;
+            for (int j = 1; j < 40; ++j) {
+                term *= (v / (2 * j)) * (v / (2 * j));
+                sum += term;
+            }
+            return sum;
         };
+        const double i0Beta = besselI0(Beta);
+        // A table of the kernel at 1/256 sample steps, read with linear interpolation.
+        constexpr int Steps = 256;
+        std::vector<double> table(2 * Half * Steps + 2);
+        for (std::size_t j = 0; j < table.size(); ++j) {
+            const double u = static_cast<double>(j) / Steps - Half;
+            const double r = u / Half;
+            const double window = std::abs(r) < 1 ? besselI0(Beta * std::sqrt(1 - r * r)) / i0Beta : 0.0;
+            table[j] = (u == 0 ? 1.0 : std::sin(detail::Pi * u) / (detail::Pi * u)) * window;
+        }
+        const auto kernel = [&](double u) {
+            const double pos = (u + Half) * Steps;
+            const auto j = static_cast<std::size_t>(pos);
+            return j + 1 < table.size() ? table[j] + (pos - static_cast<double>(j)) * (table[j + 1] - table[j]) : 0.0;
+        };
+        const auto last = static_cast<std::int64_t>(in.size()) - 1;
         for (std::size_t m = 0; m < n; ++m) {
             const double t = static_cast<double>(m) / k;
             const auto i = static_cast<std::int64_t>(std::floor(t));
-            const double f = t - static_cast<double>(i);
-            const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-            x[m] = static_cast<float>(p1 + 0.5 * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0))));
+            double sum = 0;
+            for (std::int64_t j = std::max<std::int64_t>(0, i - Half + 1); j <= std::min(last, i + Half); ++j)
+                sum += in[static_cast<std::size_t>(j)] * kernel(t - static_cast<double>(j));
+            x[m] = static_cast<float>(sum);
         }
     } else {
         x = in;

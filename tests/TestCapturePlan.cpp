@@ -54,6 +54,10 @@ class TestCapturePlan : public QObject {
 private slots:
     void watchListRoundTrip();
     void damagedSettingsReadAsDefaults();
+    void handWrittenItems_data();
+    void handWrittenItems();
+    void itemsThatCaptureNothing_data();
+    void itemsThatCaptureNothing();
     void rigOption_data();
     void rigOption();
     void rules_data();
@@ -127,10 +131,89 @@ void TestCapturePlan::damagedSettingsReadAsDefaults()
     QCOMPARE(list.settings.keepDays, WatchSettings().keepDays);
     QCOMPARE(list.settings.listenPort, WatchSettings().listenPort);
     QCOMPARE(list.settings.rig.model, 0);
-    // An unknown kind and entries without a station or a time are dropped, the rule kept.
+    // An unknown kind and entries without a station or a time are dropped, each with a line
+    // naming it as the file numbers it; the rule is kept.
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.items[0].station, QStringLiteral("BRAVO"));
+    QCOMPARE(list.problems, (QStringList{QStringLiteral("watch item 1: \"bogus\" is no kind of item (entry, contents, position or route); left out"),
+                                         QStringLiteral("watch item 2: an entry of B without a time; left out"),
+                                         QStringLiteral("watch item 3: an entry without a station; left out")}));
     QCOMPARE(loadWatchList(dir.filePath(QStringLiteral("none.ini"))).items.size(), 0);
+}
+
+void TestCapturePlan::handWrittenItems_data()
+{
+    // One item as a person writes it into the settings file, and what is read.
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("read"); // describe(), or empty when left out
+    QTest::addColumn<QString>("problem");
+    QTest::addRow("unquoted comma in a station")
+        << QByteArray("1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=0233\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n")
+        << "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS" << "";
+    // Read as a list, the contents would be no text at all: every chart of the station.
+    QTest::addRow("unquoted comma in a contents rule")
+        << QByteArray("1\\kind=contents\n1\\station=BOSTON\n1\\contents=SURFACE ANALYSIS, PART 1\n")
+        << "every SURFACE ANALYSIS, PART 1 from BOSTON" << "";
+    QTest::addRow("comma without a space kept as written")
+        << QByteArray("1\\kind=contents\n1\\station=ALPHA,NORTH SEA\n") << "every chart from ALPHA,NORTH SEA" << "";
+    QTest::addRow("quoted comma") << QByteArray("1\\kind=contents\n1\\station=\"BOSTON, MASSACHUSETTS\"\n")
+                                  << "every chart from BOSTON, MASSACHUSETTS" << "";
+    QTest::addRow("time 2400") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=2400\n1\\contents=X\n") << ""
+                               << "watch item 1: the time \"2400\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+    QTest::addRow("time 0275") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=0275\n1\\contents=X\n") << ""
+                               << "watch item 1: the time \"0275\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+    QTest::addRow("time not a number") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=half past two\n") << ""
+                                       << "watch item 1: the time \"half past two\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+    QTest::addRow("no kind") << QByteArray("1\\station=BOSTON\n") << ""
+                             << "watch item 1: no kind (entry, contents, position or route); left out";
+}
+
+void TestCapturePlan::handWrittenItems()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, read);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[WATCH]\nfolder=/srv/fax, boat\n[WATCHLIST]\nsize=1\n" + lines);
+    f.close();
+    const WatchList list = loadWatchList(ini);
+    QCOMPARE(list.items.size(), read.isEmpty() ? 0 : 1);
+    if (!read.isEmpty())
+        QCOMPARE(list.items[0].describe(), read);
+    QCOMPARE(list.problems, problem.isEmpty() ? QStringList{} : QStringList{problem});
+    QCOMPARE(list.settings.pictureDir, QStringLiteral("/srv/fax, boat"));
+}
+
+void TestCapturePlan::itemsThatCaptureNothing_data()
+{
+    QTest::addColumn<WatchItem>("watch");
+    QTest::addColumn<QString>("problem"); // empty: it captures something
+    QTest::addRow("an entry there") << item(WatchKind::Entry, QStringLiteral("ALPHA"), 230, QStringLiteral("SURFACE ANALYSIS")) << "";
+    QTest::addRow("an entry at another time") << item(WatchKind::Entry, QStringLiteral("ALPHA"), 231, QStringLiteral("SURFACE ANALYSIS"))
+                                              << "\"ALPHA 0231 SURFACE ANALYSIS\": matches no broadcast in the schedule";
+    QTest::addRow("a station nobody has") << item(WatchKind::Contents, QStringLiteral("ZULU"))
+                                          << "\"every chart from ZULU\": no station is named \"ZULU\"";
+    QTest::addRow("contents nobody sends") << item(WatchKind::Contents, QStringLiteral("BRAVO"), -1, QStringLiteral("TIDES"))
+                                           << "\"every TIDES from BRAVO\": matches no broadcast in the schedule";
+    QTest::addRow("switched off, still checked") << [] { WatchItem w = item(WatchKind::Contents, QStringLiteral("ZULU")); w.enabled = false; return w; }()
+                                                 << "\"every chart from ZULU\": no station is named \"ZULU\"";
+    QTest::addRow("a position no chart covers") << area(WatchKind::Position, QStringLiteral("10S 0E"))
+                                                << "\"every chart covering 10S 0E\": matches no broadcast in the schedule";
+    QTest::addRow("a route file missing") << area(WatchKind::Route, QStringLiteral("/nowhere/route.txt"))
+                                          << "\"every chart covering the route /nowhere/route.txt\": cannot read the route /nowhere/route.txt: No such file or directory";
+}
+
+void TestCapturePlan::itemsThatCaptureNothing()
+{
+    QFETCH(WatchItem, watch);
+    QFETCH(QString, problem);
+    const ScheduleFiles data = captureData();
+    WatchList list;
+    list.items << watch;
+    QCOMPARE(watchItemProblems(data.schedule, list, kDayStart), problem.isEmpty() ? QStringList{} : QStringList{problem});
 }
 
 void TestCapturePlan::rigOption_data()

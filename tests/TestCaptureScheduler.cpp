@@ -1,6 +1,7 @@
 // The scheduler through a day on an injected clock: arming before each broadcast, ending at
-// the stop tone or by time, overlaps, nothing saved for silence, a stop in the middle, and
-// radio control through Hamlib's dummy rig and a rig that is not there.
+// the stop tone or by time, overlaps, nothing saved for silence, the picture so far saved each
+// minute and a stop in the middle, and radio control through Hamlib's dummy rig and a rig that
+// is not there.
 #include "CaptureFixtures.h"
 #include "CaptureScheduler.h"
 #include "HamlibRig.h"
@@ -84,6 +85,7 @@ class TestCaptureScheduler : public QObject {
 private slots:
     void simulatedDay();
     void stopInTheMiddleKeepsWhatCame();
+    void dummyRigGetsTheDial_data();
     void dummyRigGetsTheDial();
     void failingRigStillCaptures();
 };
@@ -162,16 +164,24 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
     const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
-    runDay(scheduler, clock, {{start, 600, true}}, kDayStart.addSecs(2 * 3600), 30 * 60 + 40);
+    runDay(scheduler, clock, {{start, 600, true}}, kDayStart.addSecs(2 * 3600), 30 * 60 + 80);
     QVERIFY(scheduler.capturing());
-    QCOMPARE(scheduler.currentLines(), 30);
+    QCOMPARE(scheduler.currentLines(), 70);
+    // Saved every minute while it comes: a kill now would leave the first minute's lines.
+    const QStringList soFar = QDir(dir.path()).entryList(QDir::Files);
+    QCOMPARE(soFar.size(), 1);
+    FaxPictureInfo checkpoint;
+    QVERIFY(readFaxPictureInfo(dir.filePath(soFar[0]), &checkpoint));
+    QCOMPARE(checkpoint.ended, QStringLiteral("in progress"));
+    QCOMPARE(QImage(dir.filePath(soFar[0])).height(), 61);
     scheduler.shutdown();
     QVERIFY(!scheduler.capturing());
     const QList<FaxPictureInfo> pictures = savedPictures(run.of(CaptureEventKind::Saved));
     QCOMPARE(pictures.size(), 1);
     QVERIFY(pictures[0].incomplete);
     QCOMPARE(pictures[0].ended, QStringLiteral("stopped"));
-    QVERIFY(run.of(CaptureEventKind::Saved).at(0).text.contains(QLatin1String("30 lines, incomplete")));
+    QVERIFY(run.of(CaptureEventKind::Saved).at(0).text.contains(QLatin1String("70 lines, incomplete")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), soFar); // the same file, replaced
     // Stopped while armed but before anything came: nothing saved.
     CaptureScheduler again(data.schedule, twoStations(), parts);
     again.onEvent = [&](const CaptureEvent &e) { run.events << e; };
@@ -183,12 +193,21 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     QCOMPARE(run.of(CaptureEventKind::NothingReceived).size(), 1);
 }
 
+void TestCaptureScheduler::dummyRigGetsTheDial_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addRow("no port") << QString();
+    // The dummy has no port: a word given as one (--rig 1:dummy) must not be looked up as a host.
+    QTest::addRow("a word as its port") << QStringLiteral("dummy");
+}
+
 void TestCaptureScheduler::dummyRigGetsTheDial()
 {
+    QFETCH(QString, port);
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    HamlibRig rig(RigSettings{1, QString(), 0});
+    HamlibRig rig(RigSettings{1, port, 0});
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate};
     CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;

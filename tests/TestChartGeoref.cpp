@@ -58,6 +58,13 @@ private Q_SLOTS:
     void placementNotes_data();
     void placementNotes();
     void damagedPicturesAreLeftAlone();
+    void shortPictureNotStretched_data();
+    void shortPictureNotStretched();
+    void mercatorEndsAt85Degrees();
+    void boundCoversTheInside_data();
+    void boundCoversTheInside();
+    void mercatorWiderThanHalfATurn();
+    void letterWithoutCorners();
 };
 
 void TestChartGeoref::fitsExactCorners_data()
@@ -257,7 +264,8 @@ void TestChartGeoref::placementNotes()
     tags.insert(tag::Projection, projection);
     if (!grid.isEmpty())
         tags.insert(tag::GridPoints, grid);
-    const Placement p = placeFromTags(tags, 1810, 1200);
+    // The height at which these Mercator corners give square pixels.
+    const Placement p = placeFromTags(tags, 1810, 1654);
     QCOMPARE(p.georef.isValid(), placed);
     QVERIFY2(p.note.contains(says), qPrintable(p.note));
 }
@@ -287,6 +295,145 @@ void TestChartGeoref::damagedPicturesAreLeftAlone()
     TagMap tags;
     QVERIFY(!readPngText(text, &tags));
     QVERIFY(!placePicture(text).georef.isValid());
+}
+
+void TestChartGeoref::shortPictureNotStretched_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<bool>("tagged");
+    QTest::addRow("Mercator, tagged incomplete") << ChartProjection::Mercator << -30.0 << 45.0 << true;
+    QTest::addRow("polar, tagged incomplete") << ChartProjection::PolarStereographic << -40.0 << 60.0 << true;
+    QTest::addRow("Lambert, cut short untagged") << ChartProjection::Lambert << 135.0 << 35.0 << false;
+    QTest::addRow("polar, cut short untagged") << ChartProjection::PolarStereographic << 140.0 << -55.0 << false;
+}
+
+// A reception that ended early holds the chart's top 60 %. Its corners are the whole chart's:
+// the picture is placed with square pixels from its top corners, where it belongs, never
+// stretched to the bottom corners (which put it about a thousand kilometres off). Without the
+// Incomplete tag the placement is the same but reported as not fitting.
+void TestChartGeoref::shortPictureNotStretched()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(bool, tagged);
+    const ChartGeoref whole = chartAround(projection, {lon, lat}, 4000);
+    const ChartGeoref cut = ChartGeoref::fromParams(whole.width(), 720, whole.params());
+    const ChartCorners corners = cornersOf(whole);
+    const ChartGeoref stretched = ChartGeoref::fromGridPoints(
+        1810, 720, {{0, 0, corners.corner[0]}, {1810, 0, corners.corner[1]}, {1810, 720, corners.corner[2]}, {0, 720, corners.corner[3]}},
+        projection);
+    QVERIFY(largestDisagreement(cut, stretched) > 200);
+
+    PictureFacts facts;
+    facts.incomplete = tagged;
+    facts.pixelAspect = 1810 / (M_PI * 576);
+    const ChartGeoref placed = ChartGeoref::fromCorners(1810, 720, corners, projection, facts);
+    QVERIFY2(placed.isValid(), placed.error().c_str());
+    QVERIFY2(largestDisagreement(cut, placed) < 1.5, qPrintable(QString::number(largestDisagreement(cut, placed))));
+    QCOMPARE(placed.fits(), tagged);
+    QCOMPARE(placed.squashed(), !tagged);
+    TagMap tags{{tag::Corners, formatCorners(corners)},
+                {tag::Projection, QString(QChar::fromLatin1(projectionLetter(projection)))},
+                {tag::Ioc, QStringLiteral("576")}};
+    if (tagged)
+        tags.insert(tag::Incomplete, QStringLiteral("yes"));
+    const Placement p = placeFromTags(tags, 1810, 720);
+    QVERIFY2(p.note.contains(tagged ? QLatin1String("incomplete") : QLatin1String("60 % of the height")), qPrintable(p.note));
+}
+
+// Mercator runs off to infinity towards the poles: corners at 90 degrees are refused, not
+// placed thousands of kilometres off.
+void TestChartGeoref::mercatorEndsAt85Degrees()
+{
+    const auto corners = parseCorners(QStringLiteral("NW 90,-60 NE 90,0 SE 20,0 SW 20,-60"));
+    QVERIFY(corners);
+    const ChartGeoref g = ChartGeoref::fromCorners(1810, 1200, *corners, ChartProjection::Mercator);
+    QVERIFY(!g.isValid());
+    QVERIFY2(QString::fromStdString(g.error()).contains(QLatin1String("85 degrees")), g.error().c_str());
+    // The same corners are fine for a polar chart.
+    QVERIFY(ChartGeoref::fromCorners(1810, 1200, *corners, ChartProjection::PolarStereographic).isValid());
+}
+
+void TestChartGeoref::boundCoversTheInside_data()
+{
+    QTest::addColumn<ChartProjection>("projection");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("roundTo");
+    QTest::addRow("polar, corners to half a degree") << ChartProjection::PolarStereographic << -31.3 << 55.2 << 0.5;
+    QTest::addRow("Lambert, corners to half a degree") << ChartProjection::Lambert << 133.3 << 35.7 << 0.5;
+    QTest::addRow("Mercator, whole degrees") << ChartProjection::Mercator << -30.3 << 44.6 << 1.0;
+    QTest::addRow("polar, exact corners") << ChartProjection::PolarStereographic << -40.0 << 60.0 << 0.0;
+}
+
+// Rounded corners can fit within a few pixels at the corners and still be further off inside:
+// the bound covers what happens inside the picture, and "fits" follows the bound.
+void TestChartGeoref::boundCoversTheInside()
+{
+    QFETCH(ChartProjection, projection);
+    QFETCH(double, lon);
+    QFETCH(double, lat);
+    QFETCH(double, roundTo);
+    const ChartGeoref truth = chartAround(projection, {lon, lat}, 2500);
+    ChartCorners corners = cornersOf(truth);
+    if (roundTo > 0)
+        for (LonLat &c : corners.corner)
+            c = {std::round(c.lon / roundTo) * roundTo, std::round(c.lat / roundTo) * roundTo};
+    const ChartGeoref fit = ChartGeoref::fromCorners(truth.width(), truth.height(), corners, projection);
+    QVERIFY(fit.isValid());
+    const double inside = largestDisagreement(truth, fit);
+    const QString figures = QStringLiteral("residual %1 px, bound %2 px, truly off by %3 px")
+                                .arg(fit.residual())
+                                .arg(fit.errorBound())
+                                .arg(inside);
+    QVERIFY2(fit.errorBound() >= fit.residual(), qPrintable(figures));
+    // Rounded Mercator corners stay a rectangle: only the picture's height against them can
+    // tell (squashed), not how far off the inside is.
+    if (projection != ChartProjection::Mercator)
+        QVERIFY2(fit.errorBound() >= 0.8 * inside, qPrintable(figures));
+    QVERIFY2(fit.fits() == (inside <= ChartGeoref::FitTolerance), qPrintable(figures));
+}
+
+// A Mercator chart may span more than half the earth: its corners run east from the west ones,
+// not the short way round (which would read as a mirrored picture).
+void TestChartGeoref::mercatorWiderThanHalfATurn()
+{
+    const ChartGeoref truth = chartAround(ChartProjection::Mercator, {-170, 20}, 13000);
+    const ChartCorners corners = cornersOf(truth);
+    double span = std::fmod(corners.corner[1].lon - corners.corner[0].lon + 720, 360);
+    QVERIFY2(span > 200, qPrintable(QString::number(span)));
+    const ChartGeoref fit = ChartGeoref::fromCorners(truth.width(), truth.height(), corners, ChartProjection::Mercator);
+    QVERIFY2(fit.fits(), fit.error().c_str());
+    QVERIFY(largestDisagreement(truth, fit) < 1);
+    // Two points more than half a turn apart cannot tell which way round: said plainly.
+    const ChartGeoref twoPoints = ChartGeoref::fromGridPoints(
+        1810, 1200, {{100, 600, {-100, 10}}, {1700, 600, {150, 10}}, {900, 100, {25, 40}}}, ChartProjection::Mercator);
+    QVERIFY(!twoPoints.isValid());
+    QVERIFY2(QString::fromStdString(twoPoints.error()).contains(QLatin1String("180 degrees")), twoPoints.error().c_str());
+}
+
+// The projection letter of a picture without corners counts for its hand fix: a polar chart
+// fixed by three points lands where it belongs, not about 600 km off as a Mercator one.
+void TestChartGeoref::letterWithoutCorners()
+{
+    const ChartGeoref truth = chartAround(ChartProjection::PolarStereographic, {-20, 58}, 5000);
+    std::vector<GridPoint> clicked;
+    for (const LonLat p : {LonLat{-40, 50}, LonLat{0, 50}, LonLat{-20, 65}}) {
+        double x, y;
+        QVERIFY(truth.toPicture(p, &x, &y));
+        clicked.push_back({std::round(x), std::round(y), p});
+    }
+    TagMap tags{{tag::GridPoints, formatGridPoints(clicked)}};
+    const Placement asMercator = placeFromTags(tags, truth.width(), truth.height());
+    QVERIFY(asMercator.georef.isValid());
+    tags.insert(tag::Projection, QStringLiteral("P"));
+    const Placement asPolar = placeFromTags(tags, truth.width(), truth.height());
+    QVERIFY2(asPolar.georef.isValid(), qPrintable(asPolar.note));
+    QVERIFY(largestDisagreement(truth, asPolar.georef) < 3);
+    QVERIFY(largestDisagreement(truth, asMercator.georef) > 50);
 }
 
 QTEST_GUILESS_MAIN(TestChartGeoref)

@@ -110,7 +110,8 @@ void TestSafeOutput::fullDiskLeavesNoCutFile_data()
     });
     QTest::addRow("an exported PNG") << "export.png" << true << Write([picture](const QString &dir, const QString &out) {
         const QString source = QDir(dir).filePath(QStringLiteral("source/chart.png"));
-        return exportChart(source, QString(), out);
+        // The wedge is no chart its corners fit: exported as it is placed.
+        return exportChart(source, QString(), out, nullptr, true);
     });
     QTest::addRow("an encoded sound file") << "chart.wav" << false << Write([](const QString &dir, const QString &out) {
         QString o, e;
@@ -187,7 +188,7 @@ void TestSafeOutput::plantedLinksAreNeverFollowed()
     QVERIFY(QFile::link(victim, dir.filePath(QStringLiteral("chart.prj"))));
     QVERIFY(QFile::link(victim, dir.filePath(QStringLiteral("chart.png"))));
     QString error;
-    QVERIFY2(exportChart(saved, dir.filePath(QStringLiteral("chart.tif")), dir.filePath(QStringLiteral("chart.png")), &error),
+    QVERIFY2(exportChart(saved, dir.filePath(QStringLiteral("chart.tif")), dir.filePath(QStringLiteral("chart.png")), &error, true),
              qPrintable(error));
     // A link at a picture whose tags change: the picture elsewhere keeps its bytes.
     const QString victimPicture = QDir(elsewhere.path()).filePath(QStringLiteral("victim.png"));

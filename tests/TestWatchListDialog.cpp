@@ -1,11 +1,13 @@
 // The watch list dialog, offscreen: the selected entry added from the form, the next captures
-// with countdowns that run on the clock, an item switched off, the settings saved on OK.
+// with countdowns that run on the clock, an item switched off, the settings saved on OK; items
+// left out or capturing nothing named, and a save that fails keeps the dialog open.
 #include "CaptureParts.h"
 #include "ScheduleFiles.h"
 #include "Cp1252.h"
 #include "WatchListDialog.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -18,6 +20,7 @@ class TestWatchListDialog : public QObject {
     Q_OBJECT
 private slots:
     void addWatchAndSave();
+    void problemsAndFailedSave();
 };
 
 void TestWatchListDialog::addWatchAndSave()
@@ -85,6 +88,63 @@ void TestWatchListDialog::addWatchAndSave()
     QCOMPARE(saved.items[0].frequencyHz, 6340500);
     QVERIFY(!saved.items[1].enabled);
     QCOMPARE(saved.settings.rig.model, 1);
+}
+
+void TestWatchListDialog::problemsAndFailedSave()
+{
+    ScheduleFiles data;
+    QString error;
+    QVERIFY2(data.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString ini = folder + QStringLiteral("/ORVANE.INI");
+    {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[WATCHLIST]\nsize=3\n"
+                "1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=2400\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n"
+                "2\\kind=entry\n2\\station=BOSTON, MASSACHUSETTS\n2\\time=0231\n2\\contents=PRELIMINARY SURFACE ANALYSIS\n"
+                "3\\kind=contents\n3\\station=BOSTON, MASSACHUSETTS\n3\\contents=SURFACE ANALYSIS\n");
+    }
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC));
+    WatchListDialog dialog(ini, data.schedule, QString(), nullptr, clock);
+    dialog.show();
+    QCOMPARE(dialog.itemsTable()->rowCount(), 2);
+    auto *problems = dialog.findChild<QLabel *>(QStringLiteral("problems"));
+    QVERIFY(problems && problems->isVisible());
+    QCOMPARE(problems->text().split(QLatin1Char('\n')),
+             (QStringList{QStringLiteral("Problems:"),
+                          QStringLiteral("watch item 1: the time \"2400\" of BOSTON, MASSACHUSETTS is no time of day (HHMM, 0000 to 2359); left out"),
+                          QStringLiteral("\"BOSTON, MASSACHUSETTS 0231 PRELIMINARY SURFACE ANALYSIS\": matches no broadcast in the schedule")}));
+    // Removed, the entry that captures nothing is no problem any more.
+    dialog.itemsTable()->setCurrentCell(0, 1);
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("&Remove selected"))
+            b->click();
+    QCOMPARE(problems->text().count(QLatin1Char('\n')), 1);
+
+    // The folder of the settings file has become a file: OK cannot save, says so, stays open.
+    QVERIFY(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    dialog.accept();
+    auto *saveError = dialog.findChild<QLabel *>(QStringLiteral("saveError"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(saveError && saveError->isVisible());
+    QVERIFY2(saveError->text().startsWith(QLatin1String("Not saved: cannot write ") + ini), qPrintable(saveError->text()));
+    // Once it can be written, OK saves what was chosen and closes.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.isVisible());
+    const WatchList saved = loadWatchList(ini);
+    QCOMPARE(saved.items.size(), 1);
+    QCOMPARE(saved.items[0].describe(), QStringLiteral("every SURFACE ANALYSIS from BOSTON, MASSACHUSETTS"));
 }
 
 QTEST_MAIN(TestWatchListDialog)

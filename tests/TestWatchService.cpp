@@ -1,15 +1,20 @@
 // The capture service as a process: the disk limit at start, a read-only page that turns
 // away ../ paths, huge headers and crowds and keeps running, the page rendered by a real
-// browser with its gallery and live countdowns, and SIGTERM in the middle of a capture.
+// browser with its gallery and live countdowns, SIGTERM in the middle of a capture and a kill
+// that keeps the minute before it; and a table of ways a service can be started and stopped:
+// its page's port taken, port 0, an address that does not resolve, a stop signal as its input
+// ends, and a second program (service or viewer) on the same watch list.
 #include "FaxDecoder.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
 #include "FaxTestCharts.h"
+#include "ViewerWatch.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +26,113 @@ namespace {
 
 constexpr int kRate = 8000;
 const char *const kService = ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax";
+
+// A port nobody listens on now.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// Boston's surface analyses, armed a minute before; pictures kept 10 days or 1 MB.
+void writeWatchList(const QString &ini)
+{
+    QSettings s(ini, QSettings::IniFormat);
+    s.setValue(QStringLiteral("WATCH/margin"), 1);
+    s.setValue(QStringLiteral("WATCH/keepdays"), 10);
+    s.setValue(QStringLiteral("WATCH/keepmb"), 1);
+    s.beginWriteArray(QStringLiteral("WATCHLIST"), 1);
+    s.setArrayIndex(0);
+    s.setValue(QStringLiteral("kind"), QStringLiteral("contents"));
+    s.setValue(QStringLiteral("station"), QStringLiteral("BOSTON"));
+    s.setValue(QStringLiteral("contents"), QStringLiteral("SURFACE ANALYSIS"));
+    s.endArray();
+}
+
+// A picture of ours in the folder, dated by its name, `kilobytes` long.
+void writePicture(const QString &path, int kilobytes)
+{
+    QImage image(64, 48, QImage::Format_Grayscale8);
+    image.fill(200);
+    image.setText(QStringLiteral("StartTime"), QStringLiteral("2026-12-01T02:33:00Z")); // one of ours
+    QVERIFY(image.save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(QByteArray(kilobytes * 1024, '\0')); // after IEND: still a PNG to a browser
+}
+
+// 16-bit PCM of a chart's start tone, phasing and `seconds` of its picture, at kRate.
+QByteArray chartPcm(double seconds)
+{
+    const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 600);
+    orvane::FaxEncoderSettings s;
+    s.sampleRate = kRate;
+    const std::vector<float> signal = orvane::FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+    orvane::FaxEncoder encoder(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+    const std::size_t part = std::min(signal.size(), std::size_t(encoder.pictureStartSample()) + std::size_t(kRate * seconds));
+    QByteArray pcm(int(part * 2), '\0');
+    for (std::size_t i = 0; i < part; ++i) {
+        const auto v = qint16(qBound(-32767.0f, signal[i] * 32767.0f, 32767.0f));
+        pcm[int(2 * i)] = char(v & 0xff);
+        pcm[int(2 * i + 1)] = char((v >> 8) & 0xff);
+    }
+    return pcm;
+}
+
+// `orvane-fax watch` as a process, its log gathered as it comes.
+struct Service {
+    QProcess process;
+    QString output;
+
+    // Rehearsing 02:31:50, a little before Boston's 0233 broadcast, on standard input.
+    void start(const QString &ini, const QString &pictures, const QStringList &more)
+    {
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(QString::fromLatin1(kService),
+                      QStringList{QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"),
+                                  QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), pictures, QStringLiteral("--device"),
+                                  QStringLiteral("-"), QStringLiteral("--raw"), QString::number(kRate), QStringLiteral("--clock"),
+                                  QStringLiteral("2026-12-15T02:31:50Z")}
+                          + more);
+        process.waitForStarted();
+    }
+
+    // The first match of `pattern` in the log so far or to come; empty when it did not come.
+    QString waitForLine(const QString &pattern, int timeoutMs = 20000)
+    {
+        const QRegularExpression re(pattern, QRegularExpression::MultilineOption);
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            output += QString::fromUtf8(process.readAllStandardOutput());
+            const auto m = re.match(output);
+            if (m.hasMatch())
+                return m.captured(0);
+            if (timer.elapsed() > timeoutMs || process.state() != QProcess::Running)
+                return QString();
+            process.waitForReadyRead(200);
+        }
+    }
+
+    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+
+    // Waits for its end; its exit code, -1 when it did not end or crashed.
+    int finish(int timeoutMs = 15000)
+    {
+        if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        output += QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+
+    ~Service()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+};
 
 } // namespace
 
@@ -34,35 +146,21 @@ private slots:
     void hugeHeaderAndCrowd();
     void pageInBrowser();
     void sigtermMidCapture();
-    void inputEndStopsTheService();
-    void cleanupTestCase();
+    void killMidCaptureKeepsTheMinuteBefore();
+    void startAndStop_data();
+    void startAndStop();
+    void oneProgramPerWatchList_data();
+    void oneProgramPerWatchList();
 
 private:
-    QString waitForLine(const QString &pattern, int timeoutMs = 20000);
+    QString waitForLine(const QString &pattern, int timeoutMs = 20000) { return m_service.waitForLine(pattern, timeoutMs); }
     QByteArray request(const QByteArray &raw, int timeoutMs = 5000);
 
     QTemporaryDir m_dir;
     QString m_pictures;
-    std::unique_ptr<QProcess> m_service;
-    QString m_output;
+    Service m_service;
     quint16 m_port = 0;
 };
-
-QString TestWatchService::waitForLine(const QString &pattern, int timeoutMs)
-{
-    const QRegularExpression re(pattern, QRegularExpression::MultilineOption);
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        m_output += QString::fromUtf8(m_service->readAllStandardOutput());
-        const auto m = re.match(m_output);
-        if (m.hasMatch())
-            return m.captured(0);
-        if (timer.elapsed() > timeoutMs || m_service->state() != QProcess::Running)
-            return QString();
-        m_service->waitForReadyRead(200);
-    }
-}
 
 QByteArray TestWatchService::request(const QByteArray &raw, int timeoutMs)
 {
@@ -92,30 +190,10 @@ void TestWatchService::initTestCase()
     QVERIFY(m_dir.isValid());
     m_pictures = m_dir.filePath(QStringLiteral("pictures"));
     QVERIFY(QDir().mkpath(m_pictures));
-    // The watch list: Boston's surface analyses; margin 1 minute; 10 days or 1 MB of pictures.
-    {
-        QSettings s(m_dir.filePath(QStringLiteral("ORVANE.INI")), QSettings::IniFormat);
-        s.setValue(QStringLiteral("WATCH/margin"), 1);
-        s.setValue(QStringLiteral("WATCH/keepdays"), 10);
-        s.setValue(QStringLiteral("WATCH/keepmb"), 1);
-        s.beginWriteArray(QStringLiteral("WATCHLIST"), 1);
-        s.setArrayIndex(0);
-        s.setValue(QStringLiteral("kind"), QStringLiteral("contents"));
-        s.setValue(QStringLiteral("station"), QStringLiteral("BOSTON"));
-        s.setValue(QStringLiteral("contents"), QStringLiteral("SURFACE ANALYSIS"));
-        s.endArray();
-    }
+    writeWatchList(m_dir.filePath(QStringLiteral("ORVANE.INI")));
     // Pictures already there: one past 10 days, three of 400 kB (the oldest beyond 1 MB), a
     // small one, the user's own file, and a link named like a picture that leads outside.
-    auto picture = [&](const QString &name, int kilobytes) {
-        QImage image(64, 48, QImage::Format_Grayscale8);
-        image.fill(200);
-        image.setText(QStringLiteral("StartTime"), QStringLiteral("2026-12-01T02:33:00Z")); // one of ours
-        QVERIFY(image.save(m_pictures + QLatin1Char('/') + name));
-        QFile f(m_pictures + QLatin1Char('/') + name);
-        QVERIFY(f.open(QIODevice::Append));
-        f.write(QByteArray(kilobytes * 1024, '\0')); // after IEND: still a PNG to a browser
-    };
+    const auto picture = [&](const QString &name, int kilobytes) { writePicture(m_pictures + QLatin1Char('/') + name, kilobytes); };
     picture(QStringLiteral("20261120T0233Z_BOSTON-MASSACHUSETTS_OLD.png"), 1);
     picture(QStringLiteral("20261212T0233Z_BOSTON-MASSACHUSETTS_A.png"), 400);
     picture(QStringLiteral("20261213T0233Z_BOSTON-MASSACHUSETTS_B.png"), 400);
@@ -124,18 +202,13 @@ void TestWatchService::initTestCase()
     picture(QStringLiteral("holiday.png"), 10);
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("ORVANE.INI")), m_pictures + QStringLiteral("/20261214T2000Z_LINK.png")));
 
-    m_service = std::make_unique<QProcess>();
-    m_service->setProcessChannelMode(QProcess::SeparateChannels);
-    m_service->start(QString::fromLatin1(kService),
-                     {QStringLiteral("watch"), QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
-                      QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), m_pictures, QStringLiteral("--device"),
-                      QStringLiteral("-"), QStringLiteral("--raw"), QString::number(kRate), QStringLiteral("--port"), QStringLiteral("0"),
-                      QStringLiteral("--clock"), QStringLiteral("2026-12-15T02:31:50Z")});
-    QVERIFY(m_service->waitForStarted());
+    const quint16 port = freePort();
+    m_service.start(m_dir.filePath(QStringLiteral("ORVANE.INI")), m_pictures, {QStringLiteral("--port"), QString::number(port)});
+    QVERIFY(m_service.process.waitForStarted());
     const QString web = waitForLine(QStringLiteral("web page at http://127\\.0\\.0\\.1:(\\d+)/"));
-    QVERIFY2(!web.isEmpty(), qPrintable(m_output + m_service->readAllStandardError()));
+    QVERIFY2(!web.isEmpty(), qPrintable(m_service.output + m_service.process.readAllStandardError()));
     m_port = quint16(web.section(QLatin1Char(':'), -1).remove(QLatin1Char('/')).toUInt());
-    QVERIFY(m_port > 0);
+    QCOMPARE(m_port, port);
 }
 
 void TestWatchService::diskLimitRemovesOldestFirst()
@@ -143,7 +216,7 @@ void TestWatchService::diskLimitRemovesOldestFirst()
     QVERIFY(!waitForLine(QStringLiteral("removed 20261212T0233Z_BOSTON-MASSACHUSETTS_A.png")).isEmpty());
     const QRegularExpression removed(QStringLiteral("removed (\\S+)"));
     QStringList names;
-    for (auto it = removed.globalMatch(m_output); it.hasNext();)
+    for (auto it = removed.globalMatch(m_service.output); it.hasNext();)
         names << it.next().captured(1);
     QCOMPARE(names, (QStringList{QStringLiteral("20261120T0233Z_BOSTON-MASSACHUSETTS_OLD.png"),
                                  QStringLiteral("20261212T0233Z_BOSTON-MASSACHUSETTS_A.png")}));
@@ -186,8 +259,8 @@ void TestWatchService::hugeHeaderAndCrowd()
     const QByteArray huge = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n\r\n";
     QVERIFY(!request(huge, 10000).startsWith("HTTP/1.1 200"));
 
-    // Two hundred clients connect at once and say nothing: the ones past the limit are told
-    // to come back later.
+    // Two hundred clients from one address connect at once and say nothing: the ones past the
+    // share one address may hold are told to come back later.
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
     for (int i = 0; i < 200; ++i) {
         crowd.push_back(std::make_unique<QTcpSocket>());
@@ -196,16 +269,16 @@ void TestWatchService::hugeHeaderAndCrowd()
     int busy = 0;
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 10000 && busy < 168) {
+    while (timer.elapsed() < 10000 && busy < 192) {
         QTest::qWait(100);
         busy = 0;
         for (auto &s : crowd)
             busy += s->peek(12) == "HTTP/1.1 503" ? 1 : 0;
     }
-    QVERIFY2(busy >= 168, qPrintable(QString::number(busy))); // all but the 32 let in
+    QVERIFY2(busy == 192, qPrintable(QString::number(busy))); // all but the 8 let in
     crowd.clear();
     QTest::qWait(300);
-    QCOMPARE(m_service->state(), QProcess::Running);
+    QCOMPARE(m_service.process.state(), QProcess::Running);
     QVERIFY(request("GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n").startsWith("HTTP/1.1 200"));
 }
 
@@ -250,42 +323,39 @@ void TestWatchService::pageInBrowser()
 
 void TestWatchService::sigtermMidCapture()
 {
-    // Armed a minute before the 0233 broadcast; the chart comes in on standard input.
+    // Armed a minute before the 0233 broadcast; the chart comes in on standard input: the
+    // start tone, the phasing and 30 s (60 lines) of the picture, then the service is stopped.
     QVERIFY(!waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
-    const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 600);
-    orvane::FaxEncoderSettings s;
-    s.sampleRate = kRate;
-    const std::vector<float> signal = orvane::FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
-    // The start tone, the phasing and 60 lines of the picture, then the service is stopped.
-    orvane::FaxEncoder encoder(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
-    const std::size_t part = std::size_t(encoder.pictureStartSample()) + std::size_t(kRate) * 30;
-    QByteArray pcm(int(part * 2), '\0');
-    for (std::size_t i = 0; i < part; ++i) {
-        const auto v = qint16(qBound(-32767.0f, signal[i] * 32767.0f, 32767.0f));
-        pcm[int(2 * i)] = char(v & 0xff);
-        pcm[int(2 * i + 1)] = char((v >> 8) & 0xff);
-    }
-    m_service->write(pcm);
-    QVERIFY2(!waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(m_output));
-    while (m_service->bytesToWrite() > 0 && m_service->waitForBytesWritten(5000)) {
+    m_service.process.write(chartPcm(30));
+    QVERIFY2(!waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(m_service.output));
+    while (m_service.process.bytesToWrite() > 0 && m_service.process.waitForBytesWritten(5000)) {
     }
     QTest::qWait(1000); // the service decodes what it was given
-    ::kill(pid_t(m_service->processId()), SIGTERM);
-    QVERIFY(m_service->waitForFinished(15000));
-    QCOMPARE(m_service->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_service->exitCode(), 0);
-    m_output += QString::fromUtf8(m_service->readAllStandardOutput());
-    QVERIFY2(m_output.contains(QLatin1String("incomplete (stopped)")), qPrintable(m_output));
-    QVERIFY(m_output.contains(QLatin1String(" stopped on a signal")));
+    m_service.signal(SIGTERM);
+    QCOMPARE(m_service.finish(), 0);
+    const QString &log = m_service.output;
+    QVERIFY2(log.contains(QLatin1String("incomplete (stopped)")), qPrintable(log));
+    QVERIFY(log.contains(QLatin1String(" stopped on a signal")));
+    // How far the capture came, in the log: the start tone and the phasing as they were heard.
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ start-tone BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS: start tone at "
+                                               "02:32:\\d\\d, IOC 576, 120 RPM$"),
+                                QRegularExpression::MultilineOption)
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ phasing BOSTON, MASSACHUSETTS 0233 .*: phasing locked at 02:32:\\d\\d, tuned -?\\d+\\.\\d Hz off"),
+                                QRegularExpression::MultilineOption)
+                 .match(log)
+                 .hasMatch(),
+             qPrintable(log));
 
     // Dated by its start tone, which came as soon as the capture was armed.
-    const QRegularExpressionMatch saved =
-        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(m_output);
-    QVERIFY2(saved.hasMatch(), qPrintable(m_output));
+    const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(log);
+    QVERIFY2(saved.hasMatch(), qPrintable(log));
     const QString path = saved.captured(1);
     QCOMPARE(path, m_pictures + QStringLiteral("/20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     const QImage picture(path);
-    QVERIFY2(!picture.isNull(), qPrintable(m_output));
+    QVERIFY2(!picture.isNull(), qPrintable(log));
     QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Incomplete)), QStringLiteral("yes"));
     QCOMPARE(picture.width(), 1810);
     QVERIFY2(picture.height() > 20 && picture.height() < 80, qPrintable(QString::number(picture.height())));
@@ -293,28 +363,151 @@ void TestWatchService::sigtermMidCapture()
     QCOMPARE(QDir(m_pictures).entryList(QDir::Files | QDir::NoSymLinks | QDir::Hidden).size(), 5);
 }
 
-void TestWatchService::inputEndStopsTheService()
+void TestWatchService::killMidCaptureKeepsTheMinuteBefore()
 {
-    // Nothing can be captured without sound: the service says so and ends with status 1, for
-    // systemd to start it again.
-    QProcess service;
-    service.start(QString::fromLatin1(kService),
-                  {QStringLiteral("watch"), QStringLiteral("--settings"), m_dir.filePath(QStringLiteral("ORVANE.INI")), QStringLiteral("--data"),
-                   QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), m_pictures, QStringLiteral("--device"),
-                   QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("0")});
-    QVERIFY(service.waitForStarted());
-    service.closeWriteChannel();
-    QVERIFY(service.waitForFinished(15000));
-    QCOMPARE(service.exitCode(), 1);
-    QVERIFY(service.readAllStandardOutput().contains("stopped without sound input"));
+    // 75 s of picture, then SIGKILL, which nothing can catch: the picture so far was saved at
+    // its first minute and is there, marked as in progress.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    writeWatchList(ini);
+    Service service;
+    service.start(ini, dir.path(), {QStringLiteral("--port"), QStringLiteral("0")});
+    QVERIFY(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
+    service.process.write(chartPcm(75));
+    QVERIFY2(!service.waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(service.output));
+    const QString path = dir.filePath(QStringLiteral("20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
+    QVERIFY(QTest::qWaitFor([&] { return QFile::exists(path); }, 30000));
+    service.signal(SIGKILL);
+    QVERIFY(service.process.waitForFinished(5000));
+    const QImage picture(path);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Ended)), QStringLiteral("in progress"));
+    QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Incomplete)), QStringLiteral("yes"));
+    // A minute of lines at 120 a minute, the phasing's lines not among them.
+    QVERIFY2(picture.height() >= 110 && picture.height() <= 125, qPrintable(QString::number(picture.height())));
 }
 
-void TestWatchService::cleanupTestCase()
+void TestWatchService::startAndStop_data()
 {
-    if (m_service && m_service->state() != QProcess::NotRunning) {
-        m_service->kill();
-        m_service->waitForFinished(5000);
+    QTest::addColumn<QString>("page");   // "taken": a port in use; "zero": --port 0; "nowhere": a name that does not resolve
+    QTest::addColumn<QString>("ending"); // "signal", "input": standard input closed, "both": closed, then a signal
+    QTest::addColumn<QString>("webLine");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("lastLine");
+    // The page's trouble is logged, and the captures go on without it.
+    QTest::addRow("page's port taken") << "taken" << "signal" << "web no page: cannot listen on 127.0.0.1:%1 (" << 0 << "stopped on a signal";
+    QTest::addRow("port 0: no page") << "zero" << "signal" << "web no page (port 0)" << 0 << "stopped on a signal";
+    QTest::addRow("listen address unknown") << "nowhere" << "signal" << "web no page: cannot find the address no-such-host.invalid (" << 0
+                                            << "stopped on a signal";
+    // Nothing can be captured without sound: status 1, for systemd to start it again...
+    QTest::addRow("input ends") << "zero" << "input" << "web no page (port 0)" << 1 << "stopped without sound input";
+    // ... but a stop signal that comes with it (systemd stops the recorder too) is a stop.
+    QTest::addRow("stop signal as the input ends") << "zero" << "both" << "web no page (port 0)" << 0 << "stopped on a signal";
+}
+
+void TestWatchService::startAndStop()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, ending);
+    QFETCH(QString, webLine);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    writeWatchList(ini);
+    QTcpServer taken;
+    QStringList args;
+    if (page == QLatin1String("taken")) {
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        args << QStringLiteral("--port") << QString::number(taken.serverPort());
+        webLine = webLine.arg(taken.serverPort());
+    } else if (page == QLatin1String("zero")) {
+        args << QStringLiteral("--port") << QStringLiteral("0");
+    } else {
+        args << QStringLiteral("--listen") << QStringLiteral("no-such-host.invalid") << QStringLiteral("--port") << QString::number(freePort());
     }
+    Service service;
+    service.start(ini, dir.path(), args);
+    QVERIFY2(!service.waitForLine(QRegularExpression::escape(webLine)).isEmpty(), qPrintable(service.output));
+    // Still running, and planning its captures.
+    QVERIFY2(!service.waitForLine(QStringLiteral(" next BOSTON, MASSACHUSETTS 0233 ")).isEmpty(), qPrintable(service.output));
+    QCOMPARE(service.process.state(), QProcess::Running);
+    if (ending != QLatin1String("signal")) {
+        service.process.closeWriteChannel();
+        QVERIFY(!service.waitForLine(QStringLiteral(" input-ended standard input ended")).isEmpty());
+    }
+    if (ending != QLatin1String("input"))
+        service.signal(SIGTERM);
+    QFETCH(int, exitCode);
+    const int code = service.finish();
+    QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(code) + service.output + service.process.readAllStandardError()));
+    QFETCH(QString, lastLine);
+    QVERIFY2(service.output.trimmed().endsWith(lastLine), qPrintable(service.output));
+}
+
+void TestWatchService::oneProgramPerWatchList_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("throughLink"); // the second names the list through a link to it
+    QTest::addRow("two services") << "service" << "service" << false;
+    QTest::addRow("two services, one through a link") << "service" << "service" << true;
+    QTest::addRow("the viewer, then a service") << "viewer" << "service" << false;
+    QTest::addRow("a service, then the viewer") << "service" << "viewer" << false;
+}
+
+void TestWatchService::oneProgramPerWatchList()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    writeWatchList(ini);
+    QVERIFY(QFile::link(QStringLiteral(ORVANE_BINARY_DIR "/data"), dir.filePath(QStringLiteral("data")))); // the viewer's layout
+    const QString pictures = dir.filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+    const QString secondIni = throughLink ? dir.filePath(QStringLiteral("link.ini")) : ini;
+    if (throughLink)
+        QVERIFY(QFile::link(ini, secondIni));
+
+    const auto viewer = [&](const QString &settings) {
+        auto watch = std::make_unique<orvane::ViewerWatch>(dir.path(), settings);
+        watch->soundInput = [] { return QStringLiteral("-"); };
+        watch->pictureFolder = [&] { return pictures; };
+        watch->update();
+        return watch;
+    };
+    Service service;
+    std::unique_ptr<orvane::ViewerWatch> watch;
+    if (first == QLatin1String("service")) {
+        service.start(ini, pictures, {QStringLiteral("--port"), QStringLiteral("0")});
+        QVERIFY(!service.waitForLine(QStringLiteral(" started ")).isEmpty());
+    } else {
+        watch = viewer(ini);
+        QVERIFY(watch->running());
+    }
+    // A picture due for removal by the first one's next upkeep, an hour away: the second
+    // must not remove it (nor tune, nor capture).
+    const QString old = pictures + QStringLiteral("/20261120T0233Z_BOSTON-MASSACHUSETTS_OLD.png");
+    writePicture(old, 1);
+
+    if (second == QLatin1String("service")) {
+        Service again;
+        again.start(secondIni, pictures, {QStringLiteral("--port"), QStringLiteral("0")});
+        QCOMPARE(again.finish(), 3);
+        const QString error = QString::fromUtf8(again.process.readAllStandardError());
+        QVERIFY2(error.contains(QStringLiteral("orvane-fax watch: the watch list %1 is captured already by ").arg(secondIni)), qPrintable(error));
+        QVERIFY2(again.output.isEmpty(), qPrintable(again.output)); // no start, no upkeep, no capture
+    } else {
+        const std::unique_ptr<orvane::ViewerWatch> late = viewer(secondIni);
+        QVERIFY(!late->running());
+        QVERIFY2(late->log().join(QLatin1Char('\n')).contains(QLatin1String("is captured already by")), qPrintable(late->log().join(QLatin1Char('\n'))));
+    }
+    QVERIFY(QFile::exists(old));
+    // The first one still runs on.
+    if (watch)
+        QVERIFY(watch->running());
+    else
+        QCOMPARE(service.process.state(), QProcess::Running);
 }
 
 QTEST_MAIN(TestWatchService) // the test chart draws text

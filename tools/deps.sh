@@ -6,8 +6,6 @@
 #   libzip-dev libical-dev       the installer's archive, the planner's calendar files
 #   libbenchmark-dev             bench/
 #   libhamlib-dev                radio control for scheduled capture (rig model, port, dial, USB)
-#   qt6-httpserver-dev           the capture service's read-only web page (qt6-websockets-dev: its
-#                                CMake files need it, the Debian package does not pull it in)
 #   libsndfile1-dev              orvane-fax reads and writes sound files (WAV, FLAC, OGG, AIFF)
 #   libfftw3-dev                 the fax decoder's spectrum and correlation work
 #   libproj-dev libgeotiff-dev   placing received charts (PROJ projections) and their GeoTIFF export
@@ -24,7 +22,7 @@
 #   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
 #   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
 
-ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev qt6-httpserver-dev qt6-websockets-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
+ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"

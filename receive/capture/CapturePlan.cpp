@@ -185,6 +185,28 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
     return out;
 }
 
+QStringList watchItemProblems(const Schedule &schedule, const WatchList &list, const QDateTime &from)
+{
+    QStringList out;
+    for (WatchItem item : list.items) {
+        item.enabled = true;
+        WatchList one;
+        one.items << item;
+        QStringList problems;
+        const bool none = planCaptures(schedule, one, from, 24, &problems).isEmpty();
+        const QString name = QLatin1Char('"') + item.describe() + QLatin1Char('"');
+        for (const QString &p : problems)
+            out << name + QStringLiteral(": ") + p;
+        if (!problems.isEmpty() || !none)
+            continue;
+        if (!item.station.isEmpty() && stationsNamed(schedule, item.station).isEmpty())
+            out << name + QStringLiteral(": no station is named \"%1\"").arg(item.station);
+        else
+            out << name + QStringLiteral(": matches no broadcast in the schedule");
+    }
+    return out;
+}
+
 QString countdownText(const QDateTime &now, const QDateTime &when)
 {
     const qint64 s = now.secsTo(when);

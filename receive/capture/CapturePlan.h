@@ -42,6 +42,12 @@ struct PlannedCapture {
 QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &from, int hours,
                                    QStringList *problems = nullptr);
 
+// One line for each item of `list` that captures nothing: a station text that names no station,
+// an entry or a rule no broadcast matches, a position no chart covers, a route file that cannot
+// be read. Items switched off are checked as if on. Items are named by describe(); the
+// schedule repeats daily, so the day from `from` shows all.
+QStringList watchItemProblems(const Schedule &schedule, const WatchList &list, const QDateTime &from);
+
 // The chosen frequency for a broadcast at `minute` of the day: `wantedHz` when the station has
 // it, else the best on the air (see the source). Fills frequency, dial and call sign.
 void chooseFrequency(const Schedule &schedule, const ScheduleStation &station, int minute, int wantedHz, PlannedCapture *capture);

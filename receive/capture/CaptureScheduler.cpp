@@ -11,6 +11,8 @@ constexpr qint64 kLateArmSeconds = 30;
 constexpr qint64 kRigAnswerSeconds = 5;
 // The plan is made afresh this often, and covers this much past the next day.
 constexpr qint64 kReplanSeconds = 600;
+// The picture in progress is saved this often while it comes.
+constexpr double kCheckpointSeconds = 60;
 
 QString kilohertz(double hz)
 {
@@ -25,6 +27,8 @@ QString eventKindName(CaptureEventKind kind)
     case CaptureEventKind::Armed: return QStringLiteral("armed");
     case CaptureEventKind::Tuned: return QStringLiteral("tuned");
     case CaptureEventKind::RigFailed: return QStringLiteral("rig-failed");
+    case CaptureEventKind::StartTone: return QStringLiteral("start-tone");
+    case CaptureEventKind::Phasing: return QStringLiteral("phasing");
     case CaptureEventKind::Receiving: return QStringLiteral("receiving");
     case CaptureEventKind::Saved: return QStringLiteral("saved");
     case CaptureEventKind::NothingReceived: return QStringLiteral("nothing-received");
@@ -58,10 +62,10 @@ int CaptureScheduler::currentLines() const
 
 void CaptureScheduler::refreshPlan(const QDateTime &now)
 {
-    QStringList problems;
-    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25, &problems);
+    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25);
+    // Told once for each reading of the list: what was left out, and what captures nothing.
     if (m_listChanged)
-        for (const QString &p : problems)
+        for (const QString &p : m_list.problems + watchItemProblems(m_schedule, m_list, now))
             emitEvent(CaptureEventKind::Problem, PlannedCapture{}, p);
     m_planMade = now;
     m_listChanged = false;
@@ -126,15 +130,18 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     if (c.frequencyHz > 0)
         labels.frequency = frequencyTagText(c.frequencyHz);
     if (c.entry >= 0 && c.entry < m_schedule.entries.size()) {
+        // The letter also without corners: a chart placed from its own coastlines or by hand
+        // needs its projection as much.
         const AreaCorners &corners = m_schedule.entries[c.entry].corners;
         labels.corners = chartCornersTag(corners);
-        if (!labels.corners.isEmpty())
-            labels.projection = projectionLetter(corners.areaClass);
+        labels.projection = projectionLetter(corners.areaClass);
     }
     // Sample 0 is now: the picture's start time comes from where its start tone lies.
     m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
                                               m_parts.pictureDir);
     m_reception->onEvent = [this](const ReceptionEvent &e) { onReception(e); };
+    // A killed service (SIGKILL, power cut) loses at most the last minute of the picture.
+    m_reception->setCheckpointSeconds(kCheckpointSeconds);
     m_receiving = false;
     m_pictureEnded = false;
     m_startToneAt = QDateTime();
@@ -211,6 +218,19 @@ void CaptureScheduler::onReception(const ReceptionEvent &e)
     case ReceptionEvent::Kind::StartTone:
         if (!m_startToneAt.isValid())
             m_startToneAt = e.at;
+        // Logged as heard, so that a capture that saved nothing says how far it came.
+        emitEvent(CaptureEventKind::StartTone, *m_current,
+                  QStringLiteral("%1: start tone at %2, IOC %3, %4 RPM")
+                      .arg(m_current->title(), e.at.toString(QStringLiteral("HH:mm:ss")))
+                      .arg(e.fax ? e.fax->ioc : 0)
+                      .arg(e.fax ? e.fax->rpm : 0));
+        break;
+    case ReceptionEvent::Kind::PhasingLocked:
+        emitEvent(CaptureEventKind::Phasing, *m_current,
+                  QStringLiteral("%1: phasing locked at %2, tuned %3 Hz off, clock %4 ppm")
+                      .arg(m_current->title(), e.at.toString(QStringLiteral("HH:mm:ss")))
+                      .arg(e.fax ? e.fax->offsetHz : 0.0, 0, 'f', 1)
+                      .arg(e.fax ? e.fax->slantPpm : 0.0, 0, 'f', 1));
         break;
     case ReceptionEvent::Kind::PictureEnded:
         m_pictureEnded = true;
@@ -222,6 +242,10 @@ void CaptureScheduler::onReception(const ReceptionEvent &e)
         break;
     case ReceptionEvent::Kind::SaveFailed:
         m_saveError = e.error;
+        break;
+    case ReceptionEvent::Kind::Checkpoint:
+        if (!e.error.isEmpty()) // a full disk is told now, not only at the picture's end
+            emitEvent(CaptureEventKind::SaveFailed, *m_current, m_current->title() + QStringLiteral(" (the picture so far): ") + e.error);
         break;
     default:
         break;

@@ -1,7 +1,8 @@
 // Runs the watch list: arms a capture `margin` minutes before each planned broadcast (radio
 // set, a reception started), ends it at the end of its picture or at the expected length plus
 // the margin, and reports the saved picture or why nothing came. Driven by tick() and feed();
-// time comes only from the injected clock. Events are reported from tick().
+// time comes only from the injected clock. Events are reported from tick(), and those of the
+// sound (start tone, phasing, first lines) from feed().
 #pragma once
 
 #include "CaptureParts.h"
@@ -20,6 +21,8 @@ enum class CaptureEventKind {
     Armed,           // radio set, decoder listening
     Tuned,           // the rig took the dial; text has the read-back
     RigFailed,       // the rig did not answer; the capture runs anyway
+    StartTone,       // the start tone heard; text has the IOC and RPM it gave
+    Phasing,         // the phasing locked; text has the offset and slant measured
     Receiving,       // the first picture lines have come
     Saved,           // file = the picture
     NothingReceived, // no start tone, no lines: nothing saved

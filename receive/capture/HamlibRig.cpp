@@ -37,7 +37,9 @@ RigReport HamlibRig::tune(int dialHz)
         report.error = QStringLiteral("Hamlib knows no rig model %1").arg(m_settings.model);
         return report;
     }
-    if (!m_settings.port.isEmpty())
+    // A rig without a port (Hamlib's dummy) takes any path as a host to look up and fails:
+    // whatever port was given is not for it.
+    if (!m_settings.port.isEmpty() && rig->caps->port_type != RIG_PORT_NONE)
         setConf(rig, "rig_pathname", m_settings.port.toLocal8Bit());
     if (m_settings.speed > 0)
         setConf(rig, "serial_speed", QByteArray::number(m_settings.speed));

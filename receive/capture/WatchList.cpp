@@ -3,16 +3,105 @@
 #include <QFile>
 #include <QSettings>
 
+#include <optional>
+
 namespace orvane {
 namespace {
 
 const char *const kKindNames[] = {"entry", "contents", "position", "route"};
 
-int boundedInt(const QSettings &s, const QString &key, int defaultValue, int low, int high)
+// The settings file as written, line by line: QSettings reads a value with an unquoted comma
+// as a list, so a hand-written "station=BOSTON, MASSACHUSETTS" is taken from here whole.
+class RawIni {
+public:
+    explicit RawIni(QString path) : m_path(std::move(path)) {}
+
+    // The text after '=' of `key` ("1\station") in [section], or a null string.
+    QString value(const QString &section, const QString &key)
+    {
+        if (!m_read) {
+            m_read = true;
+            QFile file(m_path);
+            // A settings file is small; anything past 16 MB is not one.
+            if (file.open(QIODevice::ReadOnly) && file.size() < (16 << 20))
+                m_lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        }
+        QString current;
+        for (const QString &line : m_lines) {
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+                current = t.mid(1, t.size() - 2);
+                continue;
+            }
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (current == section && eq > 0 && QStringView(t).left(eq).trimmed() == key)
+                return t.mid(eq + 1);
+        }
+        return QString();
+    }
+
+private:
+    QString m_path;
+    bool m_read = false;
+    QStringList m_lines;
+};
+
+class Reader {
+public:
+    explicit Reader(const QString &path) : m_settings(path, QSettings::IniFormat), m_raw(path) {}
+
+    QSettings::Status status() const { return m_settings.status(); }
+    bool contains(const QString &key) const { return m_settings.contains(key); }
+
+    // The text of "SECTION/key" or "SECTION/1/key", trimmed; unquoted commas kept as written.
+    QString text(const QString &key, const QString &defaultValue = QString())
+    {
+        const QVariant v = m_settings.value(key, defaultValue);
+        if (v.typeId() != QMetaType::QStringList)
+            return v.toString().trimmed();
+        const qsizetype slash = key.indexOf(QLatin1Char('/'));
+        const QString raw = m_raw.value(key.left(slash), key.mid(slash + 1).replace(QLatin1Char('/'), QLatin1Char('\\')));
+        // Quotes, escapes or a comment in it: QSettings' own reading, joined back.
+        if (raw.isNull() || raw.contains(QLatin1Char('"')) || raw.contains(QLatin1Char('\\')) || raw.contains(QLatin1Char(';')))
+            return v.toStringList().join(QStringLiteral(", ")).trimmed();
+        return raw.trimmed();
+    }
+
+    std::optional<int> number(const QString &key)
+    {
+        bool ok = false;
+        const int v = text(key).toInt(&ok);
+        return ok ? std::optional<int>(v) : std::nullopt;
+    }
+
+    int bounded(const QString &key, int defaultValue, int low, int high)
+    {
+        const std::optional<int> v = number(key);
+        return v && *v >= low && *v <= high ? *v : defaultValue;
+    }
+
+private:
+    QSettings m_settings;
+    RawIni m_raw;
+};
+
+// HHMM of a broadcast: 0000 to 2359.
+bool timeOfDay(int hhmm)
 {
-    bool ok = false;
-    const int v = s.value(key).toString().trimmed().toInt(&ok);
-    return ok && v >= low && v <= high ? v : defaultValue;
+    return hhmm >= 0 && hhmm <= 2359 && hhmm % 100 < 60;
+}
+
+bool sameItem(const WatchItem &a, const WatchItem &b)
+{
+    return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents && a.position == b.position
+        && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz && a.enabled == b.enabled;
+}
+
+bool sameSettings(const WatchSettings &a, const WatchSettings &b)
+{
+    return a.marginMinutes == b.marginMinutes && a.pictureDir == b.pictureDir && a.keepDays == b.keepDays
+        && a.keepMegabytes == b.keepMegabytes && a.listenAddress == b.listenAddress && a.listenPort == b.listenPort
+        && a.rig.model == b.rig.model && a.rig.port == b.rig.port && a.rig.speed == b.rig.speed;
 }
 
 } // namespace
@@ -38,77 +127,118 @@ WatchList loadWatchList(const QString &iniPath)
     WatchList list;
     if (iniPath.isEmpty() || !QFile::exists(iniPath))
         return list;
-    QSettings s(iniPath, QSettings::IniFormat);
+    Reader s(iniPath);
+    if (s.status() != QSettings::NoError) {
+        list.problems << QStringLiteral("%1 cannot be read as a settings file: nothing is watched").arg(iniPath);
+        return list;
+    }
     WatchSettings &w = list.settings;
-    w.marginMinutes = boundedInt(s, QStringLiteral("WATCH/margin"), w.marginMinutes, 0, 30);
-    w.pictureDir = s.value(QStringLiteral("WATCH/folder")).toString();
-    w.keepDays = boundedInt(s, QStringLiteral("WATCH/keepdays"), w.keepDays, 0, 36500);
-    w.keepMegabytes = boundedInt(s, QStringLiteral("WATCH/keepmb"), w.keepMegabytes, 0, 10000000);
-    w.listenAddress = s.value(QStringLiteral("WATCH/listen"), w.listenAddress).toString().trimmed();
-    w.listenPort = boundedInt(s, QStringLiteral("WATCH/port"), w.listenPort, 0, 65535);
-    w.rig.model = boundedInt(s, QStringLiteral("RIG/model"), 0, 0, 1000000);
-    w.rig.port = s.value(QStringLiteral("RIG/port")).toString().trimmed();
-    w.rig.speed = boundedInt(s, QStringLiteral("RIG/speed"), 0, 0, 10000000);
+    w.marginMinutes = s.bounded(QStringLiteral("WATCH/margin"), w.marginMinutes, 0, 30);
+    w.pictureDir = s.text(QStringLiteral("WATCH/folder"));
+    w.keepDays = s.bounded(QStringLiteral("WATCH/keepdays"), w.keepDays, 0, 36500);
+    w.keepMegabytes = s.bounded(QStringLiteral("WATCH/keepmb"), w.keepMegabytes, 0, 10000000);
+    w.listenAddress = s.text(QStringLiteral("WATCH/listen"), w.listenAddress);
+    w.listenPort = s.bounded(QStringLiteral("WATCH/port"), w.listenPort, 0, 65535);
+    w.rig.model = s.bounded(QStringLiteral("RIG/model"), 0, 0, 1000000);
+    w.rig.port = s.text(QStringLiteral("RIG/port"));
+    w.rig.speed = s.bounded(QStringLiteral("RIG/speed"), 0, 0, 10000000);
 
-    const int n = s.beginReadArray(QStringLiteral("WATCHLIST"));
-    for (int i = 0; i < qBound(0, n, 10000); ++i) {
-        s.setArrayIndex(i);
+    const int n = s.bounded(QStringLiteral("WATCHLIST/size"), 0, 0, 10000);
+    for (int i = 1; i <= n; ++i) {
+        const auto key = [i](const char *name) { return QStringLiteral("WATCHLIST/%1/%2").arg(i).arg(QLatin1String(name)); };
+        // Numbered as in the file ("3\kind=..."), so that the line can be found.
+        const auto problem = [&](const QString &why) { list.problems << QStringLiteral("watch item %1: %2; left out").arg(i).arg(why); };
+        if (!s.contains(key("kind"))) {
+            if (s.contains(key("station")) || s.contains(key("contents")) || s.contains(key("time")))
+                problem(QStringLiteral("no kind (entry, contents, position or route)"));
+            continue;
+        }
         WatchItem item;
-        const QString kind = s.value(QStringLiteral("kind")).toString().trimmed().toLower();
+        const QString kind = s.text(key("kind")).toLower();
         int k = 0;
         while (k < 4 && kind != QLatin1String(kKindNames[k]))
             ++k;
-        if (k == 4)
+        if (k == 4) {
+            problem(QStringLiteral("\"%1\" is no kind of item (entry, contents, position or route)").arg(kind));
             continue;
+        }
         item.kind = WatchKind(k);
-        item.station = s.value(QStringLiteral("station")).toString().trimmed();
-        item.time = boundedInt(s, QStringLiteral("time"), -1, 0, 2400);
-        item.contents = s.value(QStringLiteral("contents")).toString().trimmed();
-        item.position = s.value(QStringLiteral("position")).toString().trimmed();
-        item.routeFile = s.value(QStringLiteral("route")).toString().trimmed();
-        item.frequencyHz = boundedInt(s, QStringLiteral("frequency"), 0, 0, 1000000000);
-        item.enabled = s.value(QStringLiteral("enabled"), 1).toString().trimmed() != QLatin1String("0");
-        if (item.kind == WatchKind::Entry && (item.time < 0 || item.station.isEmpty()))
-            continue;
+        item.station = s.text(key("station"));
+        item.contents = s.text(key("contents"));
+        // Only what the kind uses, as it is saved.
+        if (item.kind == WatchKind::Position)
+            item.position = s.text(key("position"));
+        if (item.kind == WatchKind::Route)
+            item.routeFile = s.text(key("route"));
+        item.frequencyHz = s.bounded(key("frequency"), 0, 0, 1000000000);
+        item.enabled = s.text(key("enabled"), QStringLiteral("1")) != QLatin1String("0");
+        if (item.kind == WatchKind::Entry) {
+            const QString time = s.text(key("time"));
+            const std::optional<int> t = s.number(key("time"));
+            if (item.station.isEmpty()) {
+                problem(QStringLiteral("an entry without a station"));
+                continue;
+            }
+            if (!t || !timeOfDay(*t)) {
+                problem(time.isEmpty() ? QStringLiteral("an entry of %1 without a time").arg(item.station)
+                                       : QStringLiteral("the time \"%1\" of %2 is no time of day (HHMM, 0000 to 2359)").arg(time, item.station));
+                continue;
+            }
+            item.time = *t;
+        }
         list.items << item;
     }
-    s.endArray();
     return list;
 }
 
-bool saveWatchList(const QString &iniPath, const WatchList &list)
+bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error)
 {
-    QSettings s(iniPath, QSettings::IniFormat);
-    const WatchSettings &w = list.settings;
-    s.setValue(QStringLiteral("WATCH/margin"), w.marginMinutes);
-    s.setValue(QStringLiteral("WATCH/folder"), w.pictureDir);
-    s.setValue(QStringLiteral("WATCH/keepdays"), w.keepDays);
-    s.setValue(QStringLiteral("WATCH/keepmb"), w.keepMegabytes);
-    s.setValue(QStringLiteral("WATCH/listen"), w.listenAddress);
-    s.setValue(QStringLiteral("WATCH/port"), w.listenPort);
-    s.setValue(QStringLiteral("RIG/model"), w.rig.model);
-    s.setValue(QStringLiteral("RIG/port"), w.rig.port);
-    s.setValue(QStringLiteral("RIG/speed"), w.rig.speed);
-    s.remove(QStringLiteral("WATCHLIST"));
-    s.beginWriteArray(QStringLiteral("WATCHLIST"), int(list.items.size()));
-    for (int i = 0; i < list.items.size(); ++i) {
-        const WatchItem &item = list.items[i];
-        s.setArrayIndex(i);
-        s.setValue(QStringLiteral("kind"), QLatin1String(kKindNames[int(item.kind)]));
-        s.setValue(QStringLiteral("station"), item.station);
-        if (item.kind == WatchKind::Entry)
-            s.setValue(QStringLiteral("time"), item.time);
-        s.setValue(QStringLiteral("contents"), item.contents);
-        if (item.kind == WatchKind::Position)
-            s.setValue(QStringLiteral("position"), item.position);
-        if (item.kind == WatchKind::Route)
-            s.setValue(QStringLiteral("route"), item.routeFile);
-        s.setValue(QStringLiteral("frequency"), item.frequencyHz);
-        s.setValue(QStringLiteral("enabled"), item.enabled ? 1 : 0);
+    {
+        QSettings s(iniPath, QSettings::IniFormat);
+        const WatchSettings &w = list.settings;
+        s.setValue(QStringLiteral("WATCH/margin"), w.marginMinutes);
+        s.setValue(QStringLiteral("WATCH/folder"), w.pictureDir);
+        s.setValue(QStringLiteral("WATCH/keepdays"), w.keepDays);
+        s.setValue(QStringLiteral("WATCH/keepmb"), w.keepMegabytes);
+        s.setValue(QStringLiteral("WATCH/listen"), w.listenAddress);
+        s.setValue(QStringLiteral("WATCH/port"), w.listenPort);
+        s.setValue(QStringLiteral("RIG/model"), w.rig.model);
+        s.setValue(QStringLiteral("RIG/port"), w.rig.port);
+        s.setValue(QStringLiteral("RIG/speed"), w.rig.speed);
+        s.remove(QStringLiteral("WATCHLIST"));
+        s.beginWriteArray(QStringLiteral("WATCHLIST"), int(list.items.size()));
+        for (int i = 0; i < list.items.size(); ++i) {
+            const WatchItem &item = list.items[i];
+            s.setArrayIndex(i);
+            s.setValue(QStringLiteral("kind"), QLatin1String(kKindNames[int(item.kind)]));
+            s.setValue(QStringLiteral("station"), item.station);
+            if (item.kind == WatchKind::Entry)
+                s.setValue(QStringLiteral("time"), item.time);
+            s.setValue(QStringLiteral("contents"), item.contents);
+            if (item.kind == WatchKind::Position)
+                s.setValue(QStringLiteral("position"), item.position);
+            if (item.kind == WatchKind::Route)
+                s.setValue(QStringLiteral("route"), item.routeFile);
+            s.setValue(QStringLiteral("frequency"), item.frequencyHz);
+            s.setValue(QStringLiteral("enabled"), item.enabled ? 1 : 0);
+        }
+        s.endArray();
+        s.sync();
+        if (s.status() != QSettings::NoError) {
+            if (error)
+                *error = QStringLiteral("cannot write %1").arg(iniPath);
+            return false;
+        }
     }
-    s.endArray();
-    s.sync();
-    return s.status() == QSettings::NoError;
+    // QSettings can report a write cut short by a full disk as done: what counts is what the
+    // file gives back.
+    const WatchList back = loadWatchList(iniPath);
+    bool same = back.items.size() == list.items.size() && sameSettings(back.settings, list.settings);
+    for (int i = 0; same && i < list.items.size(); ++i)
+        same = sameItem(back.items[i], list.items[i]);
+    if (!same && error)
+        *error = QStringLiteral("%1 does not read back as written (a full disk?)").arg(iniPath);
+    return same;
 }
 
 bool parseRigOption(const QString &text, RigSettings *rig)

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
@@ -49,12 +50,17 @@ struct WatchSettings {
 struct WatchList {
     QList<WatchItem> items;
     WatchSettings settings;
+    // What reading left out, one line each ("watch item 3: ...; left out"); not saved.
+    QStringList problems;
 };
 
 // Reads and writes the sections WATCH, RIG and WATCHLIST of an INI file. Missing or damaged
-// values read as the defaults; items of an unknown kind are skipped.
+// settings read as the defaults; an item that cannot be used (an unknown kind, an entry
+// without a station or a time of day) is left out with a line in `problems`. A value with an
+// unquoted comma, as written by hand, is read whole.
 WatchList loadWatchList(const QString &iniPath);
-bool saveWatchList(const QString &iniPath, const WatchList &list);
+// False with *error when the file cannot be written or does not read back as written.
+bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error = nullptr);
 
 // Parses "MODEL:PORT" (the port may itself contain ':'); false for a non-number model.
 bool parseRigOption(const QString &text, RigSettings *rig);

@@ -1,20 +1,24 @@
 // The chain: mix the fax carrier (1900 Hz) to zero, low-pass and decimate to a working rate of
-// 8-16 kHz with a filter designed for the input rate, FM discriminator on the analytic signal,
-// then tone detectors, phasing lock and line assembly on the instantaneous frequency. Line
-// timing is kept in fractional working-rate samples; pixels are box averages of the frequency
-// over their exact interval, so no line is ever rounded to whole samples.
+// 8-16 kHz with a filter designed for the input rate (and a narrower second branch for weak
+// signals), FM discriminator on the analytic signal, then tone detectors, phasing lock and line
+// assembly. Line timing is kept in fractional working-rate samples; a pixel is the angle of the
+// lag-one products summed over its exact interval, so no line is ever rounded to whole
+// samples; lines then pass the noise-adaptive picture filter (FaxLineFilter).
 #include "FaxDecoder.h"
 
 #include "FaxDsp.h"
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <deque>
+#include <iterator>
 
 namespace orvane {
 
 namespace {
 
+constexpr double Pi = 3.141592653589793;
 constexpr double CenterHz = 1900.0;
 constexpr double BlackHz = 1500.0;
 constexpr double DeviationHz = 800.0; // black to white
@@ -25,14 +29,34 @@ constexpr double HoldSeconds = 2.0;   // lines wait this long, so a stop tone is
 constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
 constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
+constexpr double PathMargin = 0.05;   // correlation by which the other path must win
+// The second path's delay against the phasing's estimate, which understates it: the candidates.
+constexpr double DelayFactors[] = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8};
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
 
-int normalisedRpm(int rpm) { return rpm > 0 ? rpm : 120; }
-int normalisedIoc(int ioc) { return ioc > 0 ? ioc : 576; }
+enum class PhasingLook {
+    Phasing,
+    Picture,
+    Unclear,
+};
+
+// What the decoder works with: a setting outside is brought to the nearest end, so that none
+// can make a line period of zero (a loop that never ends) or a line of a billion pixels.
+constexpr int MinRpm = 30;
+constexpr int MaxRpm = 480;
+constexpr int MinIoc = 100;
+constexpr int MaxIoc = 1200;
+constexpr int MaxWidth = 8192;
+constexpr double MaxClockPpm = 10000.0; // 1 %, far beyond any sound card
+
+int normalisedRpm(int rpm) { return rpm > 0 ? std::clamp(rpm, MinRpm, MaxRpm) : 120; }
+int normalisedIoc(int ioc) { return ioc > 0 ? std::clamp(ioc, MinIoc, MaxIoc) : 576; }
+double boundedPpm(double ppm) { return std::isfinite(ppm) ? std::clamp(ppm, -MaxClockPpm, MaxClockPpm) : 0.0; }
 
 struct LineFit {
     double a = 0; // pulse start of block 0, samples from the phasing origin
     double b = 0; // extra samples per line
+    double d = 0; // under two-path fading: the second path's delay, samples (0: one path)
     int used = 0;
 };
 
@@ -42,6 +66,92 @@ double median(std::vector<double> v)
         return 0;
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
+}
+
+// Under two-path fading a pulse comes with one path or the other, whichever is stronger: the
+// pulses sit on two parallel lines a path delay apart, and one line through them all tilts
+// with the order in which the paths took turns. When the residuals split into two clear
+// groups, the fit is p_j = a + b j + d s_j with s_j saying which group; `a` is the earlier path.
+void fitTwoPaths(const std::vector<std::pair<double, double>> &pts, double limit, LineFit &f)
+{
+    std::vector<double> r;
+    for (const auto &[x, y] : pts) {
+        const double e = y - f.a - f.b * x;
+        if (std::abs(e) <= limit)
+            r.push_back(e);
+    }
+    std::sort(r.begin(), r.end());
+    const std::size_t n = r.size();
+    std::vector<double> prefix(n + 1, 0.0), prefixSq(n + 1, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        prefix[i + 1] = prefix[i] + r[i];
+        prefixSq[i + 1] = prefixSq[i] + r[i] * r[i];
+    }
+    const auto spread = [&](std::size_t from, std::size_t to) {
+        const double m = (prefix[to] - prefix[from]) / static_cast<double>(to - from);
+        return prefixSq[to] - prefixSq[from] - static_cast<double>(to - from) * m * m;
+    };
+    double bestSpread = -1;
+    std::size_t split = 0;
+    for (std::size_t k = std::max<std::size_t>(2, n / 5); k + std::max<std::size_t>(2, n / 5) <= n; ++k) {
+        const double within = spread(0, k) + spread(k, n);
+        if (bestSpread < 0 || within < bestSpread) {
+            bestSpread = within;
+            split = k;
+        }
+    }
+    if (split == 0)
+        return;
+    const double low = prefix[split] / static_cast<double>(split);
+    const double high = (prefix[n] - prefix[split]) / static_cast<double>(n - split);
+    const double sd = std::sqrt(bestSpread / static_cast<double>(n - 2));
+    // Two halves of one Gaussian group stand 2.7 spreads apart; two groups further.
+    if (high - low < std::max(1.0, 3.2 * sd))
+        return;
+    // Least squares on [1, j, s_j], the groups reassigned to the nearer line each round.
+    double a = f.a + low, b = f.b, d = high - low;
+    for (int round = 0; round < 4; ++round) {
+        double m[3][4] = {};
+        for (const auto &[x, y] : pts) {
+            const double e = y - a - b * x;
+            if (e < -limit || e > d + limit)
+                continue;
+            const double sIndicator = std::abs(e - d) < std::abs(e) ? 1.0 : 0.0;
+            const double v[3] = {1.0, x, sIndicator};
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j)
+                    m[i][j] += v[i] * v[j];
+                m[i][3] += v[i] * y;
+            }
+        }
+        // Gauss-Jordan on the 3 x 3 normal equations.
+        for (int c = 0; c < 3; ++c) {
+            int pivot = c;
+            for (int i = c + 1; i < 3; ++i)
+                if (std::abs(m[i][c]) > std::abs(m[pivot][c]))
+                    pivot = i;
+            if (std::abs(m[pivot][c]) < 1e-9)
+                return;
+            for (int j = 0; j < 4; ++j)
+                std::swap(m[c][j], m[pivot][j]);
+            for (int i = 0; i < 3; ++i)
+                if (i != c) {
+                    const double k = m[i][c] / m[c][c];
+                    for (int j = c; j < 4; ++j)
+                        m[i][j] -= k * m[c][j];
+                }
+        }
+        a = m[0][3] / m[0][0];
+        b = m[1][3] / m[1][1];
+        d = m[2][3] / m[2][2];
+        if (d < 0) {
+            a += d;
+            d = -d;
+        }
+    }
+    f.a = a;
+    f.b = b;
+    f.d = d;
 }
 
 // p_j = a + b j: a robust first guess (median step, median intercept) says which points are
@@ -82,109 +192,221 @@ LineFit fitLine(const std::vector<std::pair<double, double>> &pts)
     f.a = a;
     f.b = b;
     f.used = static_cast<int>(n);
+    if (n >= 12)
+        fitTwoPaths(pts, limit, f);
     return f;
 }
 
-// Follows the slant through the picture by the vertical lines in it (frame, meridians): the
-// column profile of each chunk of lines against the first clear one. A drift between chunks
-// means the line period is still off; the correction is bounded, since the phasing already
-// measured the clock and a picture with slanted content must not bend it far.
+// Keeps the picture straight by the vertical lines in it (frame, meridians). The column profile
+// of each chunk of lines is compared with a reference (the first chunk, then a running mean of
+// the chunks moved back onto it), which gives the chunk's position. The positions the picture
+// would have had without corrections lie on a line whose slope is what the phasing's clock
+// left over; its least-squares slope over all chunks so far, drawn towards zero as far as the
+// phasing was sure of itself, becomes the line period's correction, and the picture is moved
+// back onto the line, so it stays where it began. One chunk's content moves its profile a
+// little; over many chunks that averages out, so a clean picture does not wander. The
+// correction is bounded: slanted content must not bend the picture far.
 class SlantTracker {
 public:
-    static constexpr int ChunkLines = 40;
+    static constexpr int ChunkLines = 32;
 
-    void reset(int width, double boundPixelsPerLine)
+    struct Correction {
+        double periodPixels = 0; // add to the line period, pixels per line
+        double shiftPixels = 0;  // move the next line's start, pixels
+    };
+
+    // boundPixelsPerLine: the largest correction; priorPixelsPerLine: how far off the phasing's
+    // period may be (one standard deviation).
+    void reset(int width, double boundPixelsPerLine, double priorPixelsPerLine)
     {
         m_width = width;
         m_bound = boundPixelsPerLine;
+        m_prior = std::max(priorPixelsPerLine, 1e-9);
         m_profile.assign(static_cast<std::size_t>(width), 0.0);
         m_reference.clear();
         m_lines = 0;
-        m_chunks = 0;
-        m_haveLast = false;
-        m_total = 0;
+        m_unlike = 0;
+        m_rate = 0;
+        m_applied = 0;
+        m_base = 0;
+        m_points.clear();
     }
 
-    // Returns the change of drift to apply, pixels per line (0 for most lines).
-    double addLine(const std::vector<std::uint8_t> &row)
+    Correction addLine(const std::vector<std::uint8_t> &row)
     {
         if (static_cast<int>(row.size()) != m_width)
-            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width));
+            reset(static_cast<int>(row.size()), m_bound * row.size() / std::max(1, m_width), m_prior);
         if (m_width <= 0)
-            return 0;
+            return {};
+        ++m_lines;
+        m_applied += m_rate;
         for (int i = 0; i < m_width; ++i)
             m_profile[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
-        if (++m_lines < ChunkLines)
-            return 0;
-        m_lines = 0;
-        ++m_chunks;
-        std::vector<double> p(m_profile);
+        if (m_lines % ChunkLines != 0)
+            return {};
+        const std::vector<double> p = narrowFeatures();
         std::fill(m_profile.begin(), m_profile.end(), 0.0);
-        double mean = 0;
-        for (double v : p)
-            mean += v;
-        mean /= m_width;
         double norm = 0;
-        for (double &v : p) {
-            v -= mean;
+        for (double v : p)
             norm += v * v;
-        }
         if (norm <= 1e-6)
-            return 0;
+            return {};
+        // The chunk's middle line, and the correction in force there.
+        const double t = m_lines - 0.5 * ChunkLines;
+        const double appliedThen = m_applied - m_rate * 0.5 * ChunkLines;
         if (m_reference.empty()) {
-            m_reference = p;
-            m_refNorm = norm;
-            return 0;
+            startReference(p, norm, t, appliedThen);
+            return {};
         }
-        const int maxLag = 12;
-        double best = -2, corr[2 * maxLag + 1];
-        int bestAt = 0;
-        for (int lag = -maxLag; lag <= maxLag; ++lag) {
-            double sum = 0;
-            for (int i = 0; i < m_width; ++i)
-                sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
-            corr[lag + maxLag] = sum / std::sqrt(norm * m_refNorm);
-            if (corr[lag + maxLag] > best) {
-                best = corr[lag + maxLag];
-                bestAt = lag;
+        double error = 0;
+        double quality = 0;
+        if (!measure(p, norm, error, quality)) {
+            // Unlike the reference: a chunk of other content (a title, a legend) says nothing.
+            // Only when the picture stays unlike it does the reference start again. Before any
+            // chunk has matched, a noisy picture's reference is noise too: the chunks are
+            // averaged into it (they cannot have drifted far yet) until they match.
+            if (++m_unlike >= 3 && quality < 0.15) {
+                startReference(p, norm, t, appliedThen);
+            } else if (m_points.empty() && m_averaged < 8) {
+                ++m_averaged;
+                for (int i = 0; i < m_width; ++i)
+                    m_reference[static_cast<std::size_t>(i)] += (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]) / m_averaged;
+                m_refNorm = 0;
+                for (double v : m_reference)
+                    m_refNorm += v * v;
             }
+            return {};
         }
-        if (best < 0.6 || std::abs(bestAt) == maxLag) {
-            // Unlike the reference (a title over the map): start again from this chunk.
-            m_reference = p;
-            m_refNorm = norm;
-            m_haveLast = false;
-            return 0;
+        m_unlike = 0;
+        // The reference keeps the lines every chunk shares: a running mean of the chunks, each
+        // moved back by its position first, so that the reference stays where it began.
+        for (int i = 0; i < m_width; ++i) {
+            const double x = i + error + m_width;
+            const auto k = static_cast<int>(std::floor(x));
+            const double f = x - k;
+            const double moved = (1 - f) * p[static_cast<std::size_t>(k % m_width)] + f * p[static_cast<std::size_t>((k + 1) % m_width)];
+            m_reference[static_cast<std::size_t>(i)] += 0.25 * (moved - m_reference[static_cast<std::size_t>(i)]);
         }
-        double pos = bestAt;
-        const double y0 = corr[bestAt + maxLag - 1], y1 = corr[bestAt + maxLag], y2 = corr[bestAt + maxLag + 1];
-        if (y0 - 2 * y1 + y2 < 0)
-            pos += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
-        double change = 0;
-        if (m_haveLast) {
-            // Half the drift seen since the last clear chunk, within the bound.
-            const double rate = (pos - m_lastPos) / ((m_chunks - m_lastChunk) * ChunkLines);
-            change = std::clamp(0.5 * rate, -m_bound - m_total, m_bound - m_total);
-            m_total += change;
+        m_refNorm = 0;
+        for (double v : m_reference)
+            m_refNorm += v * v;
+        // Where the chunk would be without corrections since the reference began.
+        // A chunk that matches weakly (noise, a fade) counts for less.
+        m_points.push_back({t - m_t0, error + appliedThen - m_appliedAtT0, quality * quality});
+        // Slope through the origin, weighted least squares, with the phasing's own
+        // uncertainty as a prior on how far it may stand from the rate in force when the
+        // reference began; the chunks' scatter about the line says how much a clear chunk is
+        // worth.
+        double sxx = 0, sxy = 0, sw = 0;
+        for (const Point &q : m_points) {
+            sxx += q.weight * q.x * q.x;
+            sxy += q.weight * q.x * (q.y - m_base * q.x);
+            sw += q.weight;
         }
-        m_lastPos = pos;
-        m_lastChunk = m_chunks;
-        m_haveLast = true;
-        return change;
+        double scatter = 0.1 * 0.1;
+        if (m_points.size() >= 4) {
+            const double slope = sxy / sxx;
+            double r2 = 0;
+            for (const Point &q : m_points)
+                r2 += q.weight * (q.y - (m_base + slope) * q.x) * (q.y - (m_base + slope) * q.x);
+            scatter = std::max(scatter, r2 / sw * static_cast<double>(m_points.size()) / static_cast<double>(m_points.size() - 1));
+        }
+        const double rate = std::clamp(m_base + sxy / (sxx + scatter / (m_prior * m_prior)), -m_bound, m_bound);
+        Correction c;
+        c.periodPixels = rate - m_rate;
+        m_rate = rate;
+        // Back onto the line, once it is a tenth of a pixel off: a sharp chart shows smaller
+        // moves than that, and one chunk's content moves its position by as much.
+        const double target = m_appliedAtT0 + rate * (m_lines - m_t0);
+        const double off = target - m_applied;
+        c.shiftPixels = std::abs(off) > 0.1 ? off : 0.0;
+        m_applied += c.shiftPixels;
+        return c;
     }
 
 private:
+    // Only narrow features: the profile less its mean over +-8 pixels. The chart's broad
+    // content (isobars, text) changes from chunk to chunk; its vertical lines do not.
+    std::vector<double> narrowFeatures() const
+    {
+        constexpr int Half = 8;
+        std::vector<double> p(static_cast<std::size_t>(m_width));
+        double window = 0;
+        for (int k = -Half; k <= Half; ++k)
+            window += m_profile[static_cast<std::size_t>((k + m_width) % m_width)];
+        for (int i = 0; i < m_width; ++i) {
+            p[static_cast<std::size_t>(i)] = m_profile[static_cast<std::size_t>(i)] - window / (2 * Half + 1);
+            window += m_profile[static_cast<std::size_t>((i + Half + 1) % m_width)]
+                      - m_profile[static_cast<std::size_t>((i - Half + m_width) % m_width)];
+        }
+        return p;
+    }
+
+    void startReference(const std::vector<double> &p, double norm, double t, double appliedThen)
+    {
+        m_reference = p;
+        m_refNorm = norm;
+        m_unlike = 0;
+        m_averaged = 1;
+        m_points.clear();
+        m_t0 = t;
+        m_appliedAtT0 = appliedThen;
+        m_base = m_rate;
+    }
+
+    // The chunk's position against the reference, pixels (positive: to the right); false when
+    // the two do not share lines.
+    bool measure(const std::vector<double> &p, double norm, double &error, double &quality) const
+    {
+        constexpr int MaxLag = 16;
+        double best = -2, corr[2 * MaxLag + 1];
+        int bestAt = 0;
+        for (int lag = -MaxLag; lag <= MaxLag; ++lag) {
+            double sum = 0;
+            for (int i = 0; i < m_width; ++i)
+                sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
+            corr[lag + MaxLag] = sum / std::sqrt(norm * m_refNorm);
+            if (corr[lag + MaxLag] > best) {
+                best = corr[lag + MaxLag];
+                bestAt = lag;
+            }
+        }
+        // The peak must stand out from the correlation a few pixels away: the chunk and the
+        // reference share their vertical lines, not just some broad content.
+        double side = -2;
+        for (int lag = -MaxLag; lag <= MaxLag; ++lag)
+            if (std::abs(lag - bestAt) >= 3)
+                side = std::max(side, corr[lag + MaxLag]);
+        quality = best;
+        if (best < 0.25 || best < 1.5 * side || std::abs(bestAt) == MaxLag)
+            return false;
+        error = bestAt;
+        const double y0 = corr[bestAt + MaxLag - 1], y1 = corr[bestAt + MaxLag], y2 = corr[bestAt + MaxLag + 1];
+        if (y0 - 2 * y1 + y2 < 0)
+            error += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
+        return true;
+    }
+
     int m_width = 0;
     double m_bound = 0;
+    double m_prior = 1e-3;
     std::vector<double> m_profile;
     std::vector<double> m_reference;
     double m_refNorm = 1;
-    int m_lines = 0;
-    int m_chunks = 0;
-    bool m_haveLast = false;
-    double m_lastPos = 0;
-    int m_lastChunk = 0;
-    double m_total = 0;
+    long m_lines = 0;
+    int m_unlike = 0;         // chunks in a row unlike the reference
+    double m_rate = 0;        // the period's correction in force, pixels per line
+    double m_base = 0;        // ... when the reference began
+    double m_applied = 0;     // all corrections so far as a position, pixels
+    double m_t0 = 0;          // the reference's middle line
+    double m_appliedAtT0 = 0;
+    struct Point {
+        double x;      // lines since t0
+        double y;      // position without corrections, pixels
+        double weight; // how clearly the chunk matched
+    };
+    std::vector<Point> m_points;
+    int m_averaged = 1; // chunks in the reference before any matched
 };
 
 } // namespace
@@ -208,18 +430,26 @@ public:
     int decim = 1;
     double workRate = 8000.0;
     std::unique_ptr<FaxFrontEnd> front;
-    std::vector<float> demodScratch, reScratch, imScratch;
+    std::vector<float> demodScratch, reScratch, imScratch, narrowReScratch, narrowImScratch;
 
     // Demodulated frequency (Hz) kept from `base` on, and its running integral.
     std::vector<float> freq;
     std::vector<double> integral; // integral[i] = sum of freq[0..i)
-    // The same weighted by the signal's power against its recent mean: in a fade the
-    // discriminator speaks noise, so the pixels listen to the strong samples.
-    std::vector<double> weightSum;     // sum of weights[0..i)
-    std::vector<double> weightedSum;   // sum of weight x freq [0..i)
-    std::vector<float> weights;
-    double powerMean = 0;
-    std::vector<std::uint8_t> lastLine;
+    // Running sums of the lag-one products z[n] conj(z[n-1]) of the wide and the narrow branch:
+    // the angle of such a sum over an interval is its mean frequency weighted by the signal's
+    // power, so clicks and fades (weak samples) hardly count, and noise averages out before
+    // the angle is taken instead of after.
+    std::vector<std::complex<double>> wideSum;   // sum of products [0..i)
+    std::vector<std::complex<double>> narrowSum;
+    std::vector<float> envelope; // |z|^2 of the wide branch
+    std::complex<double> prevWide, prevNarrow;
+    // Noise power of the wide branch (moment estimate per block, then smoothed).
+    double noisePower = -1;
+    double blockM2 = 0, blockM4 = 0;
+    int noiseFill = 0;
+    FaxLineFilter lineFilter;
+    FaxRawLine lastRaw;     // the line above the next one emitted
+    bool haveLastRaw = false;
     std::int64_t base = 0;        // working-rate index of freq[0]
     std::int64_t workCount = 0;   // working-rate samples made
 
@@ -249,7 +479,7 @@ public:
 
     // Tone runs.
     int startRun = 0, startMiss = 0;
-    double startToneSum = 0;
+    std::complex<double> startTonePeriod = 0;
     int startToneCount = 0;
     int startToneIoc = 576;
     bool startToneAudio = false;
@@ -269,6 +499,8 @@ public:
     LineFit fit;
     int nextPhasingLine = 0;
     int unclearLines = 0;
+    std::vector<double> unclearPowers; // signal power of each line of the run of unclear lines
+    double phasingPower = 0;           // of the phasing lines, a running mean
 
     // Receiving.
     double linePeriod = 4000.0; // working samples
@@ -277,9 +509,13 @@ public:
     bool lateStart = false;     // no phasing: slant and phase from the picture
     double phasePixels = 0;
     double slantPpmNow = 0;
+    double pathDelay = 0;       // the phasing's second path, working samples (0: none)
+    bool onLatePath = false;    // the line being made follows the later path
+    double pathDelayPhasing = 0;
+    std::vector<double> delayScore; // evidence for each of DelayFactors x the phasing's delay
     struct HeldLine {
         double start;
-        std::vector<std::uint8_t> pixels;
+        FaxRawLine raw;
     };
     std::deque<HeldLine> held;
     SlantTracker tracker;
@@ -287,7 +523,7 @@ public:
 
     int pixelWidth() const
     {
-        return settings.width > 0 ? settings.width : FaxDecoder::widthForIoc(iocNow);
+        return settings.width > 0 ? std::min(settings.width, MaxWidth) : FaxDecoder::widthForIoc(iocNow);
     }
     double nominalPeriod() const { return workRate * 60.0 / rpmNow * (1.0 + clockPpm * 1e-6); }
     std::int64_t inputIndex(double work) const
@@ -297,7 +533,8 @@ public:
 
     void configure()
     {
-        settings.sampleRate = std::clamp(settings.sampleRate, 8000.0, 96000.0);
+        settings.sampleRate = std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
+        settings.clockPpm = boundedPpm(settings.clockPpm);
         decim = std::max(1, static_cast<int>(settings.sampleRate / 8000.0));
         workRate = settings.sampleRate / decim;
         front = std::make_unique<FaxFrontEnd>(settings.sampleRate, decim, CenterHz);
@@ -308,9 +545,9 @@ public:
         clockPpm = settings.clockPpm;
         freq.clear();
         integral.assign(1, 0.0);
-        weightSum.assign(1, 0.0);
-        weightedSum.assign(1, 0.0);
-        weights.clear();
+        wideSum.assign(1, 0.0);
+        narrowSum.assign(1, 0.0);
+        envelope.clear();
         base = 0;
         workCount = 0;
         inputCount = 0;
@@ -332,18 +569,35 @@ public:
     }
 
     // --- frequency store -------------------------------------------------------------
-    void pushFreq(float f, float power)
+    void pushFreq(float f, std::complex<double> z, std::complex<double> zn)
     {
-        powerMean += (power - powerMean) * (powerMean > 0 ? 1.0 / (2.0 * workRate) : 1.0);
-        const float wgt = static_cast<float>(std::min(4.0, power / (powerMean + 1e-20)));
-        weights.push_back(wgt);
         // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
         f = std::clamp(f, static_cast<float>(BlackHz - 250.0), static_cast<float>(BlackHz + DeviationHz + 250.0));
         freq.push_back(f);
         integral.push_back(integral.back() + f);
-        weightSum.push_back(weightSum.back() + wgt);
-        weightedSum.push_back(weightedSum.back() + double(wgt) * f);
+        wideSum.push_back(wideSum.back() + z * std::conj(prevWide));
+        narrowSum.push_back(narrowSum.back() + zn * std::conj(prevNarrow));
+        envelope.push_back(static_cast<float>(std::norm(z)));
+        prevWide = z;
+        prevNarrow = zn;
         ++workCount;
+        // FM has a constant envelope: the second and fourth moments of |z| split its power
+        // from the noise's. Blocks of 256 samples are short against a fade.
+        const double p = std::norm(z);
+        blockM2 += p;
+        blockM4 += p * p;
+        if (++noiseFill == 256) {
+            const double m2 = blockM2 / noiseFill, m4 = blockM4 / noiseFill;
+            const double signal = std::sqrt(std::max(0.0, 2 * m2 * m2 - m4));
+            const double noise = std::max(0.0, m2 - signal);
+            // A burst (a click, a fade's edge) may lift one block; it moves the mean little.
+            if (noisePower < 0)
+                noisePower = noise;
+            else
+                noisePower += (std::min(noise, 4 * noisePower + 1e-30) - noisePower) * 0.05;
+            blockM2 = blockM4 = 0;
+            noiseFill = 0;
+        }
     }
 
     // Drops what no stage can still need.
@@ -354,14 +608,19 @@ public:
             keep = std::min<std::int64_t>(keep, phasingOrigin);
         if (stage == Stage::Receiving)
             keep = std::min<std::int64_t>(keep, static_cast<std::int64_t>(lineStart) - 2);
+        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && carrierSince >= 0) {
+            // A picture begun without a start tone is received from where its carrier came.
+            const auto window = static_cast<std::int64_t>((settings.autoStartSeconds + 2) * workRate);
+            keep = std::min(keep, std::max(carrierSince, workCount - window));
+        }
         const std::int64_t drop = keep - base;
         if (drop < static_cast<std::int64_t>(8 * workRate))
             return;
         freq.erase(freq.begin(), freq.begin() + drop);
         integral.erase(integral.begin(), integral.begin() + drop);
-        weightSum.erase(weightSum.begin(), weightSum.begin() + drop);
-        weightedSum.erase(weightedSum.begin(), weightedSum.begin() + drop);
-        weights.erase(weights.begin(), weights.begin() + drop);
+        wideSum.erase(wideSum.begin(), wideSum.begin() + drop);
+        narrowSum.erase(narrowSum.begin(), narrowSum.begin() + drop);
+        envelope.erase(envelope.begin(), envelope.begin() + drop);
         base += drop;
     }
 
@@ -381,49 +640,247 @@ public:
         return (integralAt(t1) - integralAt(t0)) / (t1 - t0);
     }
 
-    std::uint8_t grey(double hz) const
-    {
-        const double g = (hz - BlackHz - offset) * (255.0 / DeviationHz);
-        return static_cast<std::uint8_t>(std::lround(std::clamp(g, 0.0, 255.0)));
-    }
-
-    // Sums of weight and weight x frequency up to working time t.
-    std::pair<double, double> weightedAt(double t) const
+    // Running product sum at working time t (fractional: linear between samples).
+    static std::complex<double> sumAt(const std::vector<std::complex<double>> &sums, double t, std::int64_t base)
     {
         double x = t - static_cast<double>(base);
-        x = std::clamp(x, 0.0, static_cast<double>(freq.size()) - 1e-9);
+        x = std::clamp(x, 0.0, static_cast<double>(sums.size()) - 1.000001);
         const auto i = static_cast<std::size_t>(x);
-        const double f = x - static_cast<double>(i);
-        return {weightSum[i] + f * weights[i], weightedSum[i] + f * weights[i] * freq[i]};
+        return sums[i] + (x - static_cast<double>(i)) * (sums[i + 1] - sums[i]);
     }
 
-    // Line from working time t0 with the given period. Pixels in a deep fade take the pixel
-    // above, when there is one.
-    std::vector<std::uint8_t> makeLine(double t0, double period, const std::vector<std::uint8_t> *above = nullptr) const
+    // Mean |z|^2 of the wide branch over [t0, t1].
+    double meanPower(double t0, double t1) const
+    {
+        const auto a = static_cast<std::int64_t>(std::max(0.0, std::ceil(t0 - static_cast<double>(base))));
+        const auto b = std::min(static_cast<std::int64_t>(envelope.size()),
+                                static_cast<std::int64_t>(std::floor(t1 - static_cast<double>(base))));
+        double sum = 0;
+        for (std::int64_t k = a; k < b; ++k)
+            sum += envelope[static_cast<std::size_t>(k)];
+        return b > a ? sum / static_cast<double>(b - a) : 0.0;
+    }
+
+    // The wide branch's product sum over [t0, t1], less the noise's own lag-one product.
+    std::complex<double> productOver(double t0, double t1) const
+    {
+        return sumAt(wideSum, t1 + 0.5, base) - sumAt(wideSum, t0 + 0.5, base)
+               - front->wideNoiseLag1() * std::max(0.0, noisePower) * (t1 - t0);
+    }
+
+    // Mean frequency over [t0, t1] weighted by signal power.
+    double meanWeighted(double t0, double t1) const
+    {
+        // A product spans from the sample before to its own: it belongs half a sample earlier.
+        const std::complex<double> p = sumAt(wideSum, t1 + 0.5, base) - sumAt(wideSum, t0 + 0.5, base);
+        return p == 0.0 ? meanFreq(t0, t1) : CenterHz + std::arg(p) * workRate / (2 * Pi);
+    }
+
+    double greyOf(std::complex<double> product) const
+    {
+        const double hz = CenterHz + std::arg(product) * workRate / (2 * Pi);
+        return (hz - BlackHz - offset) * (255.0 / DeviationHz);
+    }
+
+    // The raw line from working time t0 with the given period: each pixel the angle of the
+    // product sum over its interval, less the pull of the noise's own lag-one product.
+    FaxRawLine makeRawLine(double t0, double period) const
     {
         const int w = pixelWidth();
-        std::vector<std::uint8_t> px(static_cast<std::size_t>(w));
+        FaxRawLine line;
+        line.wide.resize(static_cast<std::size_t>(w));
+        line.narrow.resize(static_cast<std::size_t>(w));
         const double step = period / w;
-        const bool useAbove = above && static_cast<int>(above->size()) == w;
-        // A sample holds the frequency around its own instant: half a sample earlier.
-        auto prev = weightedAt(t0 + 0.5);
-        double prevT = t0 + 0.5;
+        const double noise = std::max(0.0, noisePower);
+        const double wideBias = front->wideNoiseLag1() * noise * step;
+        const double narrowBias = front->narrowNoiseLag1() * noise * step;
+        auto prevW = sumAt(wideSum, t0 + 0.5, base);
+        auto prevN = sumAt(narrowSum, t0 + 0.5, base);
         for (int i = 0; i < w; ++i) {
             const double t = t0 + 0.5 + (i + 1) * step;
-            const auto next = weightedAt(t);
-            const double weight = next.first - prev.first;
-            std::uint8_t v;
-            if (weight > 0.5 * step)
-                v = grey((next.second - prev.second) / weight);
-            else if (useAbove && weight < 0.1 * step)
-                v = (*above)[static_cast<std::size_t>(i)];
-            else
-                v = grey((integralAt(t) - integralAt(prevT)) / step);
-            px[static_cast<std::size_t>(i)] = v;
-            prev = next;
-            prevT = t;
+            const auto nextW = sumAt(wideSum, t, base);
+            const auto nextN = sumAt(narrowSum, t, base);
+            line.wide[static_cast<std::size_t>(i)] = static_cast<float>(greyOf(nextW - prevW - wideBias));
+            line.narrow[static_cast<std::size_t>(i)] = static_cast<float>(greyOf(nextN - prevN - narrowBias));
+            prevW = nextW;
+            prevN = nextN;
         }
+        // Each pixel's signal to noise from the envelope round it (a few pixels either way): in
+        // a fade it drops within a line, and the filter trusts such pixels less.
+        line.weight.resize(static_cast<std::size_t>(w));
+        constexpr int Half = 8;
+        const auto first = static_cast<std::int64_t>(std::floor(t0)) - base - Half;
+        const auto count = static_cast<std::int64_t>(std::ceil(period)) + 2 * Half + 2;
+        std::vector<double> prefix(static_cast<std::size_t>(count) + 1, 0.0);
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::int64_t at = std::clamp<std::int64_t>(first + k, 0, static_cast<std::int64_t>(envelope.size()) - 1);
+            prefix[static_cast<std::size_t>(k) + 1] = prefix[static_cast<std::size_t>(k)] + (envelope.empty() ? 0.0 : envelope[static_cast<std::size_t>(at)]);
+        }
+        const double floorNoise = std::max(noise, 1e-12);
+        for (int i = 0; i < w; ++i) {
+            const auto c = static_cast<std::int64_t>(std::floor(t0 + (i + 0.5) * step)) - base - first;
+            const auto a = std::clamp<std::int64_t>(c - Half, 0, count);
+            const auto b = std::clamp<std::int64_t>(c + Half + 1, 0, count);
+            const double power = b > a ? (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]) / static_cast<double>(b - a) : 0.0;
+            line.weight[static_cast<std::size_t>(i)] = static_cast<float>(std::max(power - noise, 0.01 * floorNoise) / floorNoise);
+        }
+        return line;
+    }
+
+    // The line as 8-bit grey from the branch the noise calls for, unfiltered: for measuring
+    // slant and phase from the picture.
+    std::vector<std::uint8_t> plainLine(const FaxRawLine &raw) const
+    {
+        const bool narrow = FaxLineFilter::narrowShare(raw.noiseWide) >= 0.5;
+        const std::vector<float> &v = narrow ? raw.narrow : raw.wide;
+        std::vector<std::uint8_t> px(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+            px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v[i], 0.0f, 255.0f)));
         return px;
+    }
+
+    // n plain lines from lineStart, each measured against the one before it.
+    std::vector<std::vector<std::uint8_t>> plainLines(int n) const
+    {
+        std::vector<std::vector<std::uint8_t>> rows;
+        FaxRawLine above;
+        for (int k = 0; k < n; ++k) {
+            FaxRawLine raw = makeRawLine(lineStart + k * linePeriod, linePeriod);
+            FaxLineFilter::measureNoise(k > 0 ? &above : nullptr, raw);
+            rows.push_back(plainLine(raw));
+            above = std::move(raw);
+        }
+        return rows;
+    }
+
+    // Makes the line at `start` and holds it back until it is surely no stop tone.
+    void holdLine(double start)
+    {
+        HeldLine h{start, makeRawLine(start, linePeriod)};
+        if (pathDelay > 0) {
+            // Two paths: the discriminator follows the stronger, so the picture jumps by the
+            // delay when they change places. Which one leads shows in the envelope: the paths
+            // beat wherever they carry different levels, that is where the picture differs from
+            // itself one delay along, and whether that is one delay to the left or to the right
+            // of the demodulated line says which path the line came from.
+            // The line's noise (against the line above) says which branch to judge by.
+            FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
+            const bool narrow = FaxLineFilter::narrowShare(h.raw.noiseWide) >= 0.5;
+            const std::vector<float> &d = narrow ? h.raw.narrow : h.raw.wide;
+            const std::vector<float> beat = beatOf(start);
+            // The delay itself: the phasing's pulses understate it (each is a little of both
+            // paths); the beat matches the line best at the true one.
+            for (std::size_t k = 0; k < delayScore.size(); ++k) {
+                const auto [e, l] = pathEvidence(beat, d, DelayFactors[k] * pathDelayPhasing);
+                delayScore[k] += std::max(e, l);
+            }
+            pathDelay = DelayFactors[static_cast<std::size_t>(
+                            std::max_element(delayScore.begin(), delayScore.end()) - delayScore.begin())]
+                        * pathDelayPhasing;
+            const auto [early, late] = pathEvidence(beat, d, pathDelay);
+            if (onLatePath ? early > late + PathMargin : late > early + PathMargin)
+                onLatePath = !onLatePath;
+            if (onLatePath)
+                h.raw = makeRawLine(start + pathDelay, linePeriod);
+            // Where the paths beat, the discriminator throws single pixels far off: a median of
+            // three along the line takes them out and keeps edges.
+            for (auto *v : {&h.raw.wide, &h.raw.narrow}) {
+                std::vector<float> m(*v);
+                for (std::size_t i = 1; i + 1 < v->size(); ++i) {
+                    const float a = (*v)[i - 1], b = (*v)[i], c = (*v)[i + 1];
+                    m[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+                }
+                v->swap(m);
+            }
+        }
+        FaxLineFilter::measureNoise(!held.empty() ? &held.back().raw : haveLastRaw ? &lastRaw : nullptr, h.raw);
+        held.push_back(std::move(h));
+    }
+
+    // The envelope's beating over a line: the relative variance of |z|^2 round each pixel. Two
+    // paths beat wherever they carry different levels; noise adds a constant.
+    std::vector<float> beatOf(double start) const
+    {
+        const int w = pixelWidth();
+        const double step = linePeriod / w;
+        const int half = std::max(2, static_cast<int>(std::lround(0.25 * pathDelayPhasing)));
+        std::vector<float> beat(static_cast<std::size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            const auto c = static_cast<std::int64_t>(std::floor(start + (i + 0.5) * step)) - base;
+            double sum = 0, sq = 0;
+            int n = 0;
+            for (std::int64_t k = std::max<std::int64_t>(0, c - half);
+                 k <= c + half && k < static_cast<std::int64_t>(envelope.size()); ++k) {
+                const double p = envelope[static_cast<std::size_t>(k)];
+                sum += p;
+                sq += p * p;
+                ++n;
+            }
+            const double mean = n > 0 ? sum / n : 0;
+            beat[static_cast<std::size_t>(i)] = mean > 0 ? static_cast<float>((sq / n - mean * mean) / (mean * mean)) : 0.0f;
+        }
+        return beat;
+    }
+
+    // How well the beat matches the line as the earlier path would give it and as the later one
+    // would, for a delay: correlations (-1..1) of the beat with the line's difference from
+    // itself one delay to the left, and one delay to the right.
+    std::pair<double, double> pathEvidence(const std::vector<float> &beat, const std::vector<float> &d, double delay) const
+    {
+        const int w = static_cast<int>(d.size());
+        const double shift = delay * w / linePeriod; // pixels
+        std::vector<float> left(d.size()), right(d.size());
+        const auto at = [&](double x) {
+            x = std::clamp(x, 0.0, w - 1.000001);
+            const auto i = static_cast<std::size_t>(x);
+            return d[i] + static_cast<float>(x - static_cast<double>(i)) * (d[i + 1] - d[i]);
+        };
+        for (int i = 0; i < w; ++i) {
+            left[static_cast<std::size_t>(i)] = std::abs(d[static_cast<std::size_t>(i)] - at(i - shift));
+            right[static_cast<std::size_t>(i)] = std::abs(at(i + shift) - d[static_cast<std::size_t>(i)]);
+        }
+        return {correlation(beat, left), correlation(beat, right)};
+    }
+
+    static double correlation(const std::vector<float> &a, const std::vector<float> &b)
+    {
+        const double n = static_cast<double>(a.size());
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ma += a[i];
+            mb += b[i];
+        }
+        ma /= n;
+        mb /= n;
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ab += (a[i] - ma) * (b[i] - mb);
+            aa += (a[i] - ma) * (a[i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+    }
+
+    // Correlation of two lines, their means removed.
+    static double similarity(const std::vector<float> &a, const std::vector<float> &b)
+    {
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ma += a[i];
+            mb += b[i];
+        }
+        ma /= static_cast<double>(a.size());
+        mb /= static_cast<double>(b.size());
+        double sum = 0;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            sum += (a[i] - ma) * (b[i] - mb);
+        return sum;
+    }
+
+    void newPictureLines()
+    {
+        held.clear();
+        haveLastRaw = false;
     }
 
     // --- input ---------------------------------------------------------------------------
@@ -446,22 +903,22 @@ public:
         while (done < n) {
             const std::size_t chunk = std::min<std::size_t>(n - done, 65536);
             const std::size_t room = chunk / static_cast<std::size_t>(decim) + 2;
-            demodScratch.resize(room);
-            reScratch.resize(room);
-            imScratch.resize(room);
-            const std::size_t made =
-                front->process(in + done, chunk, demodScratch.data(), reScratch.data(), imScratch.data());
+            for (auto *v : {&demodScratch, &reScratch, &imScratch, &narrowReScratch, &narrowImScratch})
+                v->resize(room);
+            const std::size_t made = front->process(in + done, chunk,
+                                                    {demodScratch.data(), reScratch.data(), imScratch.data(),
+                                                     narrowReScratch.data(), narrowImScratch.data()});
             for (std::size_t k = 0; k < made; ++k) {
                 tones.add(demodScratch[k], reScratch[k], imScratch[k]);
-                onWorkSample(demodScratch[k], reScratch[k] * reScratch[k] + imScratch[k] * imScratch[k]);
+                onWorkSample(demodScratch[k], {reScratch[k], imScratch[k]}, {narrowReScratch[k], narrowImScratch[k]});
             }
             done += chunk;
         }
     }
 
-    void onWorkSample(float f, float power)
+    void onWorkSample(float f, std::complex<double> z, std::complex<double> zn)
     {
-        pushFreq(f, power);
+        pushFreq(f, z, zn);
         if (std::abs(f - CenterHz - offset) < 550.0)
             blockInBand += 1.0;
         if (++blockFill >= blockLen) {
@@ -507,12 +964,12 @@ public:
         const bool stopHit = r.fm[2] > 0.15 || r.audio[2] > 0.3;
 
         if (stage == Stage::Waiting || stage == Stage::StartTone)
-            trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
+            trackStartTone(hitIoc, hitAudio, r, blockStart);
         if (stage == Stage::Receiving || stage == Stage::Phasing)
             trackStopTone(stopHit, blockStart);
         if (stage == Stage::Receiving && hitIoc != 0 && !lateStart && linesMade > 20) {
             // A new start tone without a stop: the next fax begins.
-            trackStartTone(hitIoc, hitAudio, r.meanHz, blockStart);
+            trackStartTone(hitIoc, hitAudio, r, blockStart);
         }
         checkLimits(blockStart);
         if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun == 0 && carrierSince >= 0
@@ -524,12 +981,13 @@ public:
         trim();
     }
 
-    void trackStartTone(int hitIoc, bool hitAudio, double meanHz, std::int64_t blockStart)
+    void trackStartTone(int hitIoc, bool hitAudio, const ToneBank::Result &r, std::int64_t blockStart)
     {
+        const int tone = hitIoc == 288 ? 1 : 0;
         if (hitIoc) {
-            if (startRun == 0) {
-                startToneBegin = blockStart;
-                startToneSum = 0;
+            if (startRun == 0 || hitIoc != startToneIoc) {
+                startToneBegin = startRun == 0 ? blockStart : startToneBegin;
+                startTonePeriod = 0;
                 startToneCount = 0;
             }
             ++startRun;
@@ -537,7 +995,7 @@ public:
             startToneIoc = hitIoc;
             startToneAudio = hitAudio;
             if (!hitAudio) {
-                startToneSum += meanHz;
+                startTonePeriod += r.periodProduct[tone];
                 ++startToneCount;
             }
             if (startRun == StartToneBlocks) {
@@ -547,14 +1005,14 @@ public:
                 if (settings.iocFromStartTone)
                     iocNow = startToneIoc;
                 if (startToneCount > 3)
-                    offset = std::clamp(startToneSum / startToneCount - CenterHz, -150.0, 150.0);
+                    offset = std::clamp(tones.offsetHz(tone, startTonePeriod), -150.0, 150.0);
                 pictureBegin = startToneBegin;
                 FaxEvent e;
                 e.kind = FaxEvent::Kind::StartTone;
                 e.sampleIndex = inputIndex(static_cast<double>(startToneBegin));
                 emit(e);
             } else if (startRun > StartToneBlocks && !hitAudio && startToneCount > 3) {
-                offset = std::clamp(startToneSum / startToneCount - CenterHz, -150.0, 150.0);
+                offset = std::clamp(tones.offsetHz(tone, startTonePeriod), -150.0, 150.0);
             }
             return;
         }
@@ -621,6 +1079,8 @@ public:
         fit = {};
         nextPhasingLine = 0;
         unclearLines = 0;
+        unclearPowers.clear();
+        phasingPower = 0;
         linePeriod = nominalPeriod();
         slantPpmNow = clockPpm;
     }
@@ -710,14 +1170,19 @@ public:
         }
         // Locked: take each further line. The picture starts at the first line that is plainly
         // no phasing line, or at the first of a run of lines that are neither (a dark picture);
-        // a line or two lost in a fade is neither, and does not start it.
+        // a line or two lost in a fade is neither, and does not start it. Lines that are
+        // neither just before a plain picture line are picture too (its first rows may be
+        // anything) unless they came weak, as a fade leaves them.
         const double period = nominalPeriod() + fit.b;
         const double start = phasingOrigin + fit.a + nextPhasingLine * period;
         if (start + period + 2 > avail)
             return;
-        const int wrong = wrongPhasingSegments(start, period);
-        if (wrong <= 1) {
+        const PhasingLook look = classifyPhasingLine(start, period);
+        const double power = meanPower(start, start + period);
+        if (look == PhasingLook::Phasing) {
             unclearLines = 0;
+            unclearPowers.clear();
+            phasingPower = phasingPower > 0 ? phasingPower + 0.2 * (power - phasingPower) : power;
             const auto [pos, q] = findPulse(start - 0.25 * period, period, polarityWhitePulse);
             if (q > 0.5) {
                 double p = pos + start - 0.25 * period - phasingOrigin - nextPhasingLine * nominalPeriod();
@@ -729,36 +1194,59 @@ public:
                 pulses.emplace_back(nextPhasingLine, p);
                 fit = fitLine(pulses);
             }
-        } else if (wrong >= 15) {
-            beginPicture(start, period);
+        } else if (look == PhasingLook::Picture) {
+            int before = 0;
+            while (before < static_cast<int>(unclearPowers.size())
+                   && unclearPowers[unclearPowers.size() - 1 - static_cast<std::size_t>(before)] >= 0.5 * phasingPower)
+                ++before;
+            beginPicture(start - before * period, period);
             return;
-        } else if (++unclearLines >= 6) {
-            const double first = start - (unclearLines - 1) * period;
-            unclearLines = 0;
-            beginPicture(first, period);
-            return;
+        } else {
+            unclearPowers.push_back(power);
+            if (++unclearLines >= 6) {
+                const double first = start - (unclearLines - 1) * period;
+                unclearLines = 0;
+                unclearPowers.clear();
+                beginPicture(first, period);
+                return;
+            }
         }
         ++nextPhasingLine;
         if (start - phasingOrigin > PhasingMaxSeconds * workRate)
             beginPicture(start + period, period);
     }
 
-    // Of twenty segments of 5 %, how many are not as in a phasing line (the pulse segment on
-    // the pulse side, all others on the other).
-    int wrongPhasingSegments(double start, double period) const
+    // Forty segments of 2.5 %: the pulse (two segments) on the pulse side, all others on the
+    // other. A phasing line has at most two segments wrong and none of the four at the pulse's
+    // edges. A line with most segments wrong is picture, and so is a line of plain levels whose
+    // pulse edges are plainly the other way: a chart's dark frame between white margins looks
+    // much like phasing otherwise. Anything else (a line lost in a fade) is unclear.
+    PhasingLook classifyPhasingLine(double start, double period) const
     {
-        // Twenty segments of 5 %: the pulse segment on the pulse side, all others on the other.
-        const double seg = period / 20.0;
+        constexpr int Segments = 40;
+        const double seg = period / Segments;
         const double mid = CenterHz + offset;
-        int wrong = 0;
-        for (int s = 0; s < 20; ++s) {
-            const double m = meanFreq(start + s * seg + 0.15 * seg, start + (s + 1) * seg - 0.15 * seg) - mid;
-            const bool whiteSide = m > 0;
-            const bool wantWhite = (s == 0) == polarityWhitePulse;
-            if (whiteSide != wantWhite)
+        int wrong = 0, edgeWrong = 0, edgePlainlyWrong = 0, plain = 0;
+        for (int s = 0; s < Segments; ++s) {
+            const double m = (meanWeighted(start + (s + 0.15) * seg, start + (s + 0.85) * seg) - mid) / (0.5 * DeviationHz);
+            const bool wantWhite = (s < 2) == polarityWhitePulse;
+            const double along = wantWhite ? m : -m; // +1 as in phasing, -1 the other level
+            const bool edge = s < 3 || s == Segments - 1;
+            if (std::abs(m) > 0.5)
+                ++plain;
+            if (along < 0) {
                 ++wrong;
+                edgeWrong += edge;
+                edgePlainlyWrong += edge && along < -0.5;
+            }
         }
-        return wrong;
+        if (wrong >= 30)
+            return PhasingLook::Picture;
+        if (wrong <= 2 && edgeWrong == 0)
+            return PhasingLook::Phasing;
+        if (edgePlainlyWrong > 0 && plain >= Segments - 4)
+            return PhasingLook::Picture;
+        return PhasingLook::Unclear;
     }
 
     void analysePhasing()
@@ -791,36 +1279,41 @@ public:
         fit = fitLine(pulses);
         phasingLocked = true;
         nextPhasingLine = lines;
-        // Levels from the locked lines: the mistuning, when the start tone gave none.
-        double pulseSum = 0, restSum = 0;
+        // Levels from the locked lines: the mistuning, when the start tone gave none. The
+        // product sums over all pulses and all the rest, less the noise's pull, so that noise
+        // does not draw both levels towards the carrier.
+        std::complex<double> pulseSum = 0, restSum = 0;
         int used = 0;
         for (const auto &[j, pos] : pulses) {
             const double s = t0 + j * period + pos;
             if (s + period > static_cast<double>(workCount) - 2)
                 break;
-            pulseSum += meanFreq(s + 0.01 * period, s + 0.04 * period);
-
-            restSum += meanFreq(s + 0.2 * period, s + 0.9 * period);
+            pulseSum += productOver(s + 0.01 * period, s + 0.04 * period);
+            restSum += productOver(s + 0.2 * period, s + 0.9 * period);
             ++used;
         }
-        if (used > 0 && startToneCount <= 3) {
-            const double midHz = 0.5 * (pulseSum + restSum) / used;
+        if (used > 0 && startToneCount <= 3 && pulseSum != 0.0 && restSum != 0.0) {
+            const double midHz = CenterHz + 0.5 * (std::arg(pulseSum) + std::arg(restSum)) * workRate / (2 * Pi);
             offset = std::clamp(midHz - CenterHz, -150.0, 150.0);
         }
     }
 
     void beginPicture(double start, double period)
     {
+        // A second path's delay counts when it moves the picture by a pixel or more.
+        pathDelay = pathDelayPhasing = fit.d * pixelWidth() / period >= 1.0 ? fit.d : 0.0;
+        onLatePath = false;
+        delayScore.assign(std::size(DelayFactors), 0.0);
         stage = Stage::Receiving;
         lateStart = false;
         linePeriod = period;
         lineStart = start;
         linesMade = 0;
         linesEmitted = 0;
-        held.clear();
+        newPictureLines();
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasingOrigin, period) / period * pixelWidth();
-        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth(), trackPrior());
         FaxEvent e;
         e.kind = FaxEvent::Kind::PhasingLocked;
         e.sampleIndex = inputIndex(start);
@@ -831,6 +1324,8 @@ public:
     // --- late start ------------------------------------------------------------------------
     void beginLateStart(std::int64_t at)
     {
+        pathDelay = 0;
+        onLatePath = false;
         stage = Stage::Receiving;
         lateStart = true;
         linePeriod = nominalPeriod();
@@ -838,7 +1333,7 @@ public:
         pictureBegin = at;
         linesMade = 0;
         linesEmitted = 0;
-        held.clear();
+        newPictureLines();
         slantPpmNow = clockPpm;
         stopRun = 0;
     }
@@ -898,8 +1393,9 @@ public:
     {
         const int w = pixelWidth();
         std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks), std::vector<double>(static_cast<std::size_t>(w), 0.0));
+        const std::vector<std::vector<std::uint8_t>> rows = plainLines(chunks * chunkLines);
         for (int k = 0; k < chunks * chunkLines; ++k) {
-            const std::vector<std::uint8_t> row = makeLine(lineStart + k * linePeriod, linePeriod);
+            const std::vector<std::uint8_t> &row = rows[static_cast<std::size_t>(k)];
             auto &p = profiles[static_cast<std::size_t>(k / chunkLines)];
             for (int i = 0; i < w; ++i)
                 p[static_cast<std::size_t>(i)] += row[static_cast<std::size_t>(i)];
@@ -934,10 +1430,7 @@ public:
                 linePeriod += extra;
         }
         slantPpmNow = (linePeriod / nominal - 1.0) * 1e6;
-        std::vector<std::vector<std::uint8_t>> rows;
-        rows.clear();
-        for (int k = 0; k < n; ++k)
-            rows.push_back(makeLine(lineStart + k * linePeriod, linePeriod));
+        const std::vector<std::vector<std::uint8_t>> rows = plainLines(n);
         std::vector<double> activity(static_cast<std::size_t>(w), 0.0);
         for (int k = 1; k < n; ++k)
             for (int i = 0; i < w; ++i) {
@@ -970,7 +1463,28 @@ public:
         e.phasePixels = phasePixels;
         emit(e);
         lateStart = false;
-        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth());
+        tracker.reset(pixelWidth(), TrackPpm * 1e-6 * pixelWidth(), trackPrior());
+    }
+
+    // How far the phasing's period may be off, pixels per line: the scatter of its pulses about
+    // their line over the lines it spans, at least half a ppm; a picture begun without phasing
+    // has only its own lines to go by.
+    double trackPrior() const
+    {
+        const double floor = 0.5e-6 * pixelWidth();
+        if (lateStart || pulses.size() < 3)
+            return TrackPpm * 1e-6 * pixelWidth();
+        double r2 = 0;
+        for (const auto &[x, y] : pulses) {
+            double e = y - fit.a - fit.b * x;
+            if (fit.d > 0 && std::abs(e - fit.d) < std::abs(e))
+                e -= fit.d;
+            r2 += e * e;
+        }
+        const double n = static_cast<double>(pulses.size());
+        const double span = pulses.back().first - pulses.front().first + 1;
+        const double samplesPerLine = std::sqrt(r2 / n) * std::sqrt(12.0 / (n * span * span));
+        return std::max(floor, samplesPerLine * pixelWidth() / linePeriod);
     }
 
     // --- lines -------------------------------------------------------------------------------
@@ -982,13 +1496,13 @@ public:
             settleLateStart();
         }
         while (lineStart + linePeriod + 2 < static_cast<double>(workCount)) {
-            held.push_back({lineStart, makeLine(lineStart, linePeriod, &lastLine)});
-            lastLine = held.back().pixels;
+            holdLine(lineStart);
             lineStart += linePeriod;
             ++linesMade;
-            const double drift = tracker.addLine(held.back().pixels);
-            if (drift != 0) {
-                linePeriod += drift * linePeriod / pixelWidth();
+            const SlantTracker::Correction c = tracker.addLine(plainLine(held.back().raw));
+            if (c.periodPixels != 0 || c.shiftPixels != 0) {
+                linePeriod += c.periodPixels * linePeriod / pixelWidth();
+                lineStart += c.shiftPixels * linePeriod / pixelWidth();
                 slantPpmNow = (linePeriod / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
             }
         }
@@ -1004,7 +1518,12 @@ public:
         e.sampleIndex = inputIndex(held.front().start);
         e.lineNumber = linesEmitted++;
         e.phasePixels = phasePixels;
-        e.pixels = std::move(held.front().pixels);
+        const FaxRawLine *above = haveLastRaw ? &lastRaw : nullptr;
+        const FaxRawLine *below = held.size() > 1 ? &held[1].raw : nullptr;
+        const auto [noiseWide, noiseNarrow] = FaxLineFilter::noiseAround(above, held.front().raw, below);
+        lineFilter.filter(above, held.front().raw, below, noiseWide, noiseNarrow, e.pixels);
+        lastRaw = std::move(held.front().raw);
+        haveLastRaw = true;
         held.pop_front();
         emit(std::move(e));
     }
@@ -1016,15 +1535,18 @@ public:
             // Ended before the picture's own phase was found: give its lines as they come.
             lateStart = false;
             while (lineStart + linePeriod <= std::min(until, static_cast<double>(workCount))) {
-                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                holdLine(lineStart);
                 lineStart += linePeriod;
             }
         }
         if (stage == Stage::Receiving) {
-            while (!held.empty() && held.front().start + 0.5 * linePeriod < until)
+            // Lines past the end (a stop tone) go first: no line below the last may be one.
+            while (!held.empty() && held.back().start + 0.5 * linePeriod >= until)
+                held.pop_back();
+            while (!held.empty())
                 emitHeld();
         }
-        held.clear();
+        newPictureLines();
         const bool hadPicture = stage == Stage::Receiving || stage == Stage::Phasing;
         if (hadPicture) {
             FaxEvent e;
@@ -1053,7 +1575,7 @@ public:
         }
         if (stage == Stage::Receiving) {
             while (lineStart + linePeriod <= static_cast<double>(workCount) + 1) {
-                held.push_back({lineStart, makeLine(lineStart, linePeriod)});
+                holdLine(lineStart);
                 lineStart += linePeriod;
             }
         }
@@ -1141,6 +1663,7 @@ void FaxDecoder::setClockPpm(double ppm)
 {
     Impl &d = *m_impl;
     const double old = d.clockPpm;
+    ppm = boundedPpm(ppm);
     d.settings.clockPpm = ppm;
     d.clockPpm = ppm;
     if (d.stage == Impl::Stage::Receiving) {

@@ -13,13 +13,14 @@ namespace orvane {
 
 struct FaxDecoderSettings {
     double sampleRate = 11025.0;  // Hz, 8000..96000
-    int rpm = 120;                // lines per minute; 0 = not given (120 is used)
-    int ioc = 576;                // used until a start tone says otherwise; 0 = not given (576)
+    int rpm = 120;                // lines per minute, 30..480; 0 = not given (120 is used)
+    int ioc = 576;                // 100..1200, used until a start tone says otherwise; 0 = not given (576)
     bool waitForStart = true;     // false: receive from the first sample (late start, no start tone)
     bool iocFromStartTone = true; // the start tone's frequency sets the IOC
     double timeLimitSeconds = 0;  // a picture ends this long after its start tone (0 = no limit)
-    double clockPpm = 0;          // a known sound card clock error, e.g. a hand alignment kept per input
-    int width = 0;                // pixels per line; 0 = IOC x pi rounded (1810 or 905)
+    double clockPpm = 0;          // a known sound card clock error, e.g. a hand alignment kept per input;
+                                  // bounded to +-10,000 (as is setClockPpm())
+    int width = 0;                // pixels per line, at most 8192; 0 = IOC x pi rounded (1810 or 905)
     double signalLostSeconds = 20; // no fax carrier this long while receiving ends the picture
     // A fax carrier heard this long without a start tone starts a picture anyway (a recording
     // or a reception begun late): phasing if there is some, else the picture's own phase.

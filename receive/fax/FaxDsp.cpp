@@ -45,61 +45,180 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
     return taps;
 }
 
+namespace {
+
+// Two dot products of the same symmetric taps (odd count), each pair of samples the same tap
+// apart from the middle added first; in eight separate sums, which let the compiler use vector
+// instructions without reordering a single sum.
+std::pair<float, float> dot2(const float *taps, const float *a, const float *b, std::size_t n)
+{
+    constexpr std::size_t Lanes = 8;
+    const std::size_t half = n / 2;
+    float sa[Lanes] = {}, sb[Lanes] = {};
+    std::size_t t = 0;
+    for (; t + Lanes <= half; t += Lanes)
+        for (std::size_t l = 0; l < Lanes; ++l) {
+            sa[l] += taps[t + l] * (a[t + l] + a[n - 1 - t - l]);
+            sb[l] += taps[t + l] * (b[t + l] + b[n - 1 - t - l]);
+        }
+    float ra = taps[half] * a[half], rb = taps[half] * b[half];
+    for (; t < half; ++t) {
+        ra += taps[t] * (a[t] + a[n - 1 - t]);
+        rb += taps[t] * (b[t] + b[n - 1 - t]);
+    }
+    for (std::size_t l = 0; l < Lanes; ++l) {
+        ra += sa[l];
+        rb += sb[l];
+    }
+    return {ra, rb};
+}
+
+// Autocorrelation of a filter's impulse response at `lag` taps.
+double tapCorrelation(const std::vector<float> &h, std::size_t lag)
+{
+    double sum = 0;
+    for (std::size_t k = 0; k + lag < h.size(); ++k)
+        sum += double(h[k]) * h[k + lag];
+    return sum;
+}
+
+} // namespace
+
 FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
     : m_decim(decim), m_center(centerHz)
 {
-    // Pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
-    // further): most of the picture's sidebands, less noise. Wider gives sharper line art on
-    // a clean signal, narrower a cleaner picture in noise; this is the middle (bench_fax).
+    // Wide: pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz
+    // further): the picture's sidebands for sharp line art on a good signal.
     m_taps = designLowPass(rate, 1600.0, 1000.0, 55.0);
     m_histI.assign(2 * m_taps.size(), 0.0f);
     m_histQ.assign(2 * m_taps.size(), 0.0f);
-    m_stepRe = std::cos(-2 * Pi * centerHz / rate);
-    m_stepIm = std::sin(-2 * Pi * centerHz / rate);
-    m_hzPerRadian = rate / decim / (2 * Pi);
-    m_delay = static_cast<std::int64_t>((m_taps.size() - 1) / 2) - (decim - 1);
+    constexpr std::size_t MixBlock = 1024;
+    m_mixRe.resize(MixBlock);
+    m_mixIm.resize(MixBlock);
+    for (std::size_t k = 0; k < MixBlock; ++k) {
+        m_mixRe[k] = std::cos(-2 * Pi * centerHz / rate * static_cast<double>(k));
+        m_mixIm[k] = std::sin(-2 * Pi * centerHz / rate * static_cast<double>(k));
+    }
+    m_stepRe = std::cos(-2 * Pi * centerHz / rate * MixBlock);
+    m_stepIm = std::sin(-2 * Pi * centerHz / rate * MixBlock);
+    const double workRate = rate / decim;
+    m_hzPerRadian = workRate / (2 * Pi);
+    m_levelRate = std::min(1.0, decim / (0.002 * rate)); // per working sample
+    // Narrow: +-900 Hz, the tones and their nearer sidebands; half the noise of the wide
+    // branch and far fewer clicks when the signal is weak (bench_fax).
+    m_narrowTaps = designLowPass(workRate, 900.0, 600.0, 50.0);
+    m_narrowI.assign(2 * m_narrowTaps.size(), 0.0f);
+    m_narrowQ.assign(2 * m_narrowTaps.size(), 0.0f);
+    const std::size_t narrowDelay = (m_narrowTaps.size() - 1) / 2;
+    m_delayF.assign(narrowDelay, static_cast<float>(centerHz));
+    m_delayI.assign(narrowDelay, 0.0f);
+    m_delayQ.assign(narrowDelay, 0.0f);
+    m_delay = static_cast<std::int64_t>((m_taps.size() - 1) / 2) - (decim - 1)
+              + static_cast<std::int64_t>(narrowDelay) * decim;
+
+    // Noise autocorrelation: the wide filter at input-rate lags, then the narrow one over it.
+    const double wide0 = tapCorrelation(m_taps, 0);
+    const auto wideAt = [&](long workLag) {
+        return tapCorrelation(m_taps, static_cast<std::size_t>(std::abs(workLag) * decim)) / wide0;
+    };
+    m_wideLag1 = wideAt(1);
+    const long n = static_cast<long>(m_narrowTaps.size());
+    std::vector<double> wideLags(static_cast<std::size_t>(2 * n + 1));
+    for (long m = -n; m <= n; ++m)
+        wideLags[static_cast<std::size_t>(m + n)] = wideAt(m);
+    double sum = 0;
+    for (long a = 0; a < n; ++a)
+        for (long b = 0; b < n; ++b) {
+            const long lag = 1 + a - b;
+            if (std::abs(lag) <= n)
+                sum += double(m_narrowTaps[static_cast<std::size_t>(a)]) * m_narrowTaps[static_cast<std::size_t>(b)]
+                       * wideLags[static_cast<std::size_t>(lag + n)];
+        }
+    m_narrowLag1 = sum;
 }
 
-std::size_t FaxFrontEnd::process(const float *in, std::size_t n, float *freqHz, float *re, float *im)
+// Everything that holds the input's scale follows a change of gain.
+void FaxFrontEnd::rescale(double factor)
+{
+    const auto f = static_cast<float>(factor);
+    for (auto *v : {&m_histI, &m_histQ, &m_narrowI, &m_narrowQ, &m_delayI, &m_delayQ})
+        for (float &x : *v)
+            x *= f;
+    m_prevRe *= f;
+    m_prevIm *= f;
+}
+
+std::size_t FaxFrontEnd::process(const float *in, std::size_t n, const FaxWorkSamples &out)
 {
     const std::size_t len = m_taps.size();
     const float *taps = m_taps.data();
+    const std::size_t nlen = m_narrowTaps.size();
+    const float *ntaps = m_narrowTaps.data();
+    const std::size_t dlen = m_delayF.size();
     std::size_t made = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
-        const float xr = static_cast<float>(x * m_rotRe);
-        const float xi = static_cast<float>(x * m_rotIm);
-        const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
-        m_rotIm = m_rotRe * m_stepIm + m_rotIm * m_stepRe;
-        m_rotRe = r;
-        if (++m_renorm >= 4096) {
+        double x = std::isfinite(in[k]) ? in[k] : 0.0; // a broken sample must not poison the filter
+        const double a = std::abs(x);
+        if (m_level <= 0)
+            m_level = a;
+        // A sample far above the level is blanked; the level, updated once a working sample,
+        // rises a few per cent at most, so that one such sample cannot lift it.
+        const bool blank = a > 20.0 * m_level;
+        m_levelSum += std::min(a, 4.0 * m_level);
+        m_blanked += blank;
+        x = blank ? 0.0 : x * m_gain;
+        // The mixer's phasor from a table over a block: no chain from one sample to the next.
+        const double rotRe = m_rotRe * m_mixRe[m_mixPos] - m_rotIm * m_mixIm[m_mixPos];
+        const double rotIm = m_rotRe * m_mixIm[m_mixPos] + m_rotIm * m_mixRe[m_mixPos];
+        if (++m_mixPos == m_mixRe.size()) {
+            const double r = m_rotRe * m_stepRe - m_rotIm * m_stepIm;
+            m_rotIm = m_rotRe * m_stepIm + m_rotIm * m_stepRe;
+            m_rotRe = r;
             const double g = 1.0 / std::hypot(m_rotRe, m_rotIm);
             m_rotRe *= g;
             m_rotIm *= g;
-            m_renorm = 0;
+            m_mixPos = 0;
         }
-        m_histI[m_pos] = m_histI[m_pos + len] = xr;
-        m_histQ[m_pos] = m_histQ[m_pos + len] = xi;
+        m_histI[m_pos] = m_histI[m_pos + len] = static_cast<float>(x * rotRe);
+        m_histQ[m_pos] = m_histQ[m_pos + len] = static_cast<float>(x * rotIm);
         m_pos = m_pos + 1 == len ? 0 : m_pos + 1;
         if (++m_phaseCount < m_decim)
             continue;
         m_phaseCount = 0;
-        // Oldest sample at m_pos; the taps are symmetric, so their order does not matter.
-        const float *hi = m_histI.data() + m_pos;
-        const float *hq = m_histQ.data() + m_pos;
-        float si = 0, sq = 0;
-        for (std::size_t t = 0; t < len; ++t) {
-            si += taps[t] * hi[t];
-            sq += taps[t] * hq[t];
+        m_level += (m_levelSum / m_decim - m_level) * m_levelRate;
+        m_levelSum = 0;
+        // Keep the level between 1/8 and 8 after the gain, in power-of-two steps.
+        const double scaled = m_level * m_gain;
+        if ((scaled > 8.0 || scaled < 0.125) && m_level > 0 && std::isfinite(m_level)) {
+            const double g = std::exp2(-std::round(std::log2(m_level)));
+            if (g > 0 && std::isfinite(g)) {
+                rescale(g / m_gain);
+                m_gain = g;
+            }
         }
+        // Oldest sample at m_pos; the taps are symmetric, so their order does not matter.
+        const auto [si, sq] = dot2(taps, m_histI.data() + m_pos, m_histQ.data() + m_pos, len);
         // Discriminator: the phase step from the previous sample.
         const float dr = si * m_prevRe + sq * m_prevIm;
         const float di = sq * m_prevRe - si * m_prevIm;
         m_prevRe = si;
         m_prevIm = sq;
-        freqHz[made] = static_cast<float>(m_center + m_hzPerRadian * std::atan2(di, dr));
-        re[made] = si;
-        im[made] = sq;
+        const auto hz = static_cast<float>(m_center + m_hzPerRadian * std::atan2(di, dr));
+
+        m_narrowI[m_narrowPos] = m_narrowI[m_narrowPos + nlen] = si;
+        m_narrowQ[m_narrowPos] = m_narrowQ[m_narrowPos + nlen] = sq;
+        m_narrowPos = m_narrowPos + 1 == nlen ? 0 : m_narrowPos + 1;
+        const auto [ri, rq] = dot2(ntaps, m_narrowI.data() + m_narrowPos, m_narrowQ.data() + m_narrowPos, nlen);
+        // The wide branch waits for the narrow filter's delay.
+        out.freqHz[made] = m_delayF[m_delayPos];
+        out.re[made] = m_delayI[m_delayPos];
+        out.im[made] = m_delayQ[m_delayPos];
+        m_delayF[m_delayPos] = hz;
+        m_delayI[m_delayPos] = si;
+        m_delayQ[m_delayPos] = sq;
+        m_delayPos = m_delayPos + 1 == dlen ? 0 : m_delayPos + 1;
+        out.narrowRe[made] = ri;
+        out.narrowIm[made] = rq;
         ++made;
     }
     return made;
@@ -109,6 +228,9 @@ void ToneBank::configure(double rate, int blockLength, double centerHz)
 {
     m_len = std::max(1, blockLength);
     m_center = centerHz;
+    m_rate = rate;
+    for (int t = 0; t < Tones; ++t)
+        m_lag[t] = std::clamp(static_cast<int>(std::lround(rate / ToneHz[t])), 1, HistoryLength - 1);
     for (int t = 0; t < Tones; ++t) {
         for (auto *v : {&m_fmCos[t], &m_fmSin[t], &m_auCos[t], &m_auSin[t]})
             v->resize(static_cast<std::size_t>(m_len));
@@ -121,6 +243,11 @@ void ToneBank::configure(double rate, int blockLength, double centerHz)
             m_auSin[t][static_cast<std::size_t>(i)] = static_cast<float>(std::sin(wa * i));
         }
     }
+}
+
+double ToneBank::offsetHz(int tone, std::complex<double> periodProduct) const
+{
+    return periodProduct == 0.0 ? 0.0 : std::arg(periodProduct) * m_rate / (2 * Pi * m_lag[tone]);
 }
 
 ToneBank::Result ToneBank::take()
@@ -137,11 +264,151 @@ ToneBank::Result ToneBank::take()
         // An alternation swings +-400 Hz; noise with a little tone in it does not count.
         if (var < 150.0 * 150.0)
             r.fm[t] = 0;
-        m_fmRe[t] = m_fmIm[t] = m_auRe[t] = m_auIm[t] = 0;
+        r.periodProduct[t] = {m_periodRe[t], m_periodIm[t]};
+        m_fmRe[t] = m_fmIm[t] = m_auRe[t] = m_auIm[t] = m_periodRe[t] = m_periodIm[t] = 0;
     }
     m_n = 0;
     m_sum = m_sumSq = m_power = 0;
     return r;
+}
+
+namespace {
+
+constexpr double NarrowFromNoise = 25.0; // grey levels of wide-branch noise where the narrow branch starts to count
+constexpr double NarrowOnlyNoise = 45.0; // ... and where it alone counts
+constexpr double SharpenNoise = 4.0;     // noise at which sharpening is half on
+// Five taps that undo most of the blur of a clean chain (the sender's pixel interpolation, the
+// wide filter, the pixel's own average): measured as the best inverse on a clean chart.
+constexpr float SharpenOuter = 0.13f;
+constexpr float SharpenInner = -0.52f;
+
+} // namespace
+
+void FaxLineFilter::measureNoise(FaxRawLine *above, FaxRawLine &line)
+{
+    line.aboveWide = line.aboveNarrow = line.noiseWide = line.noiseNarrow = -1;
+    if (!above || above->wide.size() != line.wide.size() || line.wide.empty())
+        return;
+    // The median absolute difference to the line above: edges are a minority of a chart's
+    // pixels, so it measures the noise alone (two lines' worth, hence 1/sqrt 2).
+    std::vector<float> d(line.wide.size());
+    const auto mad = [&](const std::vector<float> &a, const std::vector<float> &b) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = std::abs(a[i] - b[i]);
+        std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+        return d[d.size() / 2] / (0.6745 * std::sqrt(2.0));
+    };
+    line.aboveWide = line.noiseWide = mad(line.wide, above->wide);
+    line.aboveNarrow = line.noiseNarrow = mad(line.narrow, above->narrow);
+    above->noiseWide = above->aboveWide >= 0 ? std::min(above->aboveWide, line.aboveWide) : line.aboveWide;
+    above->noiseNarrow = above->aboveNarrow >= 0 ? std::min(above->aboveNarrow, line.aboveNarrow) : line.aboveNarrow;
+}
+
+std::pair<double, double> FaxLineFilter::noiseAround(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below)
+{
+    const auto median = [&](double FaxRawLine::*member) {
+        double v[3];
+        int n = 0;
+        for (const FaxRawLine *l : {above, &line, below})
+            if (l && l->*member >= 0)
+                v[n++] = l->*member;
+        if (n == 0)
+            return 0.0;
+        if (n == 1)
+            return v[0];
+        if (n == 2)
+            return std::min(v[0], v[1]);
+        return std::max(std::min(v[0], v[1]), std::min(std::max(v[0], v[1]), v[2]));
+    };
+    return {median(&FaxRawLine::noiseWide), median(&FaxRawLine::noiseNarrow)};
+}
+
+double FaxLineFilter::narrowShare(double noiseWide)
+{
+    return std::clamp((noiseWide - NarrowFromNoise) / (NarrowOnlyNoise - NarrowFromNoise), 0.0, 1.0);
+}
+
+void FaxLineFilter::wiener(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, bool narrow,
+                           double noiseVar, std::vector<float> &out)
+{
+    const std::size_t w = line.wide.size();
+    const FaxRawLine *rows[3] = {above ? above : &line, &line, below ? below : &line};
+    // Each pixel's noise: the line's (that of its typical pixel) scaled by how much weaker
+    // the pixel's signal is than the typical pixel's.
+    float typical[3];
+    for (int r = 0; r < 3; ++r) {
+        const std::vector<float> &wt = rows[r]->weight;
+        if (wt.size() != w) {
+            typical[r] = 0;
+            continue;
+        }
+        std::vector<float> sorted(wt);
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(w / 2), sorted.end());
+        typical[r] = sorted[w / 2];
+    }
+    const auto variance = [&](int r, std::size_t i) {
+        const std::vector<float> &wt = rows[r]->weight;
+        if (typical[r] <= 0 || wt[i] <= 0)
+            return noiseVar;
+        return noiseVar * std::min(1e6, double(typical[r]) / wt[i]);
+    };
+    out.resize(w);
+    for (std::size_t i = 0; i < w; ++i) {
+        const std::size_t cols[3] = {i > 0 ? i - 1 : i, i, i + 1 < w ? i + 1 : i};
+        // Mean of the nine weighted by how sure each is, the noise they carry, their spread.
+        double sw = 0, swg = 0, sv = 0, sg = 0, sgg = 0;
+        for (int r = 0; r < 3; ++r) {
+            const std::vector<float> &g = narrow ? rows[r]->narrow : rows[r]->wide;
+            for (std::size_t c : cols) {
+                const double v = variance(r, c);
+                const double wt = 1.0 / (v + 1e-9);
+                sw += wt;
+                swg += wt * g[c];
+                sv += v;
+                sg += g[c];
+                sgg += double(g[c]) * g[c];
+            }
+        }
+        const double mean = swg / sw;
+        const double spread = sgg / 9.0 - 2 * mean * sg / 9.0 + mean * mean; // about the weighted mean
+        const double signal = std::max(0.0, spread - sv / 9.0);
+        const double own = variance(1, i);
+        const double gain = signal > 0 ? signal / (signal + own) : 0.0;
+        const double g = narrow ? line.narrow[i] : line.wide[i];
+        out[i] = static_cast<float>(mean + gain * (g - mean));
+    }
+}
+
+void FaxLineFilter::filter(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, double noiseWide,
+                           double noiseNarrow, std::vector<std::uint8_t> &out)
+{
+    const std::size_t w = line.wide.size();
+    if (above && above->wide.size() != w)
+        above = nullptr;
+    if (below && below->wide.size() != w)
+        below = nullptr;
+    const double share = narrowShare(noiseWide);
+    out.resize(w);
+    if (share < 1) {
+        wiener(above, line, below, false, noiseWide * noiseWide, m_wide);
+        const double s = 1.0 / (1.0 + (noiseWide / SharpenNoise) * (noiseWide / SharpenNoise));
+        const float outer = static_cast<float>(s * SharpenOuter), inner = static_cast<float>(s * SharpenInner);
+        const float centre = 1.0f - 2 * outer - 2 * inner;
+        m_narrow.resize(w); // scratch for the sharpened row
+        const auto at = [&](std::size_t i, std::ptrdiff_t k) {
+            return m_wide[static_cast<std::size_t>(
+                std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(i) + k, 0, static_cast<std::ptrdiff_t>(w) - 1))];
+        };
+        for (std::size_t i = 0; i < w; ++i)
+            m_narrow[i] = centre * m_wide[i] + inner * (at(i, -1) + at(i, 1)) + outer * (at(i, -2) + at(i, 2));
+        m_wide.swap(m_narrow);
+    }
+    if (share > 0)
+        wiener(above, line, below, true, noiseNarrow * noiseNarrow, m_narrow);
+    for (std::size_t i = 0; i < w; ++i) {
+        const double v = share <= 0 ? m_wide[i] : share >= 1 ? m_narrow[i] : (1 - share) * m_wide[i] + share * m_narrow[i];
+        out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+    }
 }
 
 } // namespace orvane

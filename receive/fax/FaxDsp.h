@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -12,31 +14,67 @@ namespace orvane {
 // Kaiser-windowed sinc low-pass: cutoff and transition width in Hz, stop-band attenuation in dB.
 std::vector<float> designLowPass(double rate, double cutoffHz, double transitionHz, double attenuationDb);
 
-// Input at `rate` mixed down by `centerHz`, low-passed to about +-2 kHz and decimated by `decim`;
-// out comes the instantaneous frequency of the analytic signal in Hz (centerHz added back) and
-// the complex baseband sample.
+// Where the front end writes its working-rate samples: the instantaneous frequency (Hz, the
+// carrier added back), the complex baseband through the wide filter, and the same through a
+// narrower one for weak signals. All five arrays are time-aligned.
+struct FaxWorkSamples {
+    float *freqHz;
+    float *re;
+    float *im;
+    float *narrowRe;
+    float *narrowIm;
+};
+
+// Input at `rate` mixed down by `centerHz`, low-passed to about +-2 kHz and decimated by `decim`
+// (the wide branch), then low-passed again to about +-1 kHz at the working rate (the narrow
+// branch). The input's level does not matter: it is brought near 1 in power-of-two steps, and
+// a sample far above the recent level (a click, a broken sample) is blanked.
 class FaxFrontEnd {
 public:
     FaxFrontEnd(double rate, int decim, double centerHz);
     // Returns the number of working-rate samples written (at most n / decim + 1).
-    std::size_t process(const float *in, std::size_t n, float *freqHz, float *re, float *im);
-    // Input samples between a sample going in and its frequency coming out.
+    std::size_t process(const float *in, std::size_t n, const FaxWorkSamples &out);
+    // Input samples between a sample going in and its working-rate samples coming out.
     std::int64_t delayInput() const { return m_delay; }
+    // White input noise after the front end: the real part of its autocorrelation at one
+    // working-rate sample, for the wide and for the narrow branch, as a fraction of the wide
+    // branch's noise power. The noise's lag-one product pulls a frequency estimate towards the
+    // carrier by this much; knowing it, the pull is taken out.
+    double wideNoiseLag1() const { return m_wideLag1; }
+    double narrowNoiseLag1() const { return m_narrowLag1; }
+    std::int64_t blankedSamples() const { return m_blanked; }
 
 private:
+    void rescale(double factor);
+
     std::vector<float> m_taps;
     std::vector<float> m_histI; // twice the filter length: a window is always contiguous
     std::vector<float> m_histQ;
     std::size_t m_pos = 0;
     int m_decim = 1;
     int m_phaseCount = 0;
-    double m_rotRe = 1, m_rotIm = 0; // mixer phasor
-    double m_stepRe = 1, m_stepIm = 0;
-    int m_renorm = 0;
+    double m_rotRe = 1, m_rotIm = 0; // mixer phasor at the start of a table block
+    double m_stepRe = 1, m_stepIm = 0; // ... and its turn over a block
+    std::vector<double> m_mixRe, m_mixIm; // the phasor's turn over each sample of a block
+    std::size_t m_mixPos = 0;
     float m_prevRe = 1, m_prevIm = 0;
     double m_hzPerRadian = 0;
     double m_center = 0;
     std::int64_t m_delay = 0;
+    // Level: mean |x| over a few ms, rising at most a few per cent a working sample.
+    double m_level = 0;
+    double m_levelSum = 0;
+    double m_levelRate = 0.01;
+    double m_gain = 1; // a power of two
+    std::int64_t m_blanked = 0;
+    // Narrow branch, and the delay line that holds the wide branch back to its timing.
+    std::vector<float> m_narrowTaps;
+    std::vector<float> m_narrowI, m_narrowQ;
+    std::size_t m_narrowPos = 0;
+    std::vector<float> m_delayF, m_delayI, m_delayQ;
+    std::size_t m_delayPos = 0;
+    double m_wideLag1 = 0;
+    double m_narrowLag1 = 0;
 };
 
 // Per block: how much of the FM signal is an alternation at 300, 675, 450 Hz, and how much of
@@ -51,11 +89,29 @@ public:
         double audio[Tones] = {};
         double meanHz = 0;
         double power = 0; // mean |baseband|^2
+        // Sum of z[n] conj(z[n - L]) with L one period of each alternation: an alternation
+        // between black and white repeats itself one period later turned by the carrier's
+        // mistuning, so its angle is the mistuning x 2 pi L / rate. The noise, uncorrelated over
+        // a period, adds nothing to it on average: no pull towards the filter's centre.
+        std::complex<double> periodProduct[Tones];
     };
 
     void configure(double rate, int blockLength, double centerHz);
+    // Working-rate samples of one alternation period, and the mistuning in Hz that a period
+    // product's angle stands for.
+    int periodLag(int tone) const { return m_lag[tone]; }
+    double offsetHz(int tone, std::complex<double> periodProduct) const;
     void add(float freqHz, float re, float im)
     {
+        m_zPos = (m_zPos + 1) & (HistoryLength - 1);
+        m_zRe[m_zPos] = re;
+        m_zIm[m_zPos] = im;
+        for (int t = 0; t < Tones; ++t) {
+            const int k = (m_zPos - m_lag[t]) & (HistoryLength - 1);
+            // z * conj(z - L)
+            m_periodRe[t] += double(re) * m_zRe[k] + double(im) * m_zIm[k];
+            m_periodIm[t] += double(im) * m_zRe[k] - double(re) * m_zIm[k];
+        }
         const std::size_t i = static_cast<std::size_t>(m_n);
         // Clicks of a weak signal swing the frequency far out: clip them to the fax band.
         const double d = std::clamp(freqHz - m_center, -600.0, 600.0);
@@ -83,6 +139,54 @@ private:
     std::vector<float> m_fmCos[Tones], m_fmSin[Tones], m_auCos[Tones], m_auSin[Tones];
     double m_fmRe[Tones] = {}, m_fmIm[Tones] = {}, m_auRe[Tones] = {}, m_auIm[Tones] = {};
     double m_sum = 0, m_sumSq = 0, m_power = 0;
+    static constexpr int HistoryLength = 64; // above the longest period at 16 kHz (53 samples)
+    float m_zRe[HistoryLength] = {}, m_zIm[HistoryLength] = {};
+    int m_zPos = 0;
+    int m_lag[Tones] = {1, 1, 1};
+    double m_rate = 8000;
+    double m_periodRe[Tones] = {}, m_periodIm[Tones] = {};
+};
+
+// A picture line before filtering: the grey of each pixel (0 black .. 255 white, not clamped)
+// through the wide and through the narrow branch, and the noise of each branch in grey levels
+// (RMS) from the line's differences to its neighbours; negative while unknown.
+struct FaxRawLine {
+    std::vector<float> wide;
+    std::vector<float> narrow;
+    std::vector<float> weight; // each pixel's signal to noise (power ratio); empty: all alike
+    double aboveWide = -1;  // from the difference to the line above
+    double aboveNarrow = -1;
+    double noiseWide = -1;  // the smaller of that and the line below's: a horizontal line of
+    double noiseNarrow = -1; // the chart differs from one neighbour only
+};
+
+// The picture filter that follows the signal. Charts are flat areas with thin lines, and the
+// rows above and below a pixel mostly show the same, so the noise of a line shows in the
+// median difference to the line above. From it:
+// - a clean signal keeps its line art, sharpened back against the blur of the transmission
+//   and of the wide filter;
+// - noise is smoothed where the picture is flat and kept where it has edges (a local Wiener
+//   filter over 3 x 3 pixels: it smooths as far as the local variance is only noise);
+// - a weak signal takes its pixels from the narrow branch, which has far fewer clicks.
+class FaxLineFilter {
+public:
+    // Measures `line` against the line above it (nullptr: none) and completes the noise of
+    // the line above, which now has a line below.
+    static void measureNoise(FaxRawLine *above, FaxRawLine &line);
+    // The filtered line from the raw lines above, at and below it (either may be nullptr), with
+    // the noise of its branches (grey levels RMS).
+    void filter(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, double noiseWide,
+                double noiseNarrow, std::vector<std::uint8_t> &out);
+    // The noise to filter `line` with: the median of its own and its neighbours' (a one-pixel
+    // line of the chart raises one line's alone).
+    static std::pair<double, double> noiseAround(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below);
+    // The branch the filter leans on for a line of this wide-branch noise: 0 wide .. 1 narrow.
+    static double narrowShare(double noiseWide);
+
+private:
+    void wiener(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, bool narrow, double noiseVar,
+                std::vector<float> &out);
+    std::vector<float> m_wide, m_narrow;
 };
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 // The signal is generated sample by sample from its time, so line starts stay exact in
-// fractional samples at every rate.
+// fractional samples at every rate; the carrier's phase advances by the frequency's integral
+// over each sample, so tones keep their exact mean frequency.
 #include "FaxEncoder.h"
 
 #include <algorithm>
@@ -47,38 +48,76 @@ public:
         return line[a] * (1.0 - f) + line[b] * f;
     }
 
-    // One output sample at time t (seconds from the start).
-    float sample(double t)
+    // Time spent in the first half of a square wave of `hz` from 0 to t: the white halves of an
+    // alternation.
+    static double firstHalfTime(double t, double hz)
     {
-        double hz = BlackHz;
-        bool audio = false;
-        double audioHz = 0;
-        if (t < phasingStart) {
-            audioHz = startToneHz();
-            audio = s.startAsAudioTone;
-            hz = std::fmod(t * audioHz, 1.0) < 0.5 ? BlackHz : WhiteHz;
-        } else if (t < pictureStart) {
-            const double x = std::fmod((t - phasingStart) / lineSeconds, 1.0);
-            const bool pulse = x < 0.05;
-            hz = (pulse == s.phasingPulseWhite) ? WhiteHz : BlackHz;
-        } else if (t < stopStart) {
-            const double lines = (t - pictureStart) / lineSeconds;
-            const int row = std::min(static_cast<int>(lines), srcHeight - 1);
-            hz = faxFrequencyForGrey(pictureGrey(row, lines - row));
-        } else if (t < blackStart) {
-            audioHz = 450.0;
-            audio = s.startAsAudioTone;
-            hz = std::fmod(t * audioHz, 1.0) < 0.5 ? BlackHz : WhiteHz;
+        const double u = t * hz;
+        const double whole = std::floor(u);
+        return (0.5 * whole + std::min(u - whole, 0.5)) / hz;
+    }
+
+    // Time spent in phasing pulses from the start of the phasing to t.
+    double pulseTime(double t) const
+    {
+        const double x = (t - phasingStart) / lineSeconds;
+        const double whole = std::floor(x);
+        return lineSeconds * (0.05 * whole + std::min(x - whole, 0.05));
+    }
+
+    double pictureHz(double t) const
+    {
+        const double lines = (t - pictureStart) / lineSeconds;
+        const int row = std::clamp(static_cast<int>(lines), 0, std::max(0, srcHeight - 1));
+        return faxFrequencyForGrey(pictureGrey(row, std::clamp(lines - row, 0.0, 1.0)));
+    }
+
+    // Carrier cycles over [a, b] within one section of the signal: exact for the alternations
+    // and the phasing, so their mean frequency is exact at every sample rate; Simpson's rule
+    // over the picture.
+    double cyclesWithin(double a, double b) const
+    {
+        const double span = b - a;
+        if (a < phasingStart)
+            return BlackHz * span + (WhiteHz - BlackHz) * (firstHalfTime(b, startToneHz()) - firstHalfTime(a, startToneHz()));
+        if (a < pictureStart) {
+            const double pulse = pulseTime(b) - pulseTime(a);
+            return BlackHz * span + (WhiteHz - BlackHz) * (s.phasingPulseWhite ? pulse : span - pulse);
         }
-        if (audio) {
-            tonePhase += TwoPi * audioHz / s.sampleRate;
+        if (a < stopStart)
+            return span * (pictureHz(a) + 4 * pictureHz(0.5 * (a + b)) + pictureHz(b)) / 6;
+        if (a < blackStart)
+            return BlackHz * span + (WhiteHz - BlackHz) * (firstHalfTime(b, 450.0) - firstHalfTime(a, 450.0));
+        return BlackHz * span;
+    }
+
+    double cycles(double a, double b) const
+    {
+        double total = 0;
+        while (a < b) {
+            double next = b;
+            for (double bound : {phasingStart, pictureStart, stopStart, blackStart})
+                if (bound > a && bound < next)
+                    next = bound;
+            total += cyclesWithin(a, next);
+            a = next;
+        }
+        return total;
+    }
+
+    // One output sample at time t (seconds from the start); `previous` is the last sample's.
+    float sample(double previous, double t)
+    {
+        const bool startTone = t < phasingStart;
+        const bool stopTone = t >= stopStart && t < blackStart;
+        if (s.startAsAudioTone && (startTone || stopTone)) {
+            tonePhase += TwoPi * (startTone ? startToneHz() : 450.0) / s.sampleRate;
             if (tonePhase > TwoPi)
                 tonePhase -= TwoPi;
             return static_cast<float>(s.amplitude * std::sin(tonePhase));
         }
-        phase += TwoPi * hz / s.sampleRate;
-        if (phase > TwoPi)
-            phase -= TwoPi;
+        phase += TwoPi * cycles(std::max(0.0, previous), t);
+        phase = std::fmod(phase, TwoPi);
         return static_cast<float>(s.amplitude * std::sin(phase));
     }
 };
@@ -117,7 +156,8 @@ std::size_t FaxEncoder::read(float *out, std::size_t maxCount)
     while (n < maxCount && d.pos < d.total) {
         // A hair after the sample instant: boundaries that fall on a sample go the same way
         // on every line instead of by rounding.
-        out[n++] = d.sample((static_cast<double>(d.pos) + 1e-6) / d.s.sampleRate);
+        out[n++] = d.sample((static_cast<double>(d.pos) - 1 + 1e-6) / d.s.sampleRate,
+                            (static_cast<double>(d.pos) + 1e-6) / d.s.sampleRate);
         ++d.pos;
     }
     return n;

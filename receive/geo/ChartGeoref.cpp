@@ -1,5 +1,7 @@
 #include "ChartGeoref.h"
 
+#include "LeastSquares.h"
+
 #include <proj.h>
 
 #include <algorithm>
@@ -105,9 +107,12 @@ double meanLongitude(const std::vector<LonLat> &pos)
     return (s == 0 && c == 0) ? 0.0 : std::atan2(s, c) * 180.0 / M_PI;
 }
 
+// A fitted point; wx, wy say whether its x and its y are known (an incomplete picture's
+// bottom corners have no known line).
 struct Sample {
     double x, y;
     LonLat pos;
+    double wx = 1, wy = 1;
 };
 
 struct Fit {
@@ -116,71 +121,76 @@ struct Fit {
     double sse = kInf, maxErr = kInf, rms = kInf;
 };
 
-// Least squares of x = sx*E + tx, y = ty - sy*N over the samples; one scale for both axes when
-// `uniform` (or when the points do not spread along an axis).
-Fit solve(const std::vector<double> &E, const std::vector<double> &N, const std::vector<Sample> &s, bool uniform)
+// Weighted least squares of x = sx*E + tx, y = ty - sy*N over the samples. `ratio` > 0 ties
+// the scales (sy = ratio * sx: square pixels); otherwise each axis has its own, unless the
+// points do not spread along an axis.
+Fit solve(const std::vector<double> &E, const std::vector<double> &N, const std::vector<Sample> &s, double ratio,
+          double squareRatio)
 {
     Fit f;
     const size_t n = s.size();
     if (n < 2)
         return f;
-    double me = 0, mn = 0, mx = 0, my = 0;
-    for (size_t i = 0; i < n; ++i) {
-        me += E[i];
-        mn += N[i];
-        mx += s[i].x;
-        my += s[i].y;
+    bool tied = ratio > 0;
+    if (!tied) {
+        LeastSquares<2> lx, ly;
+        for (size_t i = 0; i < n; ++i) {
+            lx.add({E[i], 1.0}, s[i].x, s[i].wx);
+            ly.add({-N[i], 1.0}, s[i].y, s[i].wy);
+        }
+        std::array<double, 2> a{}, b{};
+        if (lx.solve(&a) && ly.solve(&b)) {
+            f.sx = a[0], f.tx = a[1], f.sy = b[0], f.ty = b[1];
+        } else {
+            tied = true;
+            ratio = squareRatio;
+        }
     }
-    me /= n, mn /= n, mx /= n, my /= n;
-    double vee = 0, vnn = 0, vex = 0, vny = 0, vxx = 0, vyy = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double de = E[i] - me, dn = N[i] - mn, dx = s[i].x - mx, dy = s[i].y - my;
-        vee += de * de;
-        vnn += dn * dn;
-        vex += de * dx;
-        vny += dn * dy; // y grows down while N grows up: y - my = -sy (N - mn)
-        vxx += dx * dx;
-        vyy += dy * dy;
-    }
-    // Relative size of the spread along each axis, against the whole spread.
-    const double spread = vee + vnn;
-    if (!(spread > 0))
-        return f;
-    const bool flatE = vee < 1e-6 * spread, flatN = vnn < 1e-6 * spread;
-    if (uniform || flatE || flatN) {
-        f.sx = f.sy = (vex - vny) / spread;
-    } else {
-        f.sx = vex / vee;
-        f.sy = -vny / vnn;
+    if (tied) {
+        LeastSquares<3> l;
+        for (size_t i = 0; i < n; ++i) {
+            l.add({E[i], 1.0, 0.0}, s[i].x, s[i].wx);
+            l.add({-ratio * N[i], 0.0, 1.0}, s[i].y, s[i].wy);
+        }
+        std::array<double, 3> a{};
+        if (!l.solve(&a))
+            return f;
+        f.sx = a[0], f.tx = a[1], f.ty = a[2], f.sy = ratio * a[0];
     }
     if (!std::isfinite(f.sx) || !std::isfinite(f.sy) || f.sx == 0 || f.sy == 0)
         return f;
-    f.tx = mx - f.sx * me;
-    f.ty = my + f.sy * mn;
     f.sse = 0;
     f.maxErr = 0;
+    double count = 0;
     for (size_t i = 0; i < n; ++i) {
-        const double ex = f.sx * E[i] + f.tx - s[i].x;
-        const double ey = f.ty - f.sy * N[i] - s[i].y;
+        const double ex = s[i].wx * (f.sx * E[i] + f.tx - s[i].x);
+        const double ey = s[i].wy * (f.ty - f.sy * N[i] - s[i].y);
         const double d2 = ex * ex + ey * ey;
         f.sse += d2;
+        count += std::max(s[i].wx, s[i].wy);
         f.maxErr = std::max(f.maxErr, std::sqrt(d2));
     }
-    f.rms = std::sqrt(f.sse / n);
+    f.rms = std::sqrt(f.sse / std::max(1.0, count));
     f.ok = true;
     return f;
 }
 
-Fit fitWith(const ChartGeoref::Projector &proj, const std::vector<Sample> &s, bool uniform)
+// `ratio` as solve() takes it; negative: free, falling back to square pixels at -ratio.
+Fit fitWith(const ChartGeoref::Projector &proj, const std::vector<Sample> &s, double ratio)
 {
     std::vector<double> E(s.size()), N(s.size());
     for (size_t i = 0; i < s.size(); ++i)
         if (!proj.forward(s[i].pos, &E[i], &N[i]))
             return Fit();
-    return solve(E, N, s, uniform);
+    return ratio > 0 ? solve(E, N, s, ratio, ratio) : solve(E, N, s, 0.0, -ratio);
 }
 
 } // namespace
+
+const char *earthModelName(EarthModel earth)
+{
+    return earth == EarthModel::Sphere ? "sphere" : "WGS 84";
+}
 
 ProjectionChoice projectionFromLetter(char letter)
 {
@@ -230,23 +240,24 @@ ChartCorners cornersFromMinutes(const int lonMinutes[4], const int latMinutes[4]
     return c;
 }
 
-std::string projDefinition(ChartProjection projection, bool southern, double lon0)
+std::string projDefinition(ChartProjection projection, bool southern, double lon0, EarthModel earth)
 {
-    char buf[200];
+    char buf[220];
     const char *sign = southern ? "-" : "";
+    // +datum (not +ellps) so that exported descriptions name the WGS 84 datum itself.
+    const char *figure = earth == EarthModel::Sphere ? "+R=6371000" : "+datum=WGS84";
     switch (projection) {
     case ChartProjection::PolarStereographic:
-        std::snprintf(buf, sizeof buf, "+proj=stere +lat_0=%s90 +lat_ts=%s60 +lon_0=%.10g +x_0=0 +y_0=0 +ellps=WGS84 +units=m", sign,
-                      sign, lon0);
+        std::snprintf(buf, sizeof buf, "+proj=stere +lat_0=%s90 +lat_ts=%s60 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m", sign, sign,
+                      lon0, figure);
         break;
     case ChartProjection::Lambert:
-        std::snprintf(buf, sizeof buf,
-                      "+proj=lcc +lat_1=%s30 +lat_2=%s60 +lat_0=%s45 +lon_0=%.10g +x_0=0 +y_0=0 +ellps=WGS84 +units=m", sign, sign,
-                      sign, lon0);
+        std::snprintf(buf, sizeof buf, "+proj=lcc +lat_1=%s30 +lat_2=%s60 +lat_0=%s45 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m",
+                      sign, sign, sign, lon0, figure);
         break;
     case ChartProjection::Mercator:
     default:
-        std::snprintf(buf, sizeof buf, "+proj=merc +lon_0=%.10g +x_0=0 +y_0=0 +ellps=WGS84 +units=m", lon0);
+        std::snprintf(buf, sizeof buf, "+proj=merc +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m", lon0, figure);
         break;
     }
     return buf;
@@ -254,7 +265,12 @@ std::string projDefinition(ChartProjection projection, bool southern, double lon
 
 std::string ChartGeoref::projString() const
 {
-    return projDefinition(m_projection, m_south, m_lon0);
+    return projDefinition(m_projection, m_south, m_lon0, m_earth);
+}
+
+GeorefParams ChartGeoref::params() const
+{
+    return {m_projection, m_south, m_lon0, m_earth, m_sx, m_sy, m_tx, m_ty, m_shear};
 }
 
 namespace {
@@ -264,33 +280,27 @@ struct Search {
     Fit fit;
 };
 
-// The central meridian with the least squared residual: a scan in 5-degree steps around the
-// whole circle, then a golden-section search around the best step.
-Search searchMeridian(ChartProjection projection, bool south, double centre, const std::vector<Sample> &s, bool uniform)
+Fit fitAtMeridian(ChartProjection projection, bool south, double lon0, const std::vector<Sample> &s, double ratio)
 {
-    auto eval = [&](double lon0) {
-        const ChartGeoref::Projector proj(projDefinition(projection, south, wrap180(lon0)));
-        Fit f = proj.ok() ? fitWith(proj, s, uniform) : Fit();
-        // The meridian half a turn away fits as well with the picture upside down: never prefer it.
-        if (f.ok && (f.sx <= 0 || f.sy <= 0))
-            f.sse = 1e30 + f.sse;
-        return f;
-    };
+    const ChartGeoref::Projector proj(projDefinition(projection, south, wrap180(lon0)));
+    Fit f = proj.ok() ? fitWith(proj, s, ratio) : Fit();
+    // The meridian half a turn away fits as well with the picture upside down: never prefer it.
+    if (f.ok && (f.sx <= 0 || f.sy <= 0))
+        f.sse = 1e30 + f.sse;
+    return f;
+}
+
+// Golden-section search for the central meridian with the least squared residual in
+// [centre - half, centre + half].
+Search refineMeridian(ChartProjection projection, bool south, double centre, double half, const std::vector<Sample> &s,
+                      double ratio)
+{
+    auto eval = [&](double lon0) { return fitAtMeridian(projection, south, lon0, s, ratio); };
     Search best;
     best.lon0 = centre;
     best.fit = eval(centre);
-    for (int k = -36; k < 36; ++k) {
-        const double lon0 = centre + 5.0 * k;
-        const Fit f = eval(lon0);
-        if (f.ok && f.sse < best.fit.sse) {
-            best.lon0 = lon0;
-            best.fit = f;
-        }
-    }
-    if (!best.fit.ok)
-        return best;
     const double g = (std::sqrt(5.0) - 1) / 2;
-    double a = best.lon0 - 5.0, b = best.lon0 + 5.0;
+    double a = centre - half, b = centre + half;
     double c = b - g * (b - a), d = a + g * (b - a);
     Fit fc = eval(c), fd = eval(d);
     for (int i = 0; i < 48 && b - a > 1e-7; ++i) {
@@ -313,23 +323,132 @@ Search searchMeridian(ChartProjection projection, bool south, double centre, con
     return best;
 }
 
+// The central meridian with the least squared residual: a scan in 5-degree steps around the
+// whole circle, then a golden-section search around the best step.
+Search searchMeridian(ChartProjection projection, bool south, double centre, const std::vector<Sample> &s, double ratio)
+{
+    Search best;
+    best.lon0 = centre;
+    best.fit = fitAtMeridian(projection, south, centre, s, ratio);
+    for (int k = -36; k < 36; ++k) {
+        const double lon0 = centre + 5.0 * k;
+        const Fit f = fitAtMeridian(projection, south, lon0, s, ratio);
+        if (f.ok && f.sse < best.fit.sse) {
+            best.lon0 = lon0;
+            best.fit = f;
+        }
+    }
+    if (!best.fit.ok)
+        return best;
+    const Search refined = refineMeridian(projection, south, best.lon0, 5.0, s, ratio);
+    return refined.fit.ok && refined.fit.sse <= best.fit.sse ? refined : best;
+}
+
+// How many coordinates a projection's fit needs to be fixed: the scales and offsets, and the
+// central meridian of the polar and conic charts.
+int unknowns(ChartProjection projection, double ratio)
+{
+    return (ratio > 0 ? 3 : 4) + (projection == ChartProjection::Mercator ? 0 : 1);
+}
+
+struct Problem {
+    ChartProjection projection;
+    bool south;
+    double centre;   // longitude the meridian search starts from
+    double ratio;    // > 0: square pixels
+    bool searchWide; // scan the whole circle for the meridian
+    const ChartCorners *hint = nullptr;
+};
+
+Search fitProblem(const Problem &pb, const std::vector<Sample> &s, int width, int height);
+
 } // namespace
 
-
-ChartGeoref ChartGeoref::fromCorners(int width, int height, const ChartCorners &corners, ChartProjection projection)
+ChartGeoref ChartGeoref::fromCorners(int width, int height, const ChartCorners &corners, ChartProjection projection,
+                                     const PictureFacts &facts)
 {
     std::vector<GridPoint> points(4);
     const double px[4] = {0, double(width), double(width), 0};
     const double py[4] = {0, 0, double(height), double(height)};
     for (int k = 0; k < 4; ++k)
         points[k] = {px[k], py[k], corners.corner[k]};
-    ChartGeoref g = fromGridPoints(width, height, points, projection, nullptr);
-    g.m_fromGrid = false;
-    return g;
+    // A Mercator chart's longitudes run east from its west corners to its east ones, even past
+    // half a turn: centre it between them, where the mean direction would take the short way.
+    double centre = meanLongitude({corners.corner, corners.corner + 4});
+    if (projection == ChartProjection::Mercator) {
+        const double west = corners.corner[0].lon, east = corners.corner[1].lon;
+        double span = std::fmod(east - west + 720.0, 360.0);
+        if (span == 0)
+            span = 360.0;
+        centre = wrap180(west + span / 2);
+        for (GridPoint &p : points)
+            p.pos.lon = centre + wrap180(p.pos.lon - centre);
+    }
+    const double aspect = facts.pixelAspect > 0 && std::isfinite(facts.pixelAspect) ? facts.pixelAspect : 1.0;
+    ChartGeoref free = fitPoints(width, height, points, projection, nullptr, facts, &centre);
+    free.m_fromGrid = false;
+    if (!free.isValid() && !facts.incomplete)
+        return free;
+
+    // The same corners with square pixels, from the top: the bottom corners give their columns
+    // but not their line, which an incomplete picture never reached.
+    std::vector<Sample> s;
+    for (int k = 0; k < 4; ++k)
+        s.push_back({points[k].x, points[k].y, points[k].pos, 1.0, k < 2 ? 1.0 : 0.0});
+    Problem pb{projection, free.isValid() ? free.m_south : (corners.corner[0].lat + corners.corner[3].lat < 0),
+               free.isValid() && projection != ChartProjection::Mercator ? free.m_lon0 : centre, 1.0 / aspect, !free.isValid()};
+    const Search top = fitProblem(pb, s, width, height);
+    ChartGeoref square = free;
+    if (top.fit.ok && top.fit.sx > 0 && top.fit.sy > 0) {
+        auto proj = std::make_shared<Projector>(projDefinition(projection, pb.south, wrap180(top.lon0)));
+        if (proj->ok()) {
+            square = ChartGeoref();
+            square.m_projection = projection;
+            square.m_width = width;
+            square.m_height = height;
+            square.m_south = pb.south;
+            square.m_lon0 = wrap180(top.lon0);
+            square.m_sx = top.fit.sx, square.m_sy = top.fit.sy, square.m_tx = top.fit.tx, square.m_ty = top.fit.ty;
+            square.m_residual = top.fit.maxErr;
+            square.m_rms = top.fit.rms;
+            square.m_bound = top.fit.maxErr;
+            square.m_proj = std::move(proj);
+        }
+    }
+    if (!square.isValid())
+        return free;
+    // Where the bottom corners' line lies with square pixels: the chart's full height.
+    double fullHeight = 0;
+    for (int k = 2; k < 4; ++k) {
+        double x, y;
+        if (square.toPicture(points[k].pos, &x, &y))
+            fullHeight += y / 2;
+    }
+    const double ratio = fullHeight > 0 ? height / fullHeight : 0;
+    if (facts.incomplete) {
+        // Placed as far as it was received; the bound is the one of the top corners' fit.
+        return square;
+    }
+    // A picture whose height does not match its corners at square pixels would be stretched to
+    // fit them: a squashed or cut picture always "fits" four corners with a scale per axis.
+    // (Corners that fit no picture of this projection are reported as such instead.)
+    if (free.isValid() && free.m_bound <= FitTolerance && std::fabs(fullHeight - height) > FitTolerance) {
+        square.m_squash = ratio > 0 ? ratio : 1e-9;
+        square.m_residual = std::max(square.m_residual, std::fabs(fullHeight - height));
+        square.m_bound = std::max(square.m_bound, square.m_residual);
+        return square;
+    }
+    return free;
 }
 
 ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector<GridPoint> &points,
-                                        ChartProjection projection, const ChartCorners *hint)
+                                        ChartProjection projection, const ChartCorners *hint, const PictureFacts &facts)
+{
+    return fitPoints(width, height, points, projection, hint, facts, nullptr);
+}
+
+ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<GridPoint> &points, ChartProjection projection,
+                                   const ChartCorners *hint, const PictureFacts &facts, const double *centre)
 {
     ChartGeoref g;
     g.m_projection = projection;
@@ -353,6 +472,11 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
             g.m_error = "a position is out of range";
             return g;
         }
+        if (projection == ChartProjection::Mercator && std::fabs(p.pos.lat) > MercatorLimit) {
+            g.m_error = "a Mercator chart cannot reach latitude " + std::to_string(int(std::lround(p.pos.lat)))
+                        + " (it ends at 85 degrees north and south)";
+            return g;
+        }
         s.push_back({p.x, p.y, p.pos});
         pos.push_back(p.pos);
         latSum += p.pos.lat;
@@ -363,31 +487,11 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
     double hintLat = 0;
     for (const LonLat &p : hintPos)
         hintLat += p.lat;
-    g.m_south = hint ? hintLat < 0 : latSum < 0;
-    const double centre = meanLongitude(hint ? hintPos : pos);
-    const bool uniform = points.size() == 2;
-
-    Search best;
-    if (projection == ChartProjection::Mercator) {
-        best.lon0 = centre;
-        const Projector proj(projDefinition(projection, g.m_south, centre));
-        if (proj.ok())
-            best.fit = fitWith(proj, s, uniform);
-    } else if (points.size() >= 3) {
-        best = searchMeridian(projection, g.m_south, centre, s, uniform);
-    } else {
-        // Two points cannot tell the meridian from a turn of the picture: take it from the
-        // corners, which can.
-        best.lon0 = centre;
-        if (hint) {
-            const ChartGeoref fromHint = fromCorners(width, height, *hint, projection);
-            if (fromHint.isValid())
-                best.lon0 = fromHint.m_lon0;
-        }
-        const Projector proj(projDefinition(projection, g.m_south, wrap180(best.lon0)));
-        if (proj.ok())
-            best.fit = fitWith(proj, s, uniform);
-    }
+    const double aspect = facts.pixelAspect > 0 && std::isfinite(facts.pixelAspect) ? facts.pixelAspect : 1.0;
+    Problem pb{projection, hint ? hintLat < 0 : latSum < 0, centre ? *centre : meanLongitude(hint ? hintPos : pos),
+               points.size() == 2 ? 1.0 / aspect : -1.0 / aspect, true, hint};
+    g.m_south = pb.south;
+    const Search best = fitProblem(pb, s, width, height);
     if (!best.fit.ok) {
         g.m_error = "the points cannot be placed in this projection";
         return g;
@@ -400,7 +504,11 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
     g.m_residual = best.fit.maxErr;
     g.m_rms = best.fit.rms;
     if (g.m_sx <= 0 || g.m_sy <= 0) {
-        g.m_error = "the points give a mirrored picture";
+        if (projection == ChartProjection::Mercator && g.m_sx <= 0 && g.m_sy > 0)
+            g.m_error = "the points run from east to west across the picture: a Mercator chart wider than 180 degrees "
+                        "needs points less than 180 degrees of longitude apart as well";
+        else
+            g.m_error = "the points give a mirrored picture";
         return g;
     }
     auto proj = std::make_shared<Projector>(g.projString());
@@ -409,23 +517,98 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
         return g;
     }
     g.m_proj = std::move(proj);
+
+    // The bound: each point left out in turn, where the fit without it puts that point and how
+    // far it moves any place of the picture.
+    g.m_bound = g.m_residual;
+    const int need = unknowns(projection, pb.ratio);
+    int equations = 0;
+    for (const Sample &x : s)
+        equations += int(x.wx > 0) + int(x.wy > 0);
+    if (equations - 2 >= need) {
+        Problem local = pb;
+        local.centre = best.lon0;
+        local.searchWide = false;
+        for (size_t k = 0; k < s.size(); ++k) {
+            std::vector<Sample> rest = s;
+            rest.erase(rest.begin() + long(k));
+            const Search loo = fitProblem(local, rest, width, height);
+            if (!loo.fit.ok || loo.fit.sx <= 0 || loo.fit.sy <= 0) {
+                g.m_bound = kInf;
+                break;
+            }
+            const ChartGeoref other = fromParams(width, height, {projection, g.m_south, loo.lon0, EarthModel::Wgs84, loo.fit.sx,
+                                                                 loo.fit.sy, loo.fit.tx, loo.fit.ty, 0.0});
+            double x, y;
+            if (!other.toPicture(s[k].pos, &x, &y)) {
+                g.m_bound = kInf;
+                break;
+            }
+            g.m_bound = std::max(g.m_bound, std::hypot(x - s[k].x, y - s[k].y));
+            for (int j = 0; j <= 4; ++j)
+                for (int i = 0; i <= 4; ++i) {
+                    LonLat p;
+                    double ox, oy;
+                    if (g.toLonLat(width * i / 4.0, height * j / 4.0, &p) && other.toPicture(p, &ox, &oy))
+                        g.m_bound = std::max(g.m_bound, std::hypot(ox - width * i / 4.0, oy - height * j / 4.0));
+                }
+        }
+    }
     return g;
 }
+
+namespace {
+
+Search fitProblem(const Problem &pb, const std::vector<Sample> &s, int width, int height)
+{
+    Search best;
+    if (pb.projection == ChartProjection::Mercator) {
+        best.lon0 = pb.centre;
+        best.fit = fitAtMeridian(pb.projection, pb.south, pb.centre, s, pb.ratio);
+        return best;
+    }
+    int equations = 0;
+    for (const Sample &x : s)
+        equations += int(x.wx > 0) + int(x.wy > 0);
+    if (equations >= unknowns(pb.projection, pb.ratio))
+        return pb.searchWide ? searchMeridian(pb.projection, pb.south, pb.centre, s, pb.ratio)
+                             : refineMeridian(pb.projection, pb.south, pb.centre, 10.0, s, pb.ratio);
+    // Too few points to tell the meridian from a turn of the picture: take it from the corners,
+    // which can.
+    best.lon0 = pb.centre;
+    if (pb.hint) {
+        const ChartGeoref fromHint = ChartGeoref::fromCorners(width, height, *pb.hint, pb.projection);
+        if (fromHint.isValid())
+            best.lon0 = fromHint.centralMeridian();
+    }
+    best.fit = fitAtMeridian(pb.projection, pb.south, best.lon0, s, pb.ratio);
+    return best;
+}
+
+} // namespace
 
 ChartGeoref ChartGeoref::fromProjection(int width, int height, ChartProjection projection, bool southern, double lon0,
                                         double scaleX, double scaleY, double offsetX, double offsetY)
 {
+    return fromParams(width, height, {projection, southern, lon0, EarthModel::Wgs84, scaleX, scaleY, offsetX, offsetY, 0.0});
+}
+
+ChartGeoref ChartGeoref::fromParams(int width, int height, const GeorefParams &p)
+{
     ChartGeoref g;
-    g.m_projection = projection;
+    g.m_projection = p.projection;
     g.m_width = width;
     g.m_height = height;
-    g.m_south = southern;
-    g.m_lon0 = wrap180(lon0);
-    g.m_sx = scaleX;
-    g.m_sy = scaleY;
-    g.m_tx = offsetX;
-    g.m_ty = offsetY;
-    if (width <= 0 || height <= 0 || !(scaleX > 0) || !(scaleY > 0)) {
+    g.m_south = p.southern;
+    g.m_lon0 = wrap180(p.lon0);
+    g.m_earth = p.earth;
+    g.m_sx = p.scaleX;
+    g.m_sy = p.scaleY;
+    g.m_tx = p.offsetX;
+    g.m_ty = p.offsetY;
+    g.m_shear = p.shear;
+    if (width <= 0 || height <= 0 || !(p.scaleX > 0) || !(p.scaleY > 0) || !std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)
+        || !std::isfinite(p.offsetX) || !std::isfinite(p.offsetY) || !std::isfinite(p.shear) || !std::isfinite(p.lon0)) {
         g.m_error = "the picture or its scale is empty";
         return g;
     }
@@ -452,8 +635,8 @@ bool ChartGeoref::toPicture(const LonLat &pos, double *x, double *y) const
     double e, n;
     if (!project(pos, &e, &n))
         return false;
-    *x = m_sx * e + m_tx;
     *y = m_ty - m_sy * n;
+    *x = m_sx * e + m_tx + m_shear * *y;
     return true;
 }
 
@@ -471,8 +654,8 @@ void ChartGeoref::toPicture(const LonLat *pos, int count, double *x, double *y) 
     m_proj->forwardMany(x, y, count);
     for (int i = 0; i < count; ++i) {
         const double e = x[i], n = y[i];
-        x[i] = m_sx * e + m_tx;
         y[i] = m_ty - m_sy * n;
+        x[i] = m_sx * e + m_tx + m_shear * y[i];
     }
 }
 
@@ -480,7 +663,7 @@ bool ChartGeoref::toLonLat(double x, double y, LonLat *pos) const
 {
     if (!m_proj)
         return false;
-    return unproject((x - m_tx) / m_sx, (m_ty - y) / m_sy, pos);
+    return unproject((x - m_shear * y - m_tx) / m_sx, (m_ty - y) / m_sy, pos);
 }
 
 bool ChartGeoref::pictureCorners(ChartCorners *out) const

@@ -86,6 +86,62 @@ std::optional<std::vector<GridPoint>> parseGridPoints(const QString &text)
     return points;
 }
 
+QString formatGeorefParams(const GeorefParams &p)
+{
+    auto g = [](double v) { return QString::number(v, 'g', 12); };
+    return QStringLiteral("projection=%1 south=%2 lon0=%3 earth=%4 sx=%5 sy=%6 tx=%7 ty=%8 shear=%9")
+        .arg(QLatin1Char(projectionLetter(p.projection)))
+        .arg(p.southern ? 1 : 0)
+        .arg(g(p.lon0), p.earth == EarthModel::Sphere ? QStringLiteral("sphere") : QStringLiteral("wgs84"), g(p.scaleX),
+             g(p.scaleY), g(p.offsetX), g(p.offsetY), g(p.shear));
+}
+
+std::optional<GeorefParams> parseGeorefParams(const QString &text)
+{
+    QMap<QString, QString> kv;
+    for (const QString &part : text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return std::nullopt;
+        kv.insert(part.left(eq), part.mid(eq + 1));
+    }
+    GeorefParams p;
+    const QString letter = kv.value(QStringLiteral("projection"));
+    const ProjectionChoice choice = projectionFromLetter(letter.size() == 1 ? letter[0].toLatin1() : '\0');
+    if (choice.assumed)
+        return std::nullopt;
+    p.projection = choice.projection;
+    const QString south = kv.value(QStringLiteral("south")), earth = kv.value(QStringLiteral("earth"));
+    if ((south != QLatin1String("0") && south != QLatin1String("1"))
+        || (earth != QLatin1String("sphere") && earth != QLatin1String("wgs84")))
+        return std::nullopt;
+    p.southern = south == QLatin1String("1");
+    p.earth = earth == QLatin1String("sphere") ? EarthModel::Sphere : EarthModel::Wgs84;
+    double *const values[] = {&p.lon0, &p.scaleX, &p.scaleY, &p.offsetX, &p.offsetY, &p.shear};
+    const char *const keys[] = {"lon0", "sx", "sy", "tx", "ty", "shear"};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        *values[i] = kv.value(QLatin1String(keys[i])).toDouble(&ok);
+        if (!ok || !std::isfinite(*values[i]))
+            return std::nullopt;
+    }
+    if (!(p.scaleX > 0) || !(p.scaleY > 0) || std::fabs(p.lon0) > 360 || std::fabs(p.shear) > 1)
+        return std::nullopt;
+    return p;
+}
+
+PictureFacts pictureFacts(const TagMap &tags, int width)
+{
+    PictureFacts f;
+    bool ok = false;
+    const int ioc = tags.value(tag::Ioc).trimmed().toInt(&ok);
+    if (ok && ioc >= 100 && ioc <= 1000 && width > 0)
+        f.pixelAspect = width / (M_PI * ioc);
+    const QString incomplete = tags.value(tag::Incomplete).trimmed();
+    f.incomplete = incomplete.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    return f;
+}
+
 Placement placeFromTags(const TagMap &tags, int width, int height)
 {
     Placement p;
@@ -95,29 +151,64 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
     const std::optional<ChartCorners> corners = parseCorners(tags.value(tag::Corners));
     p.hasCorners = corners.has_value();
     const std::optional<std::vector<GridPoint>> points = parseGridPoints(tags.value(tag::GridPoints));
-    const QString assumed = p.projectionAssumed ? QStringLiteral(" (no projection given: taken as Mercator)") : QString();
+    const PictureFacts facts = pictureFacts(tags, width);
+    const bool automatic = tags.value(tag::Placement).trimmed() == QLatin1String("auto");
+    const std::optional<GeorefParams> fit = automatic ? parseGeorefParams(tags.value(tag::PlacementFit)) : std::nullopt;
+    QString assumed = p.projectionAssumed ? QStringLiteral(" (no projection given: taken as Mercator)") : QString();
     if (points && points->size() >= 2) {
         p.manual = true;
-        p.georef = ChartGeoref::fromGridPoints(width, height, *points, choice.projection, corners ? &*corners : nullptr);
+        p.georef = ChartGeoref::fromGridPoints(width, height, *points, choice.projection, corners ? &*corners : nullptr, facts);
+    } else if (fit) {
+        p.automatic = true;
+        bool ok = false;
+        p.score = tags.value(tag::PlacementScore).toDouble(&ok);
+        if (!ok)
+            p.score = -1;
+        p.georef = ChartGeoref::fromParams(width, height, *fit);
+        p.projectionAssumed = false;
+        assumed.clear();
     } else if (corners) {
-        p.georef = ChartGeoref::fromCorners(width, height, *corners, choice.projection);
+        p.georef = ChartGeoref::fromCorners(width, height, *corners, choice.projection, facts);
     } else {
         p.note = QStringLiteral("No chart corners: this picture cannot be placed on the map.");
+        if (tags.value(tag::Placement).trimmed() == QLatin1String("none"))
+            p.note = QStringLiteral("No chart corners, and the chart's coastlines were not recognised: this picture cannot be "
+                                    "placed on the map. Fix it by clicking grid points.");
         return p;
     }
-    const QString how = p.manual ? QStringLiteral("fixed by %1 grid points").arg(points->size()) : QStringLiteral("from its corners");
+    const QString how = p.manual      ? QStringLiteral("fixed by %1 grid points").arg(points->size())
+                        : p.automatic ? QStringLiteral("automatically from its coastlines")
+                                      : QStringLiteral("from its corners");
     if (!p.georef.isValid()) {
         p.note = QStringLiteral("Cannot be placed %1: %2.").arg(how, QString::fromStdString(p.georef.error()));
         return p;
     }
-    const QString name = QString::fromLatin1(projectionName(choice.projection));
-    if (p.georef.fits())
-        p.note = QStringLiteral("Placed %1, %2%3.").arg(how, name, assumed);
-    else
-        p.note = QStringLiteral("Placed %1, %2%3, but the %4 do not fit the projection: off by up to %5 px. "
+    QString name = QString::fromLatin1(projectionName(p.georef.projection()));
+    if (p.automatic) {
+        if (p.georef.earth() == EarthModel::Sphere)
+            name += QStringLiteral(" on a sphere");
+        if (p.score >= 0)
+            name += QStringLiteral(" (score %1)").arg(p.score, 0, 'f', 2);
+    }
+    const QString incomplete = facts.incomplete && !p.manual && !p.automatic
+                                   ? QStringLiteral(" The picture is incomplete: placed from its top corners with square pixels.")
+                                   : QString();
+    if (p.georef.fits()) {
+        p.note = QStringLiteral("Placed %1, %2%3.%4").arg(how, name, assumed, incomplete);
+    } else if (p.georef.squashed()) {
+        p.note = QStringLiteral("Placed %1, %2%3, but the picture is %4 % of the height its corners give with square pixels: "
+                                "placed from its top corners, so the lower part may be off by up to %5 px. "
                                 "Fix it by clicking grid points.")
-                     .arg(how, name, assumed, p.manual ? QStringLiteral("points") : QStringLiteral("corners"))
+                     .arg(how, name, assumed)
+                     .arg(100.0 * p.georef.heightRatio(), 0, 'f', 0)
                      .arg(p.georef.residual(), 0, 'f', 0);
+    } else {
+        p.note = QStringLiteral("Placed %1, %2%3, but the %4 do not fit the projection: off by up to %5 px. "
+                                "Fix it by clicking grid points.%6")
+                     .arg(how, name, assumed, p.manual ? QStringLiteral("points") : QStringLiteral("corners"))
+                     .arg(std::isfinite(p.georef.errorBound()) ? p.georef.errorBound() : p.georef.residual(), 0, 'f', 0)
+                     .arg(incomplete);
+    }
     return p;
 }
 

@@ -5,6 +5,13 @@
 //                  example "NW 55,-15 NE 55,60 SE 5,60 SW 5,-15"
 //   "Projection"   the schedule's letter: M, P or L; empty or absent when not given
 //   "GridPoints"   the manual fix: "x y lon lat" per point, points separated by ';', picture pixels
+//   "Placement"    "auto" when the picture was placed from its own coastlines, "none" when that
+//                  was tried and found nothing trustworthy
+//   "PlacementScore" the automatic placement's score, 0..1 (see AutoPlacement.h)
+//   "PlacementFit" the automatic placement itself, key=value pairs: "projection=P south=0
+//                  lon0=-10 earth=sphere sx=0.00021 sy=0.00021 tx=905 ty=1400 shear=0.001"
+//   "IOC", "Incomplete" as the decoder writes them: the picture's pixels are square at that IOC,
+//                  and an incomplete picture lacks the chart's bottom
 #pragma once
 
 #include "ChartGeoref.h"
@@ -22,6 +29,11 @@ namespace tag {
 inline const QString Corners = QStringLiteral("Corners");
 inline const QString Projection = QStringLiteral("Projection");
 inline const QString GridPoints = QStringLiteral("GridPoints");
+inline const QString Placement = QStringLiteral("Placement");
+inline const QString PlacementScore = QStringLiteral("PlacementScore");
+inline const QString PlacementFit = QStringLiteral("PlacementFit");
+inline const QString Ioc = QStringLiteral("IOC");
+inline const QString Incomplete = QStringLiteral("Incomplete");
 } // namespace tag
 
 // The tags are read and written by the pictures' one PNG text codec.
@@ -35,17 +47,26 @@ QString formatGridPoints(const std::vector<GridPoint> &points);
 // Empty on any malformed point: a half-read fix would place the chart wrongly.
 std::optional<std::vector<GridPoint>> parseGridPoints(const QString &text);
 
+QString formatGeorefParams(const GeorefParams &params);
+// Empty unless every key is there and in range.
+std::optional<GeorefParams> parseGeorefParams(const QString &text);
+
+// The pixel aspect (from the IOC) and completeness of a picture `width` pixels wide.
+PictureFacts pictureFacts(const TagMap &tags, int width);
+
 // How a picture is placed according to its tags.
 struct Placement {
     ChartGeoref georef;        // invalid when it cannot be placed
     bool projectionAssumed = false; // no projection letter: Mercator was taken
     bool hasCorners = false;
     bool manual = false;       // placed from the grid points
+    bool automatic = false;    // placed from its own coastlines
+    double score = -1;         // the automatic placement's score, -1 when none
     QString note;              // a line for the gallery and the map: why not placed, or how
 };
 
-// The grid points when there are two or more, else the corners. A picture without corners
-// and without a fix cannot be placed.
+// The grid points when there are two or more, else the automatic placement, else the corners.
+// A picture with none of them cannot be placed.
 Placement placeFromTags(const TagMap &tags, int width, int height);
 
 } // namespace orvane::geo

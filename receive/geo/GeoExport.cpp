@@ -30,7 +30,19 @@ void setProjectionKeys(GTIF *gt, const ChartGeoref &g)
 {
     GTIFKeySet(gt, GTModelTypeGeoKey, TYPE_SHORT, 1, ModelTypeProjected);
     GTIFKeySet(gt, GTRasterTypeGeoKey, TYPE_SHORT, 1, RasterPixelIsArea);
-    GTIFKeySet(gt, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
+    if (g.earth() == EarthModel::Sphere) {
+        // A user-defined figure: the sphere of 6,371 km the projection was fitted on.
+        GTIFKeySet(gt, GeographicTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gt, GeogGeodeticDatumGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gt, GeogEllipsoidGeoKey, TYPE_SHORT, 1, KvUserDefined);
+        GTIFKeySet(gt, GeogSemiMajorAxisGeoKey, TYPE_DOUBLE, 1, 6371000.0);
+        GTIFKeySet(gt, GeogSemiMinorAxisGeoKey, TYPE_DOUBLE, 1, 6371000.0);
+        GTIFKeySet(gt, GeogPrimeMeridianGeoKey, TYPE_SHORT, 1, PM_Greenwich);
+        GTIFKeySet(gt, GeogAngularUnitsGeoKey, TYPE_SHORT, 1, Angular_Degree);
+        GTIFKeySet(gt, GeogCitationGeoKey, TYPE_ASCII, 0, "Sphere of radius 6371000 m");
+    } else {
+        GTIFKeySet(gt, GeographicTypeGeoKey, TYPE_SHORT, 1, GCS_WGS_84);
+    }
     GTIFKeySet(gt, ProjectedCSTypeGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(gt, ProjectionGeoKey, TYPE_SHORT, 1, KvUserDefined);
     GTIFKeySet(gt, ProjLinearUnitsGeoKey, TYPE_SHORT, 1, Linear_Meter);
@@ -99,11 +111,20 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
     TIFFSetField(tif, TIFFTAG_SOFTWARE, "Orvane");
-    // Picture pixel (x, y) = (sx * E + tx, ty - sy * N): the top-left corner is (-tx/sx, ty/sy).
-    const double scale[3] = {1.0 / g.scaleX(), 1.0 / g.scaleY(), 0.0};
-    const double tie[6] = {0, 0, 0, -g.offsetX() / g.scaleX(), g.offsetY() / g.scaleY(), 0};
-    TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
-    TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    // Picture pixel (x, y) = (sx * E + tx + k * y, ty - sy * N): the top-left corner is
+    // (-tx/sx, ty/sy); a slant k needs the full transformation instead of scale and tie point.
+    if (g.shear() == 0) {
+        const double scale[3] = {1.0 / g.scaleX(), 1.0 / g.scaleY(), 0.0};
+        const double tie[6] = {0, 0, 0, -g.offsetX() / g.scaleX(), g.offsetY() / g.scaleY(), 0};
+        TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
+        TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
+    } else {
+        const double m[16] = {1.0 / g.scaleX(), -g.shear() / g.scaleX(), 0, -g.offsetX() / g.scaleX(),
+                              0, -1.0 / g.scaleY(), 0, g.offsetY() / g.scaleY(),
+                              0, 0, 0, 0,
+                              0, 0, 0, 1};
+        TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, 16, m);
+    }
     GTIF *gt = GTIFNew(tif);
     bool ok = gt != nullptr;
     if (gt) {
@@ -142,6 +163,26 @@ bool saveText(const QString &path, const QByteArray &text, QString *error)
     return writeWholeFile(path, text, OutputFile::Place::Replace, error);
 }
 
+QByteArray crsWkt(const ChartGeoref &g, PJ_WKT_TYPE type)
+{
+    QByteArray wkt;
+    if (PJ_CONTEXT *ctx = proj_context_create()) {
+        proj_log_level(ctx, PJ_LOG_NONE);
+        if (PJ *crs = proj_create(ctx, (g.projString() + " +type=crs").c_str())) {
+            if (const char *text = proj_as_wkt(ctx, crs, type, nullptr))
+                wkt = text;
+            proj_destroy(crs);
+        }
+        proj_context_destroy(ctx);
+    }
+    return wkt;
+}
+
+QByteArray xmlEscaped(const QByteArray &text)
+{
+    return QString::fromUtf8(text).toHtmlEscaped().toUtf8();
+}
+
 } // namespace
 
 bool writeWorldFile(const QString &picturePath, const ChartGeoref &g, QString *error)
@@ -150,27 +191,32 @@ bool writeWorldFile(const QString &picturePath, const ChartGeoref &g, QString *e
         setError(error, QStringLiteral("a world file can only place a Mercator chart"));
         return false;
     }
-    // Six lines: pixel width, two turns, minus the pixel height, then the centre of the top-left pixel.
+    // Six lines: pixel width, the row's turn (the slant), the column's turn, minus the pixel
+    // height, then the centre of the top-left pixel.
+    const double a = 1.0 / g.scaleX(), b = -g.shear() / g.scaleX(), e = -1.0 / g.scaleY();
+    const double c = -g.offsetX() / g.scaleX(), f = g.offsetY() / g.scaleY();
     char lines[512];
-    std::snprintf(lines, sizeof lines, "%.12g\n0\n0\n%.12g\n%.12g\n%.12g\n", 1.0 / g.scaleX(), -1.0 / g.scaleY(),
-                  (0.5 - g.offsetX()) / g.scaleX(), (g.offsetY() - 0.5) / g.scaleY());
-    QByteArray wkt;
-    if (PJ_CONTEXT *ctx = proj_context_create()) {
-        proj_log_level(ctx, PJ_LOG_NONE);
-        if (PJ *crs = proj_create(ctx, (g.projString() + " +type=crs").c_str())) {
-            if (const char *text = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, nullptr))
-                wkt = text;
-            proj_destroy(crs);
-        }
-        proj_context_destroy(ctx);
-    }
-    if (wkt.isEmpty()) {
+    std::snprintf(lines, sizeof lines, "%.12g\n0\n%.12g\n%.12g\n%.12g\n%.12g\n", a, b, e, c + 0.5 * a + 0.5 * b, f + 0.5 * e);
+    const QByteArray esri = crsWkt(g, PJ_WKT1_ESRI);
+    const QByteArray gdal = crsWkt(g, PJ_WKT1_GDAL);
+    if (esri.isEmpty() || gdal.isEmpty()) {
         setError(error, QStringLiteral("PROJ cannot describe the projection"));
         return false;
     }
+    // GDAL takes a PNG's coordinate system from its .aux.xml, not from the .prj.
+    char transform[256];
+    std::snprintf(transform, sizeof transform, "%.17g, %.17g, %.17g, %.17g, %.17g, %.17g", c, a, b, f, 0.0, e);
+    const QByteArray aux = "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" + xmlEscaped(gdal) + "</SRS>\n  <GeoTransform>"
+                           + QByteArray(transform) + "</GeoTransform>\n</PAMDataset>\n";
     const QFileInfo info(picturePath);
     return saveText(worldFilePath(picturePath), lines, error)
-           && saveText(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".prj"), wkt, error);
+           && saveText(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".prj"), esri, error)
+           && saveText(auxFilePath(picturePath), aux, error);
+}
+
+QString auxFilePath(const QString &picturePath)
+{
+    return picturePath + QStringLiteral(".aux.xml");
 }
 
 bool readGeoTiff(const QString &path, GeoTiffPlacement *out, QString *error)

@@ -25,9 +25,12 @@ struct GreyPicture {
 bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGeoref &georef, QString *error = nullptr);
 
 // The world file of a Mercator chart beside `picturePath` (".pgw" for ".png"; easting and
-// northing in metres) and its ".prj" with the projection as ESRI WKT. False for a chart in
-// another projection: a world file cannot bend the parallels.
+// northing in metres), its ".prj" with the projection as ESRI WKT, and the ".aux.xml" from
+// which GDAL reads the coordinate system. False for a chart in another projection: a world
+// file cannot bend the parallels.
 bool writeWorldFile(const QString &picturePath, const ChartGeoref &georef, QString *error = nullptr);
+// GDAL's side file of a picture: "chart.png.aux.xml".
+QString auxFilePath(const QString &picturePath);
 // The world file's name beside a picture: the extension's first and last letter and 'w'.
 QString worldFilePath(const QString &picturePath);
 

@@ -115,11 +115,14 @@ bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, Q
     return writePngText(path, change, error);
 }
 
-bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error)
+bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error, bool force,
+                 bool *pngWritten)
 {
+    if (pngWritten)
+        *pngWritten = false;
     QImage picture;
     const Placement p = placePicture(picturePath, &picture);
-    if (!p.georef.isValid()) {
+    if (!p.georef.isValid() || (!p.georef.fits() && !force)) {
         if (error)
             *error = p.note;
         return false;
@@ -142,7 +145,11 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
         if (!writeWholeFile(pngPath, in.readAll(), OutputFile::Place::Replace, error))
             return false;
     }
-    return writeWorldFile(pngPath, p.georef, error);
+    if (!writeWorldFile(pngPath, p.georef, error))
+        return false;
+    if (pngWritten)
+        *pngWritten = true;
+    return true;
 }
 
 } // namespace orvane::geo

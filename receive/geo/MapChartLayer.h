@@ -61,7 +61,9 @@ Placement placePicture(const QString &path, QImage *picture = nullptr);
 bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, QString *error = nullptr);
 
 // Exports a placed picture: a GeoTIFF, and for a Mercator chart a PNG copy with its world file
-// when `pngPath` is not empty.
-bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error = nullptr);
+// when `pngPath` is not empty (`pngWritten` says whether it was). A placement that does not fit
+// is exported only with `force`; otherwise `error` gets the note that says so.
+bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error = nullptr,
+                 bool force = false, bool *pngWritten = nullptr);
 
 } // namespace orvane::geo

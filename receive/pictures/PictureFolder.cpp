@@ -19,16 +19,23 @@ QString defaultPictureFolder()
     return pictures + QStringLiteral("/Radiofax");
 }
 
-QList<PictureFile> listPictures(const QString &dir)
+namespace {
+
+bool ourTags(const QString &path)
+{
+    TagMap tags;
+    return readPngText(path, &tags) && tags.contains(QStringLiteral("StartTime"));
+}
+
+} // namespace
+
+QList<PictureFile> listPictures(const QString &dir, int newest)
 {
     QList<PictureFile> list;
     const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks);
     for (const QFileInfo &f : files) {
         const std::optional<PictureName> name = parsePictureName(f.fileName());
         if (!name)
-            continue;
-        TagMap tags;
-        if (!readPngText(f.filePath(), &tags) || !tags.contains(QStringLiteral("StartTime")))
             continue;
         PictureFile p;
         p.name = f.fileName();
@@ -39,7 +46,23 @@ QList<PictureFile> listPictures(const QString &dir)
     std::sort(list.begin(), list.end(), [](const PictureFile &a, const PictureFile &b) {
         return a.startUtc != b.startUtc ? a.startUtc > b.startUtc : a.name > b.name;
     });
-    return list;
+    // By name first, then by their tags: only as many files are read as are wanted.
+    QList<PictureFile> ours;
+    for (const PictureFile &p : list) {
+        if (newest > 0 && ours.size() >= newest)
+            break;
+        if (ourTags(QDir(dir).filePath(p.name)))
+            ours << p;
+    }
+    return ours;
+}
+
+bool isListedPicture(const QString &dir, const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || !parsePictureName(name))
+        return false;
+    const QFileInfo f(QDir(dir).filePath(name));
+    return !f.isSymLink() && f.isFile() && ourTags(f.filePath());
 }
 
 QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)

@@ -24,8 +24,11 @@ struct PictureFile {
 
 // Our pictures directly in `dir`, newest first: plain files (no links) with our name (see
 // PictureName.h) that are PNG pictures carrying our StartTime tag. A file of the user's that
-// only looks like ours by its name is not one of them.
-QList<PictureFile> listPictures(const QString &dir);
+// only looks like ours by its name is not one of them. `newest` > 0: only that many, the
+// others' tags not read (a page showing the last few of thousands).
+QList<PictureFile> listPictures(const QString &dir, int newest = 0);
+// Whether `name` is one of those pictures in `dir` (a plain file, not a link).
+bool isListedPicture(const QString &dir, const QString &name);
 
 struct PictureRemoval {
     QString name;

@@ -1,6 +1,7 @@
 #include "SampleFormat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -12,7 +13,7 @@ float sampleAt(const char *at, PcmFormat format)
     if (format == PcmFormat::Float32) {
         float v;
         std::memcpy(&v, at, sizeof v);
-        return v;
+        return std::isfinite(v) ? v : 0.0f; // no number is no sound: it would spoil every sum after it
     }
     const auto *u = reinterpret_cast<const unsigned char *>(at);
     return float(std::int16_t(std::uint16_t(u[0] | (u[1] << 8)))) / 32768.0f;

@@ -1,5 +1,6 @@
 // Sound samples as they come from inputs and pipes, made into the decoder's floats: one
-// conversion for every input. Only the first channel is kept.
+// conversion for every input. Only the first channel is kept; a float sample that is no number
+// (NaN, infinite) reads as silence.
 #pragma once
 
 #include <cstddef>

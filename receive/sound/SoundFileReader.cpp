@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cerrno>
+#include <cmath>
 #include <poll.h>
 #include <unistd.h>
 
@@ -47,16 +48,18 @@ void SoundFileReader::openStream(QIODevice *device, int rate)
 {
     close();
     m_stream = device;
-    m_pcm = PcmConverter(PcmFormat::Int16, 1);
-    m_rate = rate;
-    m_frames = -1;
-    m_read = 0;
+    beginStream(rate);
 }
 
 void SoundFileReader::openDescriptor(int fd, int rate)
 {
     close();
     m_fd = fd;
+    beginStream(rate);
+}
+
+void SoundFileReader::beginStream(int rate)
+{
     m_pcm = PcmConverter(PcmFormat::Int16, 1);
     m_rate = rate;
     m_frames = -1;
@@ -116,8 +119,10 @@ std::size_t SoundFileReader::read(std::vector<float> *out, std::size_t maxFrames
     if (got <= 0)
         return 0;
     out->resize(std::size_t(got));
-    for (sf_count_t i = 0; i < got; ++i)
-        (*out)[std::size_t(i)] = m_interleaved[std::size_t(i) * std::size_t(m_channels)];
+    for (sf_count_t i = 0; i < got; ++i) {
+        const float v = m_interleaved[std::size_t(i) * std::size_t(m_channels)];
+        (*out)[std::size_t(i)] = std::isfinite(v) ? v : 0.0f; // a float file's NaN: silence, as for PCM
+    }
     m_read += got;
     return std::size_t(got);
 }

@@ -44,6 +44,7 @@ public:
     void close();
 
     // Up to `maxFrames` samples of the first channel into *out; 0 at the end or on an error.
+    // Samples that are no number (a float file's NaN or infinity) come as silence.
     std::size_t read(std::vector<float> *out, std::size_t maxFrames);
 
     double sampleRate() const { return m_rate; }
@@ -52,6 +53,8 @@ public:
     std::int64_t framesRead() const { return m_read; }
 
 private:
+    void beginStream(int rate);
+
     void *m_file = nullptr; // SNDFILE*
     QIODevice *m_stream = nullptr;
     int m_fd = -1;

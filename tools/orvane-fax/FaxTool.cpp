@@ -62,10 +62,9 @@ std::optional<EntryInfo> findEntry(const Schedule &schedule, const QString &name
     info.contents = entry.contents;
     info.rpm = entryRpm(station, entry);
     info.ioc = entryIoc(station, entry);
-    if (entry.corners.given()) {
+    if (entry.corners.given())
         info.corners = chartCornersTag(entry.corners);
-        info.projection = projectionLetter(entry.corners.areaClass);
-    }
+    info.projection = projectionLetter(entry.corners.areaClass); // also without corners: the placement needs it
     QStringList freqs;
     for (const OnAirFrequency &f : onAirFrequencies(schedule, station, minutesOfDay(hhmm))) {
         QString text = QStringLiteral("%1 kHz").arg(f.frequencyHz / 1000.0, 0, 'f', 1);

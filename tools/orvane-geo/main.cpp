@@ -1,18 +1,28 @@
 // orvane-geo: where a received chart lies on the earth. Shows how a saved picture is placed by
-// its tags, sets its corners or a manual fix, exports it for chart software, and shows it on the
-// viewer's map.
+// its tags, places it from its own coastlines, sets its corners, projection or a manual fix,
+// exports it for chart software, and shows it on the viewer's map.
+#include "AutoPlacement.h"
 #include "ChartTags.h"
 #include "GeoExport.h"
 #include "MapChartLayer.h"
 #include "MapViewTransform.h"
+#include "ScheduleFiles.h"
+#include "StationLookup.h"
+#include "WorldCoastlines.h"
 #include "WorldMapView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QTextStream>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace orvane;
 using namespace orvane::geo;
@@ -21,11 +31,17 @@ namespace {
 
 const char *const kUsage =
     "usage: orvane-geo info PICTURE...\n"
+    "       orvane-geo place PICTURE... [--near LAT,LON] [--projection M|P|L] [--data DIR]\n"
+    "                                               from the chart's own coastlines\n"
     "       orvane-geo tag PICTURE CORNERS [M|P|L]     CORNERS: \"NW lat,lon NE lat,lon SE lat,lon SW lat,lon\"\n"
-    "       orvane-geo fix PICTURE \"x y lon lat\"...    two or more grid points; none clears the fix\n"
-    "       orvane-geo export PICTURE OUT.tif [OUT.png] GeoTIFF; PNG with world file for Mercator\n"
+    "       orvane-geo fix PICTURE [--projection M|P|L] [\"x y lon lat\"...]\n"
+    "                                               two or more grid points; none (and no letter) clears the fix\n"
+    "       orvane-geo export PICTURE OUT.tif [OUT.png] [--force]\n"
+    "                                               GeoTIFF; PNG with world file for Mercator\n"
     "       orvane-geo show PICTURE... [--opacity PERCENT]\n"
-    "Degrees east and north positive; x y are picture pixels from the top-left corner.";
+    "Degrees east and north positive; x y are picture pixels from the top-left corner. place takes the\n"
+    "station's position from the Station tag and the station file in DIR (default: data below the\n"
+    "working folder), or from --near.";
 
 QByteArray readResource(const char *path)
 {
@@ -33,7 +49,12 @@ QByteArray readResource(const char *path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int info(const QStringList &paths, QTextStream &out, QTextStream &err)
+bool isLetter(const QString &letter)
+{
+    return letter.size() == 1 && QStringLiteral("MPL").contains(letter);
+}
+
+int info(const QStringList &paths, QTextStream &out)
 {
     int failed = 0;
     for (const QString &path : paths) {
@@ -47,11 +68,207 @@ int info(const QStringList &paths, QTextStream &out, QTextStream &err)
         if (p.georef.pictureCorners(&c))
             out << "  corners as placed: " << formatCorners(c) << "\n";
         out << "  " << QString::fromStdString(p.georef.projString()) << "\n";
-        out << QStringLiteral("  residual %1 px (rms %2 px)\n").arg(p.georef.residual(), 0, 'f', 2).arg(p.georef.rmsResidual(), 0, 'f', 2);
+        if (p.automatic)
+            out << QStringLiteral("  score %1\n").arg(p.score, 0, 'f', 3);
+        else
+            out << QStringLiteral("  residual %1 px (rms %2 px), %3\n")
+                       .arg(p.georef.residual(), 0, 'f', 2)
+                       .arg(p.georef.rmsResidual(), 0, 'f', 2)
+                       .arg(std::isfinite(p.georef.errorBound())
+                                ? QStringLiteral("off by up to %1 px inside the picture").arg(p.georef.errorBound(), 0, 'f', 1)
+                                : QStringLiteral("how far off inside the picture cannot be told"));
     }
     out.flush();
-    (void)err;
     return failed ? 1 : 0;
+}
+
+// The station named in the tags (by the one station-name rule), from the data files below
+// `dataDir`.
+std::optional<LonLat> stationPosition(const QString &dataDir, const QString &name)
+{
+    ScheduleFiles files;
+    QString error;
+    if (name.trimmed().isEmpty() || !QFileInfo(dataDir).isDir() || !files.load(dataDir, &error))
+        return std::nullopt;
+    const QList<int> named = stationsNamed(files.schedule, name);
+    if (named.isEmpty())
+        return std::nullopt;
+    const Position &p = files.schedule.stations[named.first()].position; // minutes, south positive
+    return LonLat{p.lonMinutes / 60.0, -p.latMinutes / 60.0};
+}
+
+int place(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QStringList paths;
+    std::optional<LonLat> near;
+    QString letter, dataDir = QStringLiteral("data");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--near") && i + 1 < args.size()) {
+            const QStringList v = args[++i].split(QLatin1Char(','));
+            bool okLat = false, okLon = false;
+            const double lat = v.value(0).toDouble(&okLat), lon = v.value(1).toDouble(&okLon);
+            if (v.size() != 2 || !okLat || !okLon || std::fabs(lat) > 90 || std::fabs(lon) > 360) {
+                err << "not a position \"lat,lon\": " << args[i] << Qt::endl;
+                return 2;
+            }
+            near = LonLat{lon, lat};
+        } else if (a == QLatin1String("--projection") && i + 1 < args.size()) {
+            letter = args[++i];
+            if (!isLetter(letter)) {
+                err << "not a projection letter (M, P or L): " << letter << Qt::endl;
+                return 2;
+            }
+        } else if (a == QLatin1String("--data") && i + 1 < args.size()) {
+            dataDir = args[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "unknown option " << a << "\n" << kUsage << Qt::endl;
+            return 2;
+        } else {
+            paths << a;
+        }
+    }
+    if (paths.isEmpty()) {
+        err << kUsage << Qt::endl;
+        return 2;
+    }
+    const Coastlines coast = worldCoastlines(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"),
+                                             readResource(":/WORLD_LIN.bin"));
+    if (coast.empty()) {
+        err << "the world map is missing from this program" << Qt::endl;
+        return 3;
+    }
+    int failed = 0;
+    for (const QString &path : paths) {
+        QImageReader reader(path);
+        const QImage image = reader.read().convertToFormat(QImage::Format_Grayscale8);
+        TagMap tags;
+        QString error;
+        if (image.isNull() || !readPngText(path, &tags, &error)) {
+            err << path << ": cannot read the picture: " << (image.isNull() ? reader.errorString() : error) << Qt::endl;
+            ++failed;
+            continue;
+        }
+        if (!letter.isEmpty())
+            tags.insert(tag::Projection, letter);
+        std::optional<LonLat> station = near;
+        if (!station)
+            station = stationPosition(dataDir, tags.value(QStringLiteral("Station")));
+        const PlacementHint hint = hintFromTags(tags, image.width(), station);
+        QElapsedTimer clock;
+        clock.start();
+        const AutoPlacement r = placeAutomatically({image.constBits(), image.width(), image.height(), int(image.bytesPerLine())},
+                                                   coast, hint);
+        out << path << ": " << r.note << "\n";
+        if (r.georef.isValid()) {
+            ChartCorners c;
+            if (r.georef.pictureCorners(&c))
+                out << "  corners " << (r.placed ? "as placed" : "of the best found") << ": " << formatCorners(c) << "\n";
+            out << "  " << QString::fromStdString(r.georef.projString()) << "\n";
+        }
+        out << QStringLiteral("  score %1 (lines met by chance %2, %3 coastline pixels judged); %4 search%5, %6 s\n")
+                   .arg(r.quality.score, 0, 'f', 3)
+                   .arg(r.quality.chance, 0, 'f', 2)
+                   .arg(r.quality.coastSamples)
+                   .arg(r.searches)
+                   .arg(r.searches == 1 ? "" : "es")
+                   .arg(clock.elapsed() / 1000.0, 0, 'f', 1);
+        if (!station && !hint.corners)
+            out << "  (no station position: searched the whole world)\n";
+        TagMap change = placementTags(r);
+        if (!letter.isEmpty())
+            change.insert(tag::Projection, letter);
+        if (!writePngText(path, change, &error)) {
+            err << path << ": cannot write the tags: " << error << Qt::endl;
+            ++failed;
+            continue;
+        }
+        if (!r.placed)
+            ++failed;
+        else if (tags.contains(tag::GridPoints))
+            out << "  (the picture's manual fix still comes first: clear it with orvane-geo fix PICTURE)\n";
+    }
+    out.flush();
+    return failed ? 1 : 0;
+}
+
+int fix(const QString &picture, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    std::vector<GridPoint> points;
+    QString letter;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--projection") && i + 1 < args.size()) {
+            letter = args[++i];
+            if (!isLetter(letter)) {
+                err << "not a projection letter (M, P or L): " << letter << Qt::endl;
+                return 2;
+            }
+            continue;
+        }
+        const auto p = parseGridPoints(args[i]);
+        if (!p || p->size() != 1) {
+            err << "not a grid point \"x y lon lat\": " << args[i] << Qt::endl;
+            return 2;
+        }
+        points.push_back(p->front());
+    }
+    if (points.size() == 1) {
+        err << "one point is no fix: give two or more" << Qt::endl;
+        return 2;
+    }
+    QString error;
+    // The letter alone leaves any fix as it is; points (or none, without a letter) replace it.
+    if (!letter.isEmpty() && !writePngText(picture, {{tag::Projection, letter}}, &error)) {
+        err << picture << ": " << error << Qt::endl;
+        return 1;
+    }
+    if ((letter.isEmpty() || !points.empty()) && !saveGridPoints(picture, points, &error)) {
+        err << picture << ": " << error << Qt::endl;
+        return 1;
+    }
+    return info({picture}, out);
+}
+
+int exportPicture(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    bool force = false;
+    QStringList files;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--force"))
+            force = true;
+        else
+            files << a;
+    }
+    if (files.size() != 2 && files.size() != 3) {
+        err << kUsage << Qt::endl;
+        return 2;
+    }
+    const QString picture = files[0], tif = files[1], png = files.value(2);
+    const Placement p = placePicture(picture);
+    if (p.georef.isValid() && !p.georef.fits()) {
+        // Said again here: an export carries the placement into other software.
+        err << picture << ": " << p.note << Qt::endl;
+        if (!force) {
+            err << "nothing exported (--force exports it as it is)" << Qt::endl;
+            return 1;
+        }
+    }
+    QString error;
+    bool pngWritten = false;
+    if (!exportChart(picture, tif, png, &error, force, &pngWritten)) {
+        err << picture << ": " << error << Qt::endl;
+        return 1;
+    }
+    out << "wrote " << tif;
+    if (pngWritten)
+        out << " and " << png << " with its world file, .prj and .aux.xml";
+    out << Qt::endl;
+    if (!png.isEmpty() && !pngWritten) {
+        err << "not written: " << png << ": a world file can only place a Mercator chart, and this one is "
+            << projectionName(p.georef.projection()) << Qt::endl;
+        return 1;
+    }
+    return 0;
 }
 
 int show(QApplication &app, const QStringList &args, QTextStream &err)
@@ -116,13 +333,15 @@ int main(int argc, char **argv)
     const QString picture = args[1];
     QString error;
     if (command == QLatin1String("info"))
-        return info(args.mid(1), out, err);
+        return info(args.mid(1), out);
+    if (command == QLatin1String("place"))
+        return place(args.mid(1), out, err);
     if (command == QLatin1String("show"))
         return show(*static_cast<QApplication *>(app.get()), args.mid(1), err);
     if (command == QLatin1String("tag") && (args.size() == 3 || args.size() == 4)) {
         const auto corners = parseCorners(args[2]);
         const QString letter = args.value(3);
-        if (!corners || (!letter.isEmpty() && !QStringLiteral("MPL").contains(letter) ) || letter.size() > 1) {
+        if (!corners || (!letter.isEmpty() && !isLetter(letter))) {
             err << "not corners and a projection letter: " << args.mid(2).join(QLatin1Char(' ')) << "\n" << kUsage << Qt::endl;
             return 2;
         }
@@ -131,41 +350,12 @@ int main(int argc, char **argv)
             err << picture << ": " << error << Qt::endl;
             return 1;
         }
-        return info({picture}, out, err);
+        return info({picture}, out);
     }
-    if (command == QLatin1String("fix")) {
-        std::vector<GridPoint> points;
-        for (const QString &text : args.mid(2)) {
-            const auto p = parseGridPoints(text);
-            if (!p || p->size() != 1) {
-                err << "not a grid point \"x y lon lat\": " << text << Qt::endl;
-                return 2;
-            }
-            points.push_back(p->front());
-        }
-        if (points.size() == 1) {
-            err << "one point is no fix: give two or more" << Qt::endl;
-            return 2;
-        }
-        if (!saveGridPoints(picture, points, &error)) {
-            err << picture << ": " << error << Qt::endl;
-            return 1;
-        }
-        return info({picture}, out, err);
-    }
-    if (command == QLatin1String("export") && (args.size() == 3 || args.size() == 4)) {
-        if (!exportChart(picture, args[2], args.value(3), &error)) {
-            err << picture << ": " << error << Qt::endl;
-            return 1;
-        }
-        out << "wrote " << args[2];
-        if (args.size() == 4)
-            out << " and " << args[3] << (placePicture(picture).georef.projection() == ChartProjection::Mercator
-                                               ? QStringLiteral(" with its world file")
-                                               : QStringLiteral(" (not written: a world file needs a Mercator chart)"));
-        out << Qt::endl;
-        return 0;
-    }
+    if (command == QLatin1String("fix"))
+        return fix(picture, args.mid(2), out, err);
+    if (command == QLatin1String("export"))
+        return exportPicture(args.mid(1), out, err);
     err << kUsage << Qt::endl;
     return 2;
 }

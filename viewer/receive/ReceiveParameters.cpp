@@ -52,8 +52,7 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
         p.contents = fromCp1252(entry.contents()).trimmed();
         p.area = fromCp1252(areaCellText(entry)).trimmed();
         p.corners = entry.cornersTag();
-        if (!p.corners.isEmpty())
-            p.projection = entry.projectionLetter();
+        p.projection = entry.projectionLetter(); // also without corners: the placement needs it
         if (entry.time() >= 0 && entry.time() <= 2400 && entry.time() % 100 < 60)
             p.timeHhmm = entry.time();
         if (knownRpm(entry.rpm()))

@@ -21,7 +21,8 @@ const char *const kUsage =
     "                    mono PCM from standard input at --raw RATE (default 11025)\n"
     "  --rig MODEL:PORT  Hamlib rig model and port (rigctl -l lists models); 0 = no radio control\n"
     "  --data DIR        the data files (default: data/ beside the settings file)\n"
-    "  --listen, --port  the web page's address (127.0.0.1; 'any' for the boat's network) and port\n"
+    "  --listen ADDRESS  the web page's address or host name (127.0.0.1; 'any' for the boat's network)\n"
+    "  --port N          the web page's port (8073); 0: no page\n"
     "  --clock TIME      rehearse: the service's clock reads TIME (UTC, 2026-12-15T02:28Z) at start";
 
 } // namespace

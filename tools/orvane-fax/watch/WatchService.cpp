@@ -3,6 +3,7 @@
 #include "ScheduleFiles.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -12,10 +13,14 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kLogTailLines = 40;
+// How long an ended input waits for a stop signal that may come with it.
+constexpr int kInputEndGraceMs = 2000;
 int g_signalFds[2] = {-1, -1};
+volatile std::sig_atomic_t g_signalCaught = 0;
 
 void onSignal(int)
 {
+    g_signalCaught = 1;
     const char c = 1;
     [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
 }
@@ -39,46 +44,65 @@ bool WatchService::start(QString *error)
     m_schedule = std::move(files.schedule); // the records are not needed any more
     m_runner = std::make_unique<CaptureRunner>(m_schedule, m_options.runner, m_clock);
     m_runner->onLog = [this](const QString &kind, const QString &text) { log(kind, text); };
-    // Nothing more can be captured: end (status 1, so that systemd starts it again).
-    m_runner->onInputEnded = [this] { stop(QStringLiteral("without sound input"), 1); };
+    // Nothing more can be captured: end (status 1, so that systemd starts it again). A stop
+    // signal can end the recorder a moment before it reaches this process (systemd signals
+    // them all); a signal within the grace is a stop, not a lost input.
+    m_runner->onInputEnded = [this] {
+        QTimer::singleShot(kInputEndGraceMs, this, [this] {
+            if (g_signalCaught)
+                stop(QStringLiteral("on a signal"));
+            else
+                stop(QStringLiteral("without sound input"), 1);
+        });
+    };
     if (!m_runner->start(error))
         return false;
     log(QStringLiteral("started"), m_runner->description() + QStringLiteral(", data ") + m_options.dataDir);
-
-    WatchSettings settings = m_runner->watchList().settings;
-    if (m_options.port)
-        settings.listenPort = *m_options.port;
-    if (!m_options.listen.isEmpty())
-        settings.listenAddress = m_options.listen;
-    if (settings.listenPort > 0 || m_options.port) {
-        const QString a = settings.listenAddress;
-        const QHostAddress address = a == QLatin1String("any") ? QHostAddress(QHostAddress::Any)
-                                     : a.isEmpty()             ? QHostAddress(QHostAddress::LocalHost)
-                                                               : QHostAddress(a);
-        if (address.isNull()) {
-            *error = QStringLiteral("not an address to listen on: %1").arg(a);
-            return false;
-        }
-        WatchPageSource source;
-        source.now = [this] { return m_clock.nowUtc(); };
-        source.state = [this] { return m_runner->state(); };
-        source.upcoming = [this] { return m_runner->scheduler()->upcoming(24); };
-        source.logTail = [this] { return QStringList(m_logTail.begin(), m_logTail.end()); };
-        source.pictureDir = m_runner->pictureDir();
-        m_web = std::make_unique<WatchWebServer>(source);
-        const quint16 port = m_web->listen(address, quint16(settings.listenPort), error);
-        if (!port)
-            return false;
-        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                                                                                 : address.toString();
-        log(QStringLiteral("web"), QStringLiteral("page at http://%1:%2/").arg(host).arg(port));
-    }
+    publish();
+    // The state line counts lines while a picture comes.
+    connect(&m_publish, &QTimer::timeout, this, &WatchService::publish);
+    m_publish.start(1000);
+    startPage();
     for (const PlannedCapture &c : m_runner->scheduler()->upcoming(24))
         if (!c.missed) {
             log(QStringLiteral("next"), QStringLiteral("%1 %2").arg(c.title(), countdownText(m_clock.nowUtc(), c.when)));
             break;
         }
     return true;
+}
+
+void WatchService::startPage()
+{
+    WatchSettings settings = m_runner->watchList().settings;
+    if (m_options.port)
+        settings.listenPort = *m_options.port;
+    if (!m_options.listen.isEmpty())
+        settings.listenAddress = m_options.listen;
+    if (settings.listenPort <= 0) {
+        log(QStringLiteral("web"), QStringLiteral("no page (port 0)"));
+        return;
+    }
+    m_web = std::make_unique<WatchWebServer>(m_page, m_clock, m_options.web);
+    m_web->onListening = [this](const QString &url) { log(QStringLiteral("web"), QStringLiteral("page at ") + url); };
+    m_web->onFailed = [this](const QString &why) {
+        log(QStringLiteral("web"), QStringLiteral("no page: %1; capturing without it, trying again every %2 s")
+                                       .arg(why)
+                                       .arg(m_options.web.retryMs / 1000));
+    };
+    m_web->start(settings.listenAddress, quint16(settings.listenPort));
+}
+
+void WatchService::publish()
+{
+    if (!m_runner)
+        return;
+    WatchPageSnapshot s;
+    s.state = m_runner->state();
+    s.logTail = QStringList(m_logTail.begin(), m_logTail.end());
+    s.list = m_runner->watchList();
+    s.schedule = &m_schedule;
+    s.pictureDir = m_runner->pictureDir();
+    m_page->publish(std::move(s));
 }
 
 void WatchService::log(const QString &kind, const QString &text)
@@ -89,6 +113,8 @@ void WatchService::log(const QString &kind, const QString &text)
     m_logTail.push_back(line);
     while (m_logTail.size() > kLogTailLines)
         m_logTail.pop_front();
+    if (m_runner)
+        publish();
 }
 
 void WatchService::stop(const QString &why, int exitCode)
@@ -96,6 +122,7 @@ void WatchService::stop(const QString &why, int exitCode)
     if (m_stopped)
         return;
     m_stopped = true;
+    m_publish.stop();
     if (m_runner)
         m_runner->stop();
     log(QStringLiteral("stopped"), why);

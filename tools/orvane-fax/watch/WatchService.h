@@ -1,5 +1,6 @@
 // The capture service without a window: the capture runner, one log line per event on
-// standard output, the web page, and a clean stop on SIGTERM that keeps a capture in progress
+// standard output, the web page on its own thread (a page that cannot listen is logged and
+// the captures go on without it), and a clean stop on SIGTERM that keeps a capture in progress
 // as an incomplete picture.
 #pragma once
 
@@ -8,6 +9,7 @@
 
 #include <QObject>
 #include <QTextStream>
+#include <QTimer>
 
 #include <deque>
 #include <optional>
@@ -18,8 +20,9 @@ struct WatchOptions {
     CaptureRunnerOptions runner;
     QString dataDir;         // the three data files
     QDateTime clockStart;    // rehearsal: the service's clock reads this at start
-    std::optional<int> port; // overrides the settings
+    std::optional<int> port; // overrides the settings; 0: no page
     QString listen;          // overrides the settings
+    WatchWebLimits web;
 };
 
 // Wall clock shifted by a fixed amount (a rehearsal of another time of day).
@@ -38,7 +41,8 @@ public:
     WatchService(WatchOptions options, QTextStream &out, QObject *parent = nullptr);
     ~WatchService() override;
 
-    // Loads the data, starts the runner and the page; false with a message.
+    // Loads the data, starts the runner and the page; false with a message when nothing can be
+    // captured (the page's own trouble is only logged).
     bool start(QString *error);
     // Ends a capture in progress (saved, marked incomplete) and quits the event loop.
     void stop(const QString &why, int exitCode = 0);
@@ -48,13 +52,17 @@ public:
 
 private:
     void log(const QString &kind, const QString &text);
+    void publish();
+    void startPage();
 
     WatchOptions m_options;
     QTextStream &m_out;
     OffsetClock m_clock;
     Schedule m_schedule;
     std::unique_ptr<CaptureRunner> m_runner;
+    std::shared_ptr<WatchPageData> m_page = std::make_shared<WatchPageData>();
     std::unique_ptr<WatchWebServer> m_web;
+    QTimer m_publish;
     std::deque<QString> m_logTail;
     bool m_stopped = false;
 };

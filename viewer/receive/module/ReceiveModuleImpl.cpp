@@ -1,6 +1,8 @@
 #include "LinkedReceiveModule.h"
 
+#include "AutoPlaceJob.h"
 #include "ChartGeoref.h"
+#include "HandFixDialog.h"
 #include "Cp1252.h"
 #include "MapChartLayer.h"
 #include "MapViewTransform.h"
@@ -12,10 +14,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 
 #include <algorithm>
 
@@ -33,11 +37,22 @@ public:
     QString showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling) override;
 
 private:
+    void placeAutomatically(QWidget *gallery, const QString &path);
+    void fixByHand(QWidget *gallery, const QString &path);
+
     ReceiveHost *m_host;
     geo::MapChartLayer m_charts;
     QPointer<ReceiveMenu> m_menu;
     QPointer<ViewerWatch> m_watch;
+    QPointer<AutoPlaceJob> m_placing;
 };
+
+// The map resources the viewer carries, for the world's coastlines.
+QByteArray mapResource(const char *name)
+{
+    QFile file(QStringLiteral(":/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
     : m_host(host)
@@ -81,6 +96,9 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
         if (worthTelling)
             QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
     });
+    m_menu->addGalleryButton(QStringLiteral("Place automatically"),
+                             [this](QWidget *gallery, const QString &path) { placeAutomatically(gallery, path); });
+    m_menu->addGalleryButton(QStringLiteral("Fix by hand..."), [this](QWidget *gallery, const QString &path) { fixByHand(gallery, path); });
     m_menu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
         const QFileInfo picture(path);
         const QString tif = QFileDialog::getSaveFileName(
@@ -93,9 +111,53 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
         const QFileInfo out(tif);
         const QString png = out.absoluteDir().filePath(out.completeBaseName() + QStringLiteral("_world.png"));
         QString error;
-        if (!geo::exportChart(path, tif, png, &error))
+        // A placement that does not fit goes out only when the user says so, having read why.
+        const geo::Placement placed = geo::placePicture(path);
+        const bool force = placed.georef.isValid() && !placed.georef.fits()
+                           && QMessageBox::question(gallery, QStringLiteral("Export"),
+                                                    placed.note + QStringLiteral("\n\nExport it as it is placed?"))
+                                  == QMessageBox::Yes;
+        if (placed.georef.isValid() && !placed.georef.fits() && !force)
+            return;
+        if (!geo::exportChart(path, tif, png, &error, force))
             QMessageBox::warning(gallery, QStringLiteral("Export"), error);
     });
+}
+
+void ReceiveSide::placeAutomatically(QWidget *gallery, const QString &path)
+{
+    if (!m_placing)
+        m_placing = new AutoPlaceJob(mapResource("WORLD_HDR.bin"), mapResource("WORLD_WIN.bin"), mapResource("WORLD_LIN.bin"),
+                                     QDir(m_host->workDir()).filePath(QStringLiteral("data")), m_menu);
+    if (!m_placing->start(path))
+        return;
+    auto *progress = new QProgressDialog(QStringLiteral("Looking for the chart's coastlines on the world map..."),
+                                         QStringLiteral("Stop"), 0, 0, gallery);
+    progress->setWindowTitle(QStringLiteral("Place automatically"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setMinimumDuration(0);
+    QObject::connect(progress, &QProgressDialog::canceled, m_placing, &AutoPlaceJob::cancel);
+    QPointer<QWidget> owner(gallery);
+    QPointer<QProgressDialog> shown(progress);
+    auto *context = new QObject(m_placing);
+    QObject::connect(m_placing, &AutoPlaceJob::finished, context, [this, owner, shown, context](const QString &picture, bool placed,
+                                                                                             const QString &note) {
+        context->deleteLater();
+        if (shown)
+            shown->close();
+        if (placed)
+            showChartOnMap(picture, true, nullptr);
+        if (owner)
+            QMessageBox::information(owner, QStringLiteral("Place automatically"), note);
+    });
+    progress->show();
+}
+
+void ReceiveSide::fixByHand(QWidget *gallery, const QString &path)
+{
+    HandFixDialog dialog(path, gallery);
+    if (dialog.exec() == QDialog::Accepted)
+        showChartOnMap(path, true, nullptr);
 }
 
 ReceiveSide::~ReceiveSide()

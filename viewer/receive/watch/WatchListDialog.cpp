@@ -60,6 +60,13 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     m_items->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_items->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     layout->addWidget(m_items, 2);
+    // Items left out when the file was read, and items that capture nothing.
+    m_problems = new QLabel(this);
+    m_problems->setObjectName(QStringLiteral("problems"));
+    m_problems->setWordWrap(true);
+    m_problems->setTextFormat(Qt::PlainText);
+    m_problems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_problems);
     connect(m_items, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *cell) {
         if (cell->column() == 0 && cell->row() < m_list.items.size()) {
             m_list.items[cell->row()].enabled = cell->checkState() == Qt::Checked;
@@ -173,6 +180,13 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
         refreshNext();
     });
 
+    m_saveError = new QLabel(this);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setWordWrap(true);
+    m_saveError->setTextFormat(Qt::PlainText);
+    m_saveError->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_saveError->hide();
+    layout->addWidget(m_saveError);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(box, &QDialogButtonBox::accepted, this, &WatchListDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &WatchListDialog::reject);
@@ -251,6 +265,10 @@ void WatchListDialog::addItem(const WatchItem &item)
 
 void WatchListDialog::fillItems()
 {
+    QStringList problems = m_list.problems;
+    problems += watchItemProblems(m_schedule, m_list, m_clock.nowUtc());
+    m_problems->setText(problems.isEmpty() ? QString() : tr("Problems:") + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+    m_problems->setVisible(!problems.isEmpty());
     const QSignalBlocker block(m_items);
     m_items->setRowCount(int(m_list.items.size()));
     for (int i = 0; i < m_list.items.size(); ++i) {
@@ -312,7 +330,15 @@ void WatchListDialog::readSettingsFields()
 void WatchListDialog::accept()
 {
     readSettingsFields();
-    saveWatchList(m_settingsPath, m_list);
+    QString error;
+    if (!saveWatchList(m_settingsPath, m_list, &error)) {
+        // Open with what was chosen, so that nothing is lost: the user can free the disk or
+        // fix the folder and press OK again.
+        m_saveError->setText(tr("Not saved: %1").arg(error));
+        m_saveError->show();
+        return;
+    }
+    m_saveError->hide();
     QDialog::accept();
 }
 

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTableWidget;
@@ -37,7 +38,7 @@ public:
     void addItem(const WatchItem &item);
 
 public slots:
-    void accept() override; // saves the list and settings
+    void accept() override; // saves the list and settings; stays open, saying why, when it cannot
 
 private:
     void fillItems();
@@ -56,6 +57,8 @@ private:
     QString m_selectedContents;
 
     QTableWidget *m_items = nullptr;
+    QLabel *m_problems = nullptr;
+    QLabel *m_saveError = nullptr;
     QTableWidget *m_next = nullptr;
     QComboBox *m_kind = nullptr;
     QComboBox *m_station = nullptr;
