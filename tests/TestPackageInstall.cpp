@@ -237,7 +237,8 @@ private slots:
         const QString unit = QString::fromUtf8(readAll(at(QStringLiteral("lib/systemd/user/orvane-fax-watch.service"))));
         const QString execStart = QStringLiteral("\nExecStart=\"%1\" --watch\n").arg(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")));
         QVERIFY2(unit.contains(execStart), qPrintable(unit));
-        QVERIFY(!unit.contains(QLatin1String("@")));
+        // No placeholder left unfilled (the sandbox's system call sets are written @name).
+        QVERIFY2(!unit.contains(QRegularExpression(QStringLiteral("@[A-Z_]+@"))), qPrintable(unit));
     }
 
     void entryAndMetainfoValidate()
