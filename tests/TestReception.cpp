@@ -42,6 +42,8 @@ void TestReception::dropout_data()
     QTest::addColumn<QString>("ended");
     QTest::addRow("a second and a half in the picture") << 40.3 << 0.0 << 1.5 << "stop tone";
     QTest::addRow("another input heard before the loss was seen") << 40.3 << 0.4 << 1.1 << "stop tone";
+    // Longer than the decoder holds lines back: rows it gave already are blanked again.
+    QTest::addRow("another input heard for seconds before the loss was seen") << 40.3 << 3.0 << 1.1 << "stop tone";
     QTest::addRow("longer than the decoder waits for a signal") << 40.3 << 0.0 << 25.0 << "input lost";
     QTest::addRow("while waiting for the start tone") << -40.0 << 0.0 << 5.0 << "stop tone";
 }
@@ -71,9 +73,24 @@ void TestReception::dropout()
     Reception reception(makeFaxPictureDecoder(liveDecoderSettings(kRate, 120, 576, false, 0)), FaxPictureInfo{}, began,
                         folder.path());
     std::vector<Got> saved;
+    // What a window shows: the rows as said, and said again when blanked later.
+    FaxPicture shown;
+    bool shownAsSaved = true;
     reception.onEvent = [&](const ReceptionEvent &e) {
-        if (e.kind == ReceptionEvent::Kind::Saved)
-            saved.push_back({e.path, e.info, reception.picture()});
+        const FaxPicture &kept = reception.picture();
+        if (e.kind == ReceptionEvent::Kind::Saved) {
+            saved.push_back({e.path, e.info, kept});
+            shownAsSaved = shownAsSaved && shown.height == kept.height && shown.pixels == kept.pixels;
+        }
+        if (e.kind == ReceptionEvent::Kind::PictureStarted)
+            shown.clear(e.width);
+        if (e.kind == ReceptionEvent::Kind::Line)
+            shown.appendLine(std::vector<std::uint8_t>(kept.row(e.lines - 1), kept.row(e.lines - 1) + kept.width));
+        if (e.kind == ReceptionEvent::Kind::RowsBlanked) {
+            QVERIFY(e.row >= 0 && e.row + e.lines <= shown.height);
+            std::copy_n(kept.row(e.row), std::size_t(e.lines) * kept.width,
+                        shown.pixels.begin() + std::ptrdiff_t(e.row) * kept.width);
+        }
     };
     const auto feed = [&](const float *from, std::size_t count) {
         for (std::size_t i = 0; i < count; i += 2048)
@@ -99,6 +116,7 @@ void TestReception::dropout()
 
     QCOMPARE(int(saved.size()), 1);
     const Got &got = saved[0];
+    QVERIFY2(shownAsSaved, "the rows shown are not the rows saved");
     QCOMPARE(got.info.ended, ended);
     QCOMPARE(got.info.incomplete, ended != QLatin1String("stop tone"));
     // Dated by the start tone, the time the input was away counted.

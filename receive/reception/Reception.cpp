@@ -13,6 +13,8 @@ namespace {
 // The decoder's filters blur a gap's edges by a few milliseconds: the grey covers them too.
 constexpr double kGapEdgeSeconds = 0.004;
 constexpr std::size_t kSilenceBlock = 4096;
+// Where the last rows began: a gap found late reaches back at most a few seconds.
+constexpr std::size_t kRowsKept = 64;
 
 } // namespace
 
@@ -120,8 +122,33 @@ void Reception::openGap(std::int64_t fromSample)
 {
     if (m_gapOpen)
         return;
-    m_gaps.emplace_back(std::clamp<std::int64_t>(fromSample, 0, m_samples), std::numeric_limits<std::int64_t>::max());
+    const std::int64_t from = std::clamp<std::int64_t>(fromSample, 0, m_samples);
+    m_gaps.emplace_back(from, std::numeric_limits<std::int64_t>::max());
     m_gapOpen = true;
+    if (!m_inPicture)
+        return;
+    // Rows the decoder gave already may lie in it: blanked in the picture kept, and said.
+    int first = -1, count = 0;
+    for (int row = m_picture.height - 1; row >= 0 && row >= m_picture.height - int(m_rowStarts.size()); --row) {
+        const RowSpan &span = m_rowStarts[m_rowStarts.size() - std::size_t(m_picture.height - row)];
+        if (span.start + span.length <= double(from))
+            break;
+        std::uint8_t *pixels = m_picture.pixels.data() + std::size_t(row) * std::size_t(m_picture.width);
+        if (blankRow(span, pixels, m_picture.width)) {
+            markGapRow(row);
+            first = row;
+            ++count;
+        }
+    }
+    if (count > 0) {
+        ReceptionEvent r;
+        r.kind = ReceptionEvent::Kind::RowsBlanked;
+        r.sampleIndex = from;
+        r.row = first;
+        r.lines = count;
+        r.width = m_picture.width;
+        report(r);
+    }
 }
 
 void Reception::fillGap(std::int64_t samples)
@@ -145,35 +172,42 @@ void Reception::closeGap()
     m_gapOpen = false;
 }
 
-void Reception::blankGaps(const FaxEvent &e, std::vector<std::uint8_t> *pixels)
+bool Reception::blankRow(const RowSpan &span, std::uint8_t *pixels, int width) const
 {
-    const double rpm = e.rpm > 0 ? e.rpm : m_rpm;
-    const double length = m_decoder->sampleRate() * 60.0 / std::max(1.0, rpm) * (1.0 + e.slantPpm * 1e-6);
-    const double start = double(e.sampleIndex);
     const double edge = kGapEdgeSeconds * m_decoder->sampleRate();
-    // Lines come in order: gaps ended before this one can no longer touch a row.
-    m_gaps.erase(std::remove_if(m_gaps.begin(), m_gaps.end(),
-                                [&](const auto &g) { return double(g.second) + edge <= start; }),
-                 m_gaps.end());
-    const int width = int(pixels->size());
     bool touched = false;
     for (const auto &[from, to] : m_gaps) {
-        const double a = (double(from) - edge - start) / length * width;
-        const double b = (double(to) + edge - start) / length * width;
+        const double a = (double(from) - edge - span.start) / span.length * width;
+        const double b = (double(to) + edge - span.start) / span.length * width;
         if (b <= 0 || a >= width)
             continue;
         const int x0 = std::max(0, int(std::floor(a)));
         const int x1 = std::min(width, int(std::ceil(std::min(b, double(width)))));
-        std::fill(pixels->begin() + x0, pixels->begin() + x1, kGapGrey);
+        std::fill(pixels + x0, pixels + x1, kGapGrey);
         touched = true;
     }
-    if (!touched)
-        return;
-    const int row = m_picture.height; // the row this line becomes
-    if (!m_gapRows.empty() && m_gapRows.back().second + 1 >= row)
-        m_gapRows.back().second = row;
-    else
+    return touched;
+}
+
+void Reception::markGapRow(int row)
+{
+    // Rows come in order, and rows blanked afterwards are the last ones: the ranges stay sorted.
+    auto it = std::find_if(m_gapRows.begin(), m_gapRows.end(), [row](const auto &r) { return row <= r.second + 1; });
+    if (it == m_gapRows.end()) {
         m_gapRows.emplace_back(row, row);
+        return;
+    }
+    if (row < it->first - 1) {
+        m_gapRows.insert(it, {row, row});
+        return;
+    }
+    it->first = std::min(it->first, row);
+    it->second = std::max(it->second, row);
+    const auto next = it + 1;
+    if (next != m_gapRows.end() && next->first <= it->second + 1) {
+        it->second = std::max(it->second, next->second);
+        m_gapRows.erase(next);
+    }
 }
 
 QString Reception::gapsText() const
@@ -248,6 +282,7 @@ void Reception::handle(const FaxEvent &e)
             m_lastCheckpoint = e.sampleIndex;
             m_picture.clear(int(e.pixels.size()));
             m_gapRows.clear();
+            m_rowStarts.clear();
             ReceptionEvent started;
             started.kind = ReceptionEvent::Kind::PictureStarted;
             started.sampleIndex = e.sampleIndex;
@@ -255,13 +290,23 @@ void Reception::handle(const FaxEvent &e)
             started.width = m_picture.width;
             report(started);
         }
-        // A row of another width (the IOC changed by hand) is cut or padded to the picture's.
-        if (m_gaps.empty()) {
+        {
+            // A row of another width (the IOC changed by hand) is cut or padded to the picture's.
             m_picture.appendLine(e.pixels);
-        } else {
-            std::vector<std::uint8_t> pixels = e.pixels;
-            blankGaps(e, &pixels);
-            m_picture.appendLine(pixels);
+            const double rpm = e.rpm > 0 ? e.rpm : m_rpm;
+            const RowSpan span{double(e.sampleIndex),
+                               m_decoder->sampleRate() * 60.0 / std::max(1.0, rpm) * (1.0 + e.slantPpm * 1e-6)};
+            if (m_rowStarts.size() == kRowsKept)
+                m_rowStarts.erase(m_rowStarts.begin());
+            m_rowStarts.push_back(span);
+            // Lines come in order: gaps ended before this one can no longer touch a row.
+            const double edge = kGapEdgeSeconds * m_decoder->sampleRate();
+            m_gaps.erase(std::remove_if(m_gaps.begin(), m_gaps.end(),
+                                        [&](const auto &g) { return double(g.second) + edge <= span.start; }),
+                         m_gaps.end());
+            const int row = m_picture.height - 1;
+            if (!m_gaps.empty() && blankRow(span, m_picture.pixels.data() + std::size_t(row) * std::size_t(m_picture.width), m_picture.width))
+                markGapRow(row);
         }
         m_offsetHz = e.offsetHz;
         m_slantPpm = e.slantPpm;

@@ -34,6 +34,7 @@ struct ReceptionEvent {
         Saved,          // path, info, lines
         SaveFailed,     // error, info, lines
         Checkpoint,     // the picture so far saved while receiving: path, or error
+        RowsBlanked,    // rows given before lie in a gap found since: row (the first), lines
     };
     Kind kind = Kind::Line;
     std::int64_t sampleIndex = 0; // the input sample it belongs to
@@ -41,6 +42,7 @@ struct ReceptionEvent {
     const FaxEvent *fax = nullptr; // the decoder's event, during the call only
     int width = 0;
     int lines = 0;
+    int row = 0;
     FaxEndReason endReason = FaxEndReason::StopTone;
     FaxPictureInfo info;
     QString path;
@@ -103,7 +105,8 @@ public:
     // A dropout of the input (a sound device gone and back). Samples from `fromSample` on are
     // no part of the picture until closeGap(): that includes samples already processed, which
     // may have come from another input before the loss was noticed. Rows, or the parts of rows,
-    // falling there are left kGapGrey and listed in the picture's Gaps tag. fillGap() gives
+    // falling there are left kGapGrey and listed in the picture's Gaps tag; rows given already
+    // are blanked in the picture kept and reported (RowsBlanked). fillGap() gives
     // the decoder `samples` of silence for the time the input was away, so the lines after the
     // gap keep their place and phase; more than the decoder's signal-lost time of it ends the
     // picture there, ended "input lost".
@@ -141,7 +144,13 @@ private:
     bool save(const FaxPictureInfo &info, QString *path, QString *error);
     void report(ReceptionEvent &event);
     void checkpoint(std::int64_t sampleIndex);
-    void blankGaps(const FaxEvent &e, std::vector<std::uint8_t> *pixels);
+    struct RowSpan {
+        double start;  // input sample where the row begins
+        double length; // samples
+    };
+    // Greys the part of the row in a gap; false when none of it is.
+    bool blankRow(const RowSpan &span, std::uint8_t *pixels, int width) const;
+    void markGapRow(int row);
     QString gapsText() const;
 
     std::unique_ptr<PictureDecoder> m_decoder;
@@ -169,6 +178,7 @@ private:
     bool m_filling = false;
     // The picture's rows touched by a gap, as [first, last] row ranges.
     std::vector<std::pair<int, int>> m_gapRows;
+    std::vector<RowSpan> m_rowStarts; // of the last rows, oldest first
 };
 
 } // namespace orvane

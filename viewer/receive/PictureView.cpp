@@ -151,6 +151,16 @@ void PictureView::replaceRows(const QImage &rows)
     m_canvas->update();
 }
 
+void PictureView::replaceLines(int firstLine, const QByteArray &pixels, int width, int count)
+{
+    if (width != m_image.width() || firstLine < 0 || count <= 0 || firstLine + count > m_lines
+        || pixels.size() < qsizetype(width) * count)
+        return;
+    for (int i = 0; i < count; ++i)
+        std::memcpy(m_image.scanLine(firstLine + i), pixels.constData() + qsizetype(i) * width, size_t(width));
+    m_canvas->update();
+}
+
 QImage PictureView::shownPicture() const
 {
     QImage image = picture();

@@ -26,6 +26,8 @@ public:
     int lineWidth() const { return m_image.width(); }
     // Replaces the picture's rows (after a hand alignment), same size.
     void replaceRows(const QImage &rows);
+    // Replaces `count` rows shown already from `firstLine` on (rows found later to be blank).
+    void replaceLines(int firstLine, const QByteArray &pixels, int width, int count);
 
     // What is shown and saved: inverted and/or turned by 180 degrees.
     void setInverted(bool on);

@@ -18,6 +18,9 @@ namespace {
 constexpr int kFlushMs = 60;       // lines reach the window at least this often
 constexpr int kTuningMs = 100;     // the tuning strip's frame rate
 constexpr int kWatchMs = 250;      // the input is looked at this often
+// The input is read this often, besides when it says it has data (which some backends say
+// late): the time each read comes tells when the samples were taken.
+constexpr int kPollMs = 10;
 constexpr int kFirstDataMs = 3000; // a stream opened gives data within this, else it is lost
 // A stream that gave data and then none for this long broke: its server delivers at least
 // every 0.2 s (the buffer asked for).
@@ -25,6 +28,9 @@ constexpr int kStalledMs = 1000;
 // While the input is away, silence is given up to this long ago: the next stream's first
 // sample is never taken before it is opened.
 constexpr qint64 kCatchUpMarginNs = 20'000'000;
+// A removed input stays listed this long after the server moved its stream elsewhere (0.7 s
+// seen with Qt 6.4 on PulseAudio).
+constexpr double kListLagSeconds = 1.0;
 constexpr std::size_t kFileBlock = 8192;
 
 ReceiveState stateOf(FaxState state)
@@ -137,6 +143,13 @@ void ReceiveEngine::onEvent(const ReceptionEvent &e)
         m_batch.append(reinterpret_cast<const char *>(m_reception->picture().row(e.lines - 1)), qsizetype(m_width));
         ++m_batchCount;
         break;
+    case ReceptionEvent::Kind::RowsBlanked: {
+        flushLines();
+        const FaxPicture &rows = m_reception->picture();
+        const QByteArray pixels(reinterpret_cast<const char *>(rows.row(e.row)), qsizetype(e.lines) * rows.width);
+        emit rowsBlanked(e.row, pixels, rows.width, e.lines);
+        break;
+    }
     case ReceptionEvent::Kind::PictureEnded:
         flushLines();
         emit pictureDone(e.lines, e.info.offsetHz, e.info.slantPpm, !e.info.incomplete, e.info.ended);
@@ -262,6 +275,13 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
         connect(m_watch, &QTimer::timeout, this, &ReceiveEngine::checkInput);
     }
     m_watch->start();
+    if (!m_poll) {
+        m_poll = new QTimer(this);
+        m_poll->setTimerType(Qt::PreciseTimer);
+        m_poll->setInterval(kPollMs);
+        connect(m_poll, &QTimer::timeout, this, &ReceiveEngine::readInput);
+    }
+    m_poll->start();
     if (openInput()) {
         emit started(m_rate, m_inputName);
     } else {
@@ -313,15 +333,19 @@ bool ReceiveEngine::openInput()
 
 void ReceiveEngine::closeInput()
 {
-    if (m_source) {
-        m_source->disconnect(this);
-        if (m_io)
-            m_io->disconnect(this);
-        m_source->stop();
-        delete m_source;
-    }
+    // Stopping a stream may run a nested event loop (Qt 6.4 with PulseAudio): nothing may
+    // reach the stream from there.
+    QAudioSource *source = m_source;
+    QIODevice *io = m_io;
     m_source = nullptr;
     m_io = nullptr;
+    if (source) {
+        source->disconnect(this);
+        if (io)
+            io->disconnect(this);
+        source->stop();
+        delete source;
+    }
 }
 
 double ReceiveEngine::clockPpm() const
@@ -340,10 +364,10 @@ void ReceiveEngine::fillGap(std::int64_t samples)
 
 void ReceiveEngine::dropInput(std::int64_t blankFrom)
 {
-    closeInput();
     m_timeline.streamEnded();
     m_held.clear();
     m_reception->openGap(blankFrom);
+    closeInput();
     if (!m_lost) {
         m_lost = true;
         emit inputLost(m_inputName);
@@ -355,8 +379,12 @@ void ReceiveEngine::readInput()
     if (!m_io)
         return;
     const QByteArray data = m_io->readAll();
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        // A broken stream is looked at now, not at the next watch.
+        if (!m_checking && m_source->error() != QAudio::NoError)
+            QTimer::singleShot(0, this, &ReceiveEngine::checkInput);
         return;
+    }
     const qint64 now = m_clock.nsecsElapsed();
     m_sinceData.restart();
     m_streamData = true;
@@ -391,16 +419,19 @@ bool ReceiveEngine::inputListed() const
 
 void ReceiveEngine::checkInput()
 {
-    if (!m_live || !m_reception)
+    if (!m_live || !m_reception || m_checking)
         return;
+    // Closing or opening a stream may run a nested event loop: one look at a time.
+    m_checking = true;
+    const auto done = qScopeGuard([this] { m_checking = false; });
     if (m_source) {
         readInput(); // what waits to be read counts as data
         const qint64 processedUs = m_source ? m_source->processedUSecs() : 0;
         if (!inputListed()) {
             // Gone from the list: the sound server may already have moved the stream to
-            // another input. What came since the input was last seen listed is not the chosen
-            // input's, so the gap begins there.
-            dropInput(m_goodSamples);
+            // another input. What came since the input was last seen listed may not be the
+            // chosen input's, nor what came in the time the list takes to follow.
+            dropInput(std::min(m_goodSamples, m_reception->samplesProcessed() - std::int64_t(kListLagSeconds * m_rate)));
         } else if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState
                    || processedUs < m_processedUs // a stream's time never runs back unless it broke
                    || (m_streamData && m_sinceData.elapsed() >= kStalledMs)
@@ -432,6 +463,8 @@ void ReceiveEngine::stop()
     m_live = false;
     if (m_watch)
         m_watch->stop();
+    if (m_poll)
+        m_poll->stop();
     closeInput();
     emit finished();
 }

@@ -82,6 +82,8 @@ signals:
     void pictureStarted(int width, int rpm, int ioc);
     // `count` rows of `width` grey pixels from picture line `firstLine` on.
     void linesReceived(int firstLine, const QByteArray &pixels, int width, int count);
+    // Rows given before turned out to lie in a dropout of the input: they are blank now.
+    void rowsBlanked(int firstLine, const QByteArray &pixels, int width, int count);
     void phasingLocked(double offsetHz, double slantPpm);
     // complete: ended by the stop tone; else `ended` says how.
     void pictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
@@ -142,11 +144,13 @@ private:
     QAudioSource *m_source = nullptr;
     QIODevice *m_io = nullptr;
     QTimer *m_watch = nullptr;
+    QTimer *m_poll = nullptr;
     QMediaDevices *m_devices = nullptr;
     QElapsedTimer m_clock;      // monotonic, from the start of the reception
     QElapsedTimer m_sinceData;
     QElapsedTimer m_sinceOpen;
     bool m_streamData = false;  // the open stream has given data
+    bool m_checking = false;
     qint64 m_processedUs = 0;
     std::int64_t m_goodSamples = 0; // samples known to be from the chosen input
     bool m_live = false;

@@ -65,6 +65,7 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
     connect(m_engine, &ReceiveEngine::startTone, this, &ReceiveWindow::onStartTone);
     connect(m_engine, &ReceiveEngine::pictureStarted, this, &ReceiveWindow::onPictureStarted);
     connect(m_engine, &ReceiveEngine::linesReceived, this, &ReceiveWindow::onLines);
+    connect(m_engine, &ReceiveEngine::rowsBlanked, m_picture, &PictureView::replaceLines);
     connect(m_engine, &ReceiveEngine::phasingLocked, this, [this](double offsetHz, double slantPpm) {
         m_offsetHz = offsetHz;
         m_slantPpm = slantPpm;
