@@ -104,4 +104,23 @@ inline std::vector<Case> placementCases()
     return c;
 }
 
+// A case of the table by its name, drawn whole as sent by the radio (`lines` of it, nothing
+// lost, its own width, no slant, specks or fading), centred on (0 E, 50 N): the chart of a
+// station whose signal is clean enough for its own coastlines to place it.
+inline Case sentWhole(const char *name, int lines)
+{
+    for (Case c : placementCases())
+        if (QByteArray(c.spec.name) == name) {
+            c.spec.height = lines;
+            c.spec.lostBottom = c.spec.lostTop = 0;
+            c.spec.stretchX = 1;
+            c.spec.slant = 0;
+            c.spec.specks = 0;
+            c.spec.fadingStreaks = 0;
+            c.spec.centre = {0, 50};
+            return c;
+        }
+    return {};
+}
+
 } // namespace placementtest

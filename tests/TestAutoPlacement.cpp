@@ -257,14 +257,7 @@ void TestAutoPlacement::placesCharts()
 // A polar chart of 600 lines sent at 120 RPM, IOC 576 through a moderate HF channel.
 void TestAutoPlacement::placesAReceivedChart()
 {
-    Case c = benchCase("PN Europe and Atlantic");
-    c.spec.height = 620;
-    c.spec.lostBottom = c.spec.lostTop = 0;
-    c.spec.stretchX = 1;
-    c.spec.slant = 0;
-    c.spec.specks = 0;
-    c.spec.fadingStreaks = 0;
-    c.spec.centre = {0, 50};
+    const Case c = sentWhole("PN Europe and Atlantic", 620);
     const TestChart chart = drawTestChart(c.spec, m_coast);
     const QImage got = geofixture::throughTheAir(chart.picture, faxtest::Channel::moderate().snr(25));
     QVERIFY(!got.isNull());
@@ -403,10 +396,7 @@ void TestAutoPlacement::stopsWhenAsked()
 void TestAutoPlacement::placerPlacesWhatIsSaved()
 {
     QTemporaryDir dir;
-    Case c = benchCase("PN Europe and Atlantic");
-    c.spec.lostBottom = c.spec.lostTop = 0; // as drawn: its corners place it exactly
-    c.spec.stretchX = 1;
-    c.spec.slant = 0;
+    const Case c = sentWhole("PN Europe and Atlantic", 1200); // its corners place it exactly
     const TestChart chart = drawTestChart(c.spec, m_coast);
     orvane::FaxPictureInfo info;
     info.station = QStringLiteral("hamburg"); // by the station-name rule

@@ -105,17 +105,7 @@ private Q_SLOTS:
     {
         const orvane::geo::Coastlines coast = programWorldCoastlines();
         QVERIFY(!coast.empty());
-        placementtest::Case c;
-        for (const placementtest::Case &k : placementtest::placementCases())
-            if (QByteArray(k.spec.name) == "PN Europe and Atlantic")
-                c = k;
-        c.spec.height = 620;
-        c.spec.lostBottom = c.spec.lostTop = 0;
-        c.spec.stretchX = 1;
-        c.spec.slant = 0;
-        c.spec.specks = 0;
-        c.spec.fadingStreaks = 0;
-        c.spec.centre = {0, 50};
+        const placementtest::Case c = placementtest::sentWhole("PN Europe and Atlantic", 620);
         const placementtest::TestChart chart = placementtest::drawTestChart(c.spec, coast);
         QTemporaryDir dir;
         const QImage grey = chart.picture.convertToFormat(QImage::Format_Grayscale8);

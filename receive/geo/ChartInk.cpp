@@ -189,31 +189,6 @@ std::vector<float> ChartInk::density(int factor, int *w, int *h) const
     return out;
 }
 
-namespace {
-
-// Separable [1 2 1]/4 twice: about a Gaussian of one block.
-void blur(float *a, int w, int h)
-{
-    std::vector<float> tmp(std::max(w, h));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            float *row = a + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x)
-                tmp[x] = 0.25f * (x > 0 ? row[x - 1] : 0.0f) + 0.5f * row[x] + 0.25f * (x + 1 < w ? row[x + 1] : 0.0f);
-            std::copy(tmp.begin(), tmp.begin() + w, row);
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                tmp[y] = 0.25f * (y > 0 ? a[std::size_t(y - 1) * w + x] : 0.0f) + 0.5f * a[std::size_t(y) * w + x]
-                         + 0.25f * (y + 1 < h ? a[std::size_t(y + 1) * w + x] : 0.0f);
-            for (int y = 0; y < h; ++y)
-                a[std::size_t(y) * w + x] = tmp[y];
-        }
-    }
-}
-
-} // namespace
-
 ChartInk::Signal ChartInk::signal(int factor) const
 {
     Signal c;
@@ -242,7 +217,7 @@ ChartInk::Signal ChartInk::signal(int factor) const
                                - sat[std::size_t(y1 + 1) * (c.w + 1) + x0] + sat[std::size_t(y0) * (c.w + 1) + x0];
             c.values[std::size_t(y) * c.w + x] = float(d[std::size_t(y) * c.w + x] - sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
         }
-    blur(c.values.data(), c.w, c.h);
+    smoothGrid(c.values.data(), c.w, c.h);
     for (float v : c.values)
         c.norm += double(v) * v;
     c.norm = std::sqrt(c.norm);
@@ -260,6 +235,26 @@ float ChartInk::Signal::at(double bx, double by) const
     const float *r0 = values.data() + std::size_t(std::clamp(y0, 0, h - 1)) * w;
     const float *r1 = values.data() + std::size_t(std::clamp(y0 + 1, 0, h - 1)) * w;
     return (1 - ty) * ((1 - tx) * r0[xa] + tx * r0[xb]) + ty * ((1 - tx) * r1[xa] + tx * r1[xb]);
+}
+
+void smoothGrid(float *a, int w, int h)
+{
+    std::vector<float> tmp(std::max(w, h));
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            float *row = a + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x)
+                tmp[x] = 0.25f * (x > 0 ? row[x - 1] : 0.0f) + 0.5f * row[x] + 0.25f * (x + 1 < w ? row[x + 1] : 0.0f);
+            std::copy(tmp.begin(), tmp.begin() + w, row);
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y)
+                tmp[y] = 0.25f * (y > 0 ? a[std::size_t(y - 1) * w + x] : 0.0f) + 0.5f * a[std::size_t(y) * w + x]
+                         + 0.25f * (y + 1 < h ? a[std::size_t(y + 1) * w + x] : 0.0f);
+            for (int y = 0; y < h; ++y)
+                a[std::size_t(y) * w + x] = tmp[y];
+        }
+    }
 }
 
 } // namespace orvane::geo

@@ -69,4 +69,8 @@ private:
     std::vector<std::int32_t> m_nearest;
 };
 
+// Separable [1 2 1]/4 twice over a w x h grid, in place: about a Gaussian of one cell. The chart's
+// line density and the coastlines drawn for the search are smoothed alike.
+void smoothGrid(float *a, int w, int h);
+
 } // namespace orvane::geo

@@ -70,27 +70,6 @@ int fastSize(int n)
 }
 constexpr int MaxSize = 512;
 
-// Separable [1 2 1]/4 twice: about a Gaussian of one pixel.
-void blur(float *a, int w, int h)
-{
-    std::vector<float> tmp(std::max(w, h));
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            float *row = a + std::size_t(y) * w;
-            for (int x = 0; x < w; ++x)
-                tmp[x] = 0.25f * (x > 0 ? row[x - 1] : 0.0f) + 0.5f * row[x] + 0.25f * (x + 1 < w ? row[x + 1] : 0.0f);
-            std::copy(tmp.begin(), tmp.begin() + w, row);
-        }
-        for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y)
-                tmp[y] = 0.25f * (y > 0 ? a[std::size_t(y - 1) * w + x] : 0.0f) + 0.5f * a[std::size_t(y) * w + x]
-                         + 0.25f * (y + 1 < h ? a[std::size_t(y + 1) * w + x] : 0.0f);
-            for (int y = 0; y < h; ++y)
-                a[std::size_t(y) * w + x] = tmp[y];
-        }
-    }
-}
-
 using ChartLevel = ChartInk::Signal;
 
 // The chart's line density for the correlation, blurred once more: the blur a drawn coast would
@@ -98,7 +77,7 @@ using ChartLevel = ChartInk::Signal;
 ChartLevel chartLevel(const ChartInk &ink, int factor)
 {
     ChartLevel c = ink.signal(factor);
-    blur(c.values.data(), c.w, c.h);
+    smoothGrid(c.values.data(), c.w, c.h);
     c.norm = 0;
     for (float v : c.values)
         c.norm += double(v) * v;
