@@ -87,9 +87,13 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     const QImage wedge = drawGreyWedge(1810, 120);
     const std::vector<float> chartSignal = encodeImage(chart, rate);
     const std::vector<float> wedgeSignal = encodeImage(wedge, rate);
-    const char *fadingWhy = "(for 1 ms = 3.6 px at each edge of a line the two paths carry different levels; "
-                            "their sum beats and the discriminator follows neither; the picture filter takes "
-                            "out only the wildest pixels: it would take an equaliser of the two paths)";
+    const char *fadingWhy = "(for 1 ms = 3.6 px after each edge the two paths carry different levels, their sum "
+                            "beats and the discriminator follows neither: without noise this row is 17.7 dB; the "
+                            "filter only trusts beating pixels less. Equalisers of the two paths before the "
+                            "discriminator, tried with the channel's true gains (an estimate can only do worse): "
+                            "inverse filter 8.7 dB (its noise grows without bound as the paths near equal "
+                            "strength), decision feedback 16.6 dB, 3-tap FIR 17.3 dB but SNR 10 down from 12.5 "
+                            "to 10.5 dB)";
     const Row rows[] = {
         {"clean", Channel{}, {36}},
         {"SNR 30 dB", Channel{}.snr(30)},

@@ -30,6 +30,7 @@ constexpr double PhasingAnalyseSeconds = 8.0;
 constexpr double PhasingMaxSeconds = 60.0;
 constexpr double TrackPpm = 15.0;     // how far the picture may move the measured slant
 constexpr double PathMargin = 0.05;   // correlation by which the other path must win
+constexpr double BeatDistrust = 64.0; // a pixel's weight over 1 + this x its beat (relative envelope variance)
 // The second path's delay against the phasing's estimate, which understates it: the candidates.
 constexpr double DelayFactors[] = {0.9, 1.0, 1.1, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7, 1.8};
 constexpr int LateStartLines = 120;   // lines buffered to find slant and phase without phasing
@@ -782,6 +783,12 @@ public:
                 onLatePath = !onLatePath;
             if (onLatePath)
                 h.raw = makeRawLine(start + pathDelay, linePeriod);
+            // Where the paths beat, the pixel is neither path's grey: the picture filter trusts
+            // it less and leans on its neighbours (bench_fax: +0.1..0.2 dB on the chart, up to
+            // +1.7 dB on the wedge under fading with noise).
+            const std::vector<float> lineBeat = onLatePath ? beatOf(start + pathDelay) : beat;
+            for (std::size_t i = 0; i < h.raw.weight.size() && i < lineBeat.size(); ++i)
+                h.raw.weight[i] = static_cast<float>(h.raw.weight[i] / (1.0 + BeatDistrust * lineBeat[i]));
             // Where the paths beat, the discriminator throws single pixels far off: a median of
             // three along the line takes them out and keeps edges.
             for (auto *v : {&h.raw.wide, &h.raw.narrow}) {
