@@ -4,8 +4,8 @@
 # installs the package with apt-get, which brings its dependencies, checks every program finds
 # its libraries, starts the viewer as a user from the desktop entry's Exec line under Xvfb and
 # takes a screenshot, runs `orvane-fax --help`, `man -w`, `systemd-analyze verify --user` on the
-# unit and the validators on the menu entry and metainfo, then removes the package and checks
-# that nothing of it is left outside the user's folder.
+# unit, the validators on the menu entry and metainfo and lintian on the package file, then
+# removes the package and checks that nothing of it is left outside the user's folder.
 #
 # Usage: tools/package-check.sh [--keep] [DEB]
 #   DEB     the package (default: build/orvane_*.deb, made with cpack when missing)
@@ -110,7 +110,7 @@ step libraries 'set -e; for f in $(dpkg -L orvane); do
 
 echo "== tools for the checks"
 step tools "apt-get install -y -q --no-install-recommends xvfb xauth x11-utils imagemagick openbox man-db systemd \
-  desktop-file-utils appstream && useradd -m -s /bin/bash sailor && $(listing /root/before.txt)" || exit 1
+  desktop-file-utils appstream lintian && useradd -m -s /bin/bash sailor && $(listing /root/before.txt)" || exit 1
 
 echo "== checks"
 step help 'orvane-fax --help | grep -q "orvane-fax decode" && orvane-plan --help >/dev/null && orvane-geo --help >/dev/null \
@@ -130,6 +130,8 @@ step unit 'runuser -l sailor -c "export XDG_RUNTIME_DIR=/tmp/sailor-run; mkdir -
   [ $rc -eq 1 ] && grep -q "started .* /home/sailor/.local/share/orvane/ORVANE.INI.* data /home/sailor/.local/share/orvane/data" /tmp/watch.out'
 step validate 'desktop-file-validate /usr/share/applications/example.tarvik.Orvane.desktop \
   && appstreamcli validate --no-net /usr/share/metainfo/example.tarvik.Orvane.metainfo.xml'
+# Debian's own checks of the package file: warnings are shown, errors fail.
+step lintian "lintian --fail-on error $pkg"
 
 # The viewer as the menu starts it, as a user whose watch list has an item switched on (so the
 # receive module is loaded at start: its libraries must be there too).
