@@ -27,9 +27,11 @@ struct Plans {
 Plans plansFor(int nx, int ny)
 {
     static std::mutex lock;
-    static std::map<std::pair<int, int>, Plans> cache;
+    // Kept for the life of the process and never torn down: a plan outliving the map at exit
+    // would be memory no one holds.
+    static auto *const cache = new std::map<std::pair<int, int>, Plans>;
     const std::lock_guard<std::mutex> guard(lock);
-    Plans &p = cache[{nx, ny}];
+    Plans &p = (*cache)[{nx, ny}];
     if (!p.forward) {
         float *in = fftwf_alloc_real(std::size_t(nx) * ny);
         fftwf_complex *out = fftwf_alloc_complex(std::size_t(nx / 2 + 1) * ny);

@@ -1,5 +1,7 @@
 #include "RecorderInput.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -17,10 +19,12 @@ RecorderInput::~RecorderInput()
 {
     if (m_process) {
         // An input being destroyed reports nothing: its owner may be half gone already. Its
-        // recorder is killed and reaped later, by the event loop, so that nobody waits for it.
+        // recorder is killed and reaped later, by the event loop, so that nobody waits for it;
+        // until then the application holds it, and ends it at its own end if the loop is gone.
         m_process->disconnect(this);
         if (m_process->state() != QProcess::NotRunning) {
-            m_process->setParent(nullptr);
+            QCoreApplication *app = QCoreApplication::instance();
+            m_process->setParent(app && app->thread() == m_process->thread() ? app : nullptr);
             connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
             m_process->kill();
         }
