@@ -81,16 +81,16 @@ int main(int argc, char **argv)
     std::vector<double> decoyScores, trueScores;
     int decoysPlaced = 0;
     for (const Case &c : placementCases()) {
-        if ((!only.isEmpty() && !QString::fromLatin1(c.spec.name).contains(only)) || (airOnly && !c.overTheAir))
+        if ((!only.isEmpty() && !QString::fromLatin1(c.drawing.name).contains(only)) || (airOnly && !c.overTheAir))
             continue;
-        TestChart chart = drawTestChart(c.spec, coast);
+        TestChart chart = drawTestChart(c.drawing, coast);
         if (c.overTheAir && air) {
             // The whole picture as radiofax through a moderate channel; the decoder's picture
             // has the sent one's lines, so the truth stands.
             // The decoder's picture against the sent one: its width, phase, slant and first line.
             const QImage got = geofixture::throughTheAir(chart.picture, faxtest::Channel::moderate().snr(25));
             if (got.isNull()) {
-                std::printf("%-26s nothing received\n", c.spec.name);
+                std::printf("%-26s nothing received\n", c.drawing.name);
                 continue;
             }
             const int h = std::min(got.height(), chart.picture.height());
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         if (hintMode != QLatin1String("none"))
             hint.near = c.station;
         if (hintMode == QLatin1String("letter"))
-            hint.projection = c.spec.projection;
+            hint.projection = c.drawing.projection;
         const GreyPicture grey{chart.picture.constBits(), chart.picture.width(), chart.picture.height(),
                                int(chart.picture.bytesPerLine())};
         const double t0 = cpuSeconds();
@@ -123,8 +123,8 @@ int main(int argc, char **argv)
                 }
             }
         const double med = percentile(err, 0.5), p90 = percentile(err, 0.9), worst = percentile(err, 1.0);
-        const char *key = c.spec.projection == ChartProjection::Mercator ? "Mercator"
-                          : c.spec.projection == ChartProjection::Lambert ? "Lambert"
+        const char *key = c.drawing.projection == ChartProjection::Mercator ? "Mercator"
+                          : c.drawing.projection == ChartProjection::Lambert ? "Lambert"
                                                                            : "polar stereographic";
         Sum &s = sums[key];
         ++s.charts;
@@ -139,10 +139,10 @@ int main(int argc, char **argv)
             s.errors.insert(s.errors.end(), err.begin(), err.end());
             s.medians.push_back(med);
         }
-        std::printf("%-26s %5s %6.3f %7.1f %7.1f %7.1f %6.2f %6s %s%s%s\n", c.spec.name, r.placed ? (wrong ? "WRONG" : "yes") : "no",
+        std::printf("%-26s %5s %6.3f %7.1f %7.1f %7.1f %6.2f %6s %s%s%s\n", c.drawing.name, r.placed ? (wrong ? "WRONG" : "yes") : "no",
                     r.quality.score, med, p90, worst, cpu, r.georef.isValid() ? (r.georef.earth() == EarthModel::Sphere ? "sphere" : "wgs84") : "-",
                     r.georef.isValid() ? projectionName(r.georef.projection()) : "nothing", c.overTheAir && air ? " (over the air)" : "",
-                    QStringLiteral(" chance %1 coast %2 truth %3, off by %4 %5 px").arg(r.quality.chance, 0, 'f', 2).arg(r.quality.coastSamples).arg(c.spec.earth == EarthModel::Sphere ? "sphere" : "wgs84").arg(shifts ? shiftX / shifts : 0.0, 0, 'f', 1).arg(shifts ? shiftY / shifts : 0.0, 0, 'f', 1).toLatin1().constData());
+                    QStringLiteral(" chance %1 coast %2 truth %3, off by %4 %5 px").arg(r.quality.chance, 0, 'f', 2).arg(r.quality.coastSamples).arg(c.drawing.earth == EarthModel::Sphere ? "sphere" : "wgs84").arg(shifts ? shiftX / shifts : 0.0, 0, 'f', 1).arg(shifts ? shiftY / shifts : 0.0, 0, 'f', 1).toLatin1().constData());
         if (decoys) {
             // The chart mirrored: no place on earth fits it, so whatever is accepted is wrong.
             const QImage mirrored = chart.picture.mirrored(true, false);
@@ -155,7 +155,7 @@ int main(int argc, char **argv)
         }
         if (!saveDir.isEmpty()) {
             QDir().mkpath(saveDir);
-            chart.picture.save(saveDir + QLatin1Char('/') + QString::fromLatin1(c.spec.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+            chart.picture.save(saveDir + QLatin1Char('/') + QString::fromLatin1(c.drawing.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
         }
         std::fflush(stdout);
     }

@@ -10,14 +10,14 @@
 namespace placementtest {
 
 struct Case {
-    ChartSpec spec;
+    ChartDrawing drawing;
     LonLat station;
     bool overTheAir = false;
 };
 
-inline ChartSpec spec(const char *name, ChartProjection p, LonLat centre, double lon0, double km, unsigned seed)
+inline ChartDrawing chartDrawing(const char *name, ChartProjection p, LonLat centre, double lon0, double km, unsigned seed)
 {
-    ChartSpec s;
+    ChartDrawing s;
     s.name = name;
     s.projection = p;
     s.centre = centre;
@@ -28,7 +28,7 @@ inline ChartSpec spec(const char *name, ChartProjection p, LonLat centre, double
 }
 
 // Styles and damage vary with the seed, so that no two charts look alike.
-inline void vary(ChartSpec *s)
+inline void vary(ChartDrawing *s)
 {
     std::mt19937 rng(s->seed * 7919u + 13u);
     std::uniform_real_distribution<double> u(0, 1);
@@ -56,7 +56,7 @@ inline std::vector<Case> placementCases()
 {
     using P = ChartProjection;
     std::vector<Case> c;
-    auto add = [&](ChartSpec s, LonLat station, bool air = false) {
+    auto add = [&](ChartDrawing s, LonLat station, bool air = false) {
         vary(&s);
         c.push_back({s, station, air});
     };
@@ -64,43 +64,43 @@ inline std::vector<Case> placementCases()
         reyes{-123, 38}, neworleans{-90, 30}, sydney{151.2, -33.9}, wellington{174.8, -41.3}, valparaiso{-71.6, -33},
         murmansk{33, 69}, seoul{127, 37.5}, bangkok{100.5, 13.7}, capetown{18.4, -33.9}, halifax{-63.6, 44.6};
     // Mercator
-    add(spec("M North Atlantic", P::Mercator, {-35, 42}, 0, 5, 11), boston, true);
-    add(spec("M Gulf of Mexico", P::Mercator, {-88, 24}, 0, 2.5, 12), neworleans);
-    add(spec("M NW Pacific", P::Mercator, {150, 32}, 0, 6, 13), tokyo);
-    add(spec("M Bay of Bengal", P::Mercator, {88, 15}, 0, 3, 14), bangkok);
-    add(spec("M Tasman Sea", P::Mercator, {160, -38}, 0, 3.5, 15), sydney);
-    add(spec("M across 180", P::Mercator, {178, 45}, 0, 6, 16), kodiak);
-    add(spec("M Western Europe", P::Mercator, {0, 48}, 0, 2.2, 17), northwood);
-    add(spec("M South Atlantic", P::Mercator, {-25, -25}, 0, 7, 18), capetown);
-    add(spec("M Tropical Pacific", P::Mercator, {-125, 15}, 0, 8, 19), reyes);
-    add(spec("M Caribbean", P::Mercator, {-72, 18}, 0, 2.5, 20), neworleans);
-    add(spec("M Japan", P::Mercator, {136, 37}, 0, 1.6, 21), tokyo);
-    add(spec("M South America", P::Mercator, {-70, -35}, 0, 4, 22), valparaiso);
+    add(chartDrawing("M North Atlantic", P::Mercator, {-35, 42}, 0, 5, 11), boston, true);
+    add(chartDrawing("M Gulf of Mexico", P::Mercator, {-88, 24}, 0, 2.5, 12), neworleans);
+    add(chartDrawing("M NW Pacific", P::Mercator, {150, 32}, 0, 6, 13), tokyo);
+    add(chartDrawing("M Bay of Bengal", P::Mercator, {88, 15}, 0, 3, 14), bangkok);
+    add(chartDrawing("M Tasman Sea", P::Mercator, {160, -38}, 0, 3.5, 15), sydney);
+    add(chartDrawing("M across 180", P::Mercator, {178, 45}, 0, 6, 16), kodiak);
+    add(chartDrawing("M Western Europe", P::Mercator, {0, 48}, 0, 2.2, 17), northwood);
+    add(chartDrawing("M South Atlantic", P::Mercator, {-25, -25}, 0, 7, 18), capetown);
+    add(chartDrawing("M Tropical Pacific", P::Mercator, {-125, 15}, 0, 8, 19), reyes);
+    add(chartDrawing("M Caribbean", P::Mercator, {-72, 18}, 0, 2.5, 20), neworleans);
+    add(chartDrawing("M Japan", P::Mercator, {136, 37}, 0, 1.6, 21), tokyo);
+    add(chartDrawing("M South America", P::Mercator, {-70, -35}, 0, 4, 22), valparaiso);
     // Polar stereographic, north
-    add(spec("PN Europe and Atlantic", P::PolarStereographic, {-10, 55}, 10, 6, 31), hamburg, true);
-    add(spec("PN North Atlantic", P::PolarStereographic, {-25, 52}, -10, 7, 32), northwood);
-    add(spec("PN Far East", P::PolarStereographic, {140, 42}, 140, 8, 33), tokyo);
-    add(spec("PN Gulf of Alaska", P::PolarStereographic, {-150, 52}, -150, 5, 34), kodiak);
-    add(spec("PN hemisphere", P::PolarStereographic, {-60, 65}, -80, 14, 35), boston);
-    add(spec("PN Barents Sea", P::PolarStereographic, {35, 72}, 40, 2.5, 36), murmansk);
-    add(spec("PN Canada east", P::PolarStereographic, {-58, 52}, -60, 3.5, 37), halifax);
-    add(spec("PN North Sea", P::PolarStereographic, {5, 56}, 10, 1.5, 38), hamburg);
-    add(spec("PN Pacific", P::PolarStereographic, {-160, 45}, -140, 10, 39), reyes);
-    add(spec("PN Arctic", P::PolarStereographic, {0, 80}, 0, 5, 40), murmansk);
+    add(chartDrawing("PN Europe and Atlantic", P::PolarStereographic, {-10, 55}, 10, 6, 31), hamburg, true);
+    add(chartDrawing("PN North Atlantic", P::PolarStereographic, {-25, 52}, -10, 7, 32), northwood);
+    add(chartDrawing("PN Far East", P::PolarStereographic, {140, 42}, 140, 8, 33), tokyo);
+    add(chartDrawing("PN Gulf of Alaska", P::PolarStereographic, {-150, 52}, -150, 5, 34), kodiak);
+    add(chartDrawing("PN hemisphere", P::PolarStereographic, {-60, 65}, -80, 14, 35), boston);
+    add(chartDrawing("PN Barents Sea", P::PolarStereographic, {35, 72}, 40, 2.5, 36), murmansk);
+    add(chartDrawing("PN Canada east", P::PolarStereographic, {-58, 52}, -60, 3.5, 37), halifax);
+    add(chartDrawing("PN North Sea", P::PolarStereographic, {5, 56}, 10, 1.5, 38), hamburg);
+    add(chartDrawing("PN Pacific", P::PolarStereographic, {-160, 45}, -140, 10, 39), reyes);
+    add(chartDrawing("PN Arctic", P::PolarStereographic, {0, 80}, 0, 5, 40), murmansk);
     // Polar stereographic, south
-    add(spec("PS Australia", P::PolarStereographic, {140, -45}, 150, 8, 51), sydney);
-    add(spec("PS Drake Passage", P::PolarStereographic, {-62, -58}, -60, 3, 52), valparaiso);
-    add(spec("PS South Africa", P::PolarStereographic, {20, -42}, 20, 5, 53), capetown);
-    add(spec("PS New Zealand", P::PolarStereographic, {172, -45}, 170, 3.5, 54), wellington);
+    add(chartDrawing("PS Australia", P::PolarStereographic, {140, -45}, 150, 8, 51), sydney);
+    add(chartDrawing("PS Drake Passage", P::PolarStereographic, {-62, -58}, -60, 3, 52), valparaiso);
+    add(chartDrawing("PS South Africa", P::PolarStereographic, {20, -42}, 20, 5, 53), capetown);
+    add(chartDrawing("PS New Zealand", P::PolarStereographic, {172, -45}, 170, 3.5, 54), wellington);
     // Lambert conformal
-    add(spec("L Far East", P::Lambert, {132, 36}, 140, 4, 61), tokyo, true);
-    add(spec("L Korea", P::Lambert, {127, 36}, 126, 2.0, 62), seoul);
-    add(spec("L United States", P::Lambert, {-96, 39}, -95, 4.5, 63), neworleans);
-    add(spec("L Europe", P::Lambert, {10, 50}, 10, 3, 64), hamburg);
-    add(spec("L Alaska", P::Lambert, {-150, 58}, -150, 3.5, 65), kodiak);
-    add(spec("L China", P::Lambert, {112, 32}, 110, 5, 66), seoul);
-    add(spec("LS Australia", P::Lambert, {135, -28}, 135, 5, 67), sydney);
-    add(spec("LS South America", P::Lambert, {-62, -35}, -60, 4, 68), valparaiso);
+    add(chartDrawing("L Far East", P::Lambert, {132, 36}, 140, 4, 61), tokyo, true);
+    add(chartDrawing("L Korea", P::Lambert, {127, 36}, 126, 2.0, 62), seoul);
+    add(chartDrawing("L United States", P::Lambert, {-96, 39}, -95, 4.5, 63), neworleans);
+    add(chartDrawing("L Europe", P::Lambert, {10, 50}, 10, 3, 64), hamburg);
+    add(chartDrawing("L Alaska", P::Lambert, {-150, 58}, -150, 3.5, 65), kodiak);
+    add(chartDrawing("L China", P::Lambert, {112, 32}, 110, 5, 66), seoul);
+    add(chartDrawing("LS Australia", P::Lambert, {135, -28}, 135, 5, 67), sydney);
+    add(chartDrawing("LS South America", P::Lambert, {-62, -35}, -60, 4, 68), valparaiso);
     return c;
 }
 
@@ -110,14 +110,14 @@ inline std::vector<Case> placementCases()
 inline Case sentWhole(const char *name, int lines)
 {
     for (Case c : placementCases())
-        if (QByteArray(c.spec.name) == name) {
-            c.spec.height = lines;
-            c.spec.lostBottom = c.spec.lostTop = 0;
-            c.spec.stretchX = 1;
-            c.spec.slant = 0;
-            c.spec.specks = 0;
-            c.spec.fadingStreaks = 0;
-            c.spec.centre = {0, 50};
+        if (QByteArray(c.drawing.name) == name) {
+            c.drawing.height = lines;
+            c.drawing.lostBottom = c.drawing.lostTop = 0;
+            c.drawing.stretchX = 1;
+            c.drawing.slant = 0;
+            c.drawing.specks = 0;
+            c.drawing.fadingStreaks = 0;
+            c.drawing.centre = {0, 50};
             return c;
         }
     return {};

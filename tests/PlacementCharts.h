@@ -28,7 +28,7 @@ using orvane::geo::Coastlines;
 using orvane::geo::EarthModel;
 using orvane::geo::LonLat;
 
-struct ChartSpec {
+struct ChartDrawing {
     const char *name = "";
     ChartProjection projection = ChartProjection::Mercator;
     LonLat centre;               // of the drawn chart
@@ -153,38 +153,38 @@ inline QPointF catmull(const QPointF &p0, const QPointF &p1, const QPointF &p2, 
 
 } // namespace detail
 
-// The chart as drawn: projection `spec.projection` on `spec.earth`, the centre in the middle.
-inline ChartGeoref drawnPlacement(const ChartSpec &spec)
+// The chart as drawn: projection `drawing.projection` on `drawing.earth`, the centre in the middle.
+inline ChartGeoref drawnPlacement(const ChartDrawing &drawing)
 {
-    const bool south = spec.centre.lat < 0;
-    const double lon0 = spec.projection == ChartProjection::Mercator ? spec.centre.lon : spec.lon0;
-    const ChartGeoref unit = ChartGeoref::fromParams(spec.width, spec.height, {spec.projection, south, lon0, spec.earth, 1, 1, 0, 0, 0});
+    const bool south = drawing.centre.lat < 0;
+    const double lon0 = drawing.projection == ChartProjection::Mercator ? drawing.centre.lon : drawing.lon0;
+    const ChartGeoref unit = ChartGeoref::fromParams(drawing.width, drawing.height, {drawing.projection, south, lon0, drawing.earth, 1, 1, 0, 0, 0});
     double e = 0, n = 0, e2 = 0, n2 = 0;
-    unit.project(spec.centre, &e, &n);
+    unit.project(drawing.centre, &e, &n);
     // Metres per pixel from the ground scale at the centre: a small step north.
-    unit.project({spec.centre.lon, spec.centre.lat + 0.1}, &e2, &n2);
+    unit.project({drawing.centre.lon, drawing.centre.lat + 0.1}, &e2, &n2);
     const double groundKm = 0.1 * M_PI / 180 * 6371.0;
     const double metresPerKm = std::hypot(e2 - e, n2 - n) / groundKm;
-    const double s = 1.0 / (spec.kmPerPixel * metresPerKm);
-    return ChartGeoref::fromParams(spec.width, spec.height,
-                                   {spec.projection, south, lon0, spec.earth, s, s, spec.width / 2.0 - s * e, spec.height / 2.0 + s * n, 0});
+    const double s = 1.0 / (drawing.kmPerPixel * metresPerKm);
+    return ChartGeoref::fromParams(drawing.width, drawing.height,
+                                   {drawing.projection, south, lon0, drawing.earth, s, s, drawing.width / 2.0 - s * e, drawing.height / 2.0 + s * n, 0});
 }
 
-inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
+inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &coast)
 {
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(drawing.seed);
     std::uniform_real_distribution<double> u(0, 1);
-    const ChartGeoref drawn = drawnPlacement(spec);
-    const int W = spec.width, H = spec.height;
+    const ChartGeoref drawn = drawnPlacement(drawing);
+    const int W = drawing.width, H = drawing.height;
     QImage image(W, H, QImage::Format_Grayscale8);
     image.fill(255);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     // Graticule under everything, thin and grey-black, with labels at the frame.
-    if (spec.graticuleDegrees > 0) {
+    if (drawing.graticuleDegrees > 0) {
         painter.setPen(QPen(QColor(40, 40, 40), 1.0, u(rng) < 0.5 ? Qt::DashLine : Qt::SolidLine));
-        const double step = spec.graticuleDegrees;
+        const double step = drawing.graticuleDegrees;
         auto drawCurve = [&](auto posAt, int n) {
             QPolygonF poly;
             for (int i = 0; i <= n; ++i) {
@@ -206,8 +206,8 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     }
 
     // Coastlines: projected, simplified, pushed, drawn with their own pen.
-    const detail::Push push(rng, spec.displacePx);
-    painter.setPen(QPen(Qt::black, spec.coastPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const detail::Push push(rng, drawing.displacePx);
+    painter.setPen(QPen(Qt::black, drawing.coastPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     std::vector<LonLat> pos;
     std::vector<double> xs, ys;
     for (int line = 0; line < coast.lineCount(); ++line) {
@@ -236,11 +236,11 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
             if (!box.intersects(QRectF(0, 0, W, H)))
                 continue;
             // A chart's coastline leaves out small islands.
-            if (std::max(box.width(), box.height()) < 12 && u(rng) < spec.dropIslands)
+            if (std::max(box.width(), box.height()) < 12 && u(rng) < drawing.dropIslands)
                 continue;
             std::vector<char> keep(piece.size(), 0);
             keep.front() = keep.back() = 1;
-            detail::simplify(piece, 0, int(piece.size()) - 1, spec.simplifyPx * spec.simplifyPx, &keep);
+            detail::simplify(piece, 0, int(piece.size()) - 1, drawing.simplifyPx * drawing.simplifyPx, &keep);
             QPolygonF poly;
             for (std::size_t i = 0; i < piece.size(); ++i)
                 if (keep[i])
@@ -250,11 +250,11 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     }
 
     // Isobars from a field of highs and lows, labelled here and there.
-    if (spec.isobars > 0) {
+    if (drawing.isobars > 0) {
         const double cell = 8;
         const int gw = int(W / cell) + 2, gh = int(H / cell) + 2;
         std::vector<double> field(std::size_t(gw) * gh, 1012.0);
-        for (int k = 0; k < spec.isobars; ++k) {
+        for (int k = 0; k < drawing.isobars; ++k) {
             const double cx = u(rng) * W, cy = u(rng) * H, r = (0.08 + 0.25 * u(rng)) * W, amp = (u(rng) < 0.5 ? -1 : 1) * (8 + 25 * u(rng));
             for (int y = 0; y < gh; ++y)
                 for (int x = 0; x < gw; ++x) {
@@ -271,7 +271,7 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
         QFont small(QStringLiteral("Sans"));
         small.setPixelSize(16);
         painter.setFont(small);
-        for (int k = 0; k < 2 * spec.isobars; ++k) {
+        for (int k = 0; k < 2 * drawing.isobars; ++k) {
             const QRectF label(u(rng) * (W - 50), u(rng) * (H - 20), 44, 18);
             painter.fillRect(label, Qt::white);
             painter.drawText(label, Qt::AlignCenter, QString::number(996 + 4 * int(u(rng) * 8)));
@@ -279,7 +279,7 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     }
 
     // Fronts: thick curves with triangles or half discs along them.
-    for (int k = 0; k < spec.fronts; ++k) {
+    for (int k = 0; k < drawing.fronts; ++k) {
         QPointF p[6];
         p[0] = {u(rng) * W, u(rng) * H};
         const double heading = 6.283 * u(rng);
@@ -312,7 +312,7 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(22);
     painter.setFont(font);
-    for (int k = 0; k < spec.textBoxes; ++k) {
+    for (int k = 0; k < drawing.textBoxes; ++k) {
         const double bw = 200 + 250 * u(rng), bh = 60 + 90 * u(rng);
         const QRectF box(k == 0 ? 20 : u(rng) * (W - bw), k == 0 ? 20 : u(rng) * (H - bh), bw, bh);
         painter.setPen(QPen(Qt::black, 2));
@@ -327,15 +327,15 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     painter.end();
 
     // As received: lines lost, another width, a slant.
-    const int outH = H - spec.lostTop - spec.lostBottom;
-    const int outW = int(std::lround(W * spec.stretchX));
+    const int outH = H - drawing.lostTop - drawing.lostBottom;
+    const int outW = int(std::lround(W * drawing.stretchX));
     QImage received(outW, outH, QImage::Format_Grayscale8);
     for (int y = 0; y < outH; ++y) {
         std::uint8_t *row = received.scanLine(y);
-        const int sy = y + spec.lostTop;
+        const int sy = y + drawing.lostTop;
         const std::uint8_t *src = image.constScanLine(sy);
         for (int x = 0; x < outW; ++x) {
-            const double sx = (x + 0.5 - spec.slant * y) / spec.stretchX - 0.5;
+            const double sx = (x + 0.5 - drawing.slant * y) / drawing.stretchX - 0.5;
             const int i = int(std::floor(sx));
             const double f = sx - i;
             const int a = std::clamp(i, 0, W - 1), b = std::clamp(i + 1, 0, W - 1);
@@ -344,12 +344,12 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
     }
     // Specks and fading streaks.
     std::uniform_int_distribution<int> px(0, outW - 1), py(0, std::max(0, outH - 1));
-    const int specks = int(spec.specks * outW * outH);
+    const int specks = int(drawing.specks * outW * outH);
     for (int k = 0; k < specks; ++k) {
         std::uint8_t &p = received.scanLine(py(rng))[px(rng)];
         p = p < 128 ? 255 : 0;
     }
-    for (int k = 0; k < spec.fadingStreaks; ++k) {
+    for (int k = 0; k < drawing.fadingStreaks; ++k) {
         const int y0 = py(rng), h = 2 + int(u(rng) * 8);
         const double grey = 90 + 100 * u(rng);
         for (int y = y0; y < std::min(outH, y0 + h); ++y) {
@@ -361,10 +361,10 @@ inline TestChart drawTestChart(const ChartSpec &spec, const Coastlines &coast)
 
     // Where the received pixels lie: y' = y - lostTop, x' = stretch * x + slant * y'.
     orvane::geo::GeorefParams t = drawn.params();
-    t.offsetY -= spec.lostTop;
-    t.scaleX *= spec.stretchX;
-    t.offsetX *= spec.stretchX;
-    t.shear = spec.slant;
+    t.offsetY -= drawing.lostTop;
+    t.scaleX *= drawing.stretchX;
+    t.offsetX *= drawing.stretchX;
+    t.shear = drawing.slant;
     return {received, ChartGeoref::fromParams(outW, outH, t)};
 }
 

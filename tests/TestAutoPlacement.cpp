@@ -45,7 +45,7 @@ double percentile(std::vector<double> v, double p)
 Case benchCase(const char *name)
 {
     for (const Case &c : placementCases())
-        if (QByteArray(c.spec.name) == name)
+        if (QByteArray(c.drawing.name) == name)
             return c;
     qFatal("no bench chart %s", name);
     return {};
@@ -190,7 +190,7 @@ void TestAutoPlacement::fitRecoversTheMaking()
     QFETCH(double, lon0);
     QFETCH(double, slant);
     QFETCH(EarthModel, earth);
-    ChartSpec s;
+    ChartDrawing s;
     s.projection = ChartProjection(projection);
     s.centre = {lon, lat};
     s.lon0 = lon0;
@@ -240,14 +240,14 @@ void TestAutoPlacement::placesCharts()
     QFETCH(QString, name);
     QFETCH(bool, letter);
     const Case c = benchCase(qPrintable(name));
-    const TestChart chart = drawTestChart(c.spec, m_coast);
+    const TestChart chart = drawTestChart(c.drawing, m_coast);
     PlacementHint hint;
     hint.near = c.station;
     if (letter)
-        hint.projection = c.spec.projection;
+        hint.projection = c.drawing.projection;
     const AutoPlacement r = placeAutomatically(greyOf(chart.picture), m_coast, hint);
     QVERIFY2(r.placed, qPrintable(r.note));
-    QCOMPARE(r.georef.projection(), c.spec.projection);
+    QCOMPARE(r.georef.projection(), c.drawing.projection);
     const std::vector<double> err = errorsKm(chart.truth, r.georef);
     QVERIFY2(percentile(err, 0.5) < 8 && percentile(err, 0.9) < 15,
              qPrintable(QStringLiteral("median %1 km, 90 %: %2 km").arg(percentile(err, 0.5)).arg(percentile(err, 0.9))));
@@ -258,7 +258,7 @@ void TestAutoPlacement::placesCharts()
 void TestAutoPlacement::placesAReceivedChart()
 {
     const Case c = sentWhole("PN Europe and Atlantic", 620);
-    const TestChart chart = drawTestChart(c.spec, m_coast);
+    const TestChart chart = drawTestChart(c.drawing, m_coast);
     const QImage got = geofixture::throughTheAir(chart.picture, faxtest::Channel::moderate().snr(25));
     QVERIFY(!got.isNull());
     QCOMPARE(got.width(), chart.picture.width());
@@ -291,9 +291,9 @@ void TestAutoPlacement::refusesWhatFitsNowhere()
     QFETCH(QString, kind);
     QImage picture;
     if (kind == QLatin1String("mirrored")) {
-        picture = drawTestChart(benchCase("M Western Europe").spec, m_coast).picture.mirrored(true, false);
+        picture = drawTestChart(benchCase("M Western Europe").drawing, m_coast).picture.mirrored(true, false);
     } else if (kind == QLatin1String("ocean")) {
-        ChartSpec s = benchCase("M Tropical Pacific").spec;
+        ChartDrawing s = benchCase("M Tropical Pacific").drawing;
         s.centre = {-135, -5}; // nothing but sea within the picture
         s.kmPerPixel = 1.5;
         picture = drawTestChart(s, m_coast).picture;
@@ -323,11 +323,11 @@ void TestAutoPlacement::refusesWhatFitsNowhere()
 void TestAutoPlacement::incompletePictureFromItsCorners()
 {
     Case c = benchCase("L Europe");
-    c.spec.lostTop = 0;
-    c.spec.height = 1200;
-    c.spec.lostBottom = 500;
-    const TestChart chart = drawTestChart(c.spec, m_coast);
-    ChartSpec whole = c.spec;
+    c.drawing.lostTop = 0;
+    c.drawing.height = 1200;
+    c.drawing.lostBottom = 500;
+    const TestChart chart = drawTestChart(c.drawing, m_coast);
+    ChartDrawing whole = c.drawing;
     whole.lostBottom = 0;
     const TestChart full = drawTestChart(whole, m_coast);
     ChartCorners corners;
@@ -346,7 +346,7 @@ void TestAutoPlacement::incompletePictureFromItsCorners()
 void TestAutoPlacement::tagsForThePipeline()
 {
     const Case c = benchCase("PN Canada east");
-    const TestChart chart = drawTestChart(c.spec, m_coast);
+    const TestChart chart = drawTestChart(c.drawing, m_coast);
     ChartCorners corners;
     QVERIFY(chart.truth.pictureCorners(&corners));
     const GreyPicture grey = greyOf(chart.picture);
@@ -382,7 +382,7 @@ void TestAutoPlacement::tagsForThePipeline()
 // and again.
 void TestAutoPlacement::stopsWhenAsked()
 {
-    const TestChart chart = drawTestChart(benchCase("PN North Sea").spec, m_coast);
+    const TestChart chart = drawTestChart(benchCase("PN North Sea").drawing, m_coast);
     int asked = 0;
     const AutoPlacement r = placeAutomatically(greyOf(chart.picture), m_coast, {}, [&asked] { return ++asked > 3; });
     QVERIFY(!r.placed);
@@ -397,7 +397,7 @@ void TestAutoPlacement::placerPlacesWhatIsSaved()
 {
     QTemporaryDir dir;
     const Case c = sentWhole("PN Europe and Atlantic", 1200); // its corners place it exactly
-    const TestChart chart = drawTestChart(c.spec, m_coast);
+    const TestChart chart = drawTestChart(c.drawing, m_coast);
     orvane::FaxPictureInfo info;
     info.station = QStringLiteral("hamburg"); // by the station-name rule
     info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(3, 0), Qt::UTC);

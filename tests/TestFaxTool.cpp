@@ -106,7 +106,7 @@ private Q_SLOTS:
         const orvane::geo::Coastlines coast = programWorldCoastlines();
         QVERIFY(!coast.empty());
         const placementtest::Case c = placementtest::sentWhole("PN Europe and Atlantic", 620);
-        const placementtest::TestChart chart = placementtest::drawTestChart(c.spec, coast);
+        const placementtest::TestChart chart = placementtest::drawTestChart(c.drawing, coast);
         QTemporaryDir dir;
         const QImage grey = chart.picture.convertToFormat(QImage::Format_Grayscale8);
         const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(), grey.height(),

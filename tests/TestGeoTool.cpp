@@ -66,9 +66,9 @@ void TestGeoTool::placeWritesThePlacement()
     const Coastlines coast = orvane::worldCoastlines(map.hdr, map.win, map.lin);
     Case c;
     for (const Case &k : placementCases())
-        if (QByteArray(k.spec.name) == "PN North Sea")
+        if (QByteArray(k.drawing.name) == "PN North Sea")
             c = k;
-    const TestChart chart = drawTestChart(c.spec, coast);
+    const TestChart chart = drawTestChart(c.drawing, coast);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("20261215T1030Z_HAMBURG_SURFACE.png"));
     QImage tagged = chart.picture;

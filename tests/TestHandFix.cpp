@@ -145,9 +145,9 @@ void TestHandFix::placeAutomaticallyWritesThePlacement()
     const Coastlines coast = orvane::worldCoastlines(map.hdr, map.win, map.lin);
     placementtest::Case c;
     for (const placementtest::Case &k : placementtest::placementCases())
-        if (QByteArray(k.spec.name) == "M Western Europe")
+        if (QByteArray(k.drawing.name) == "M Western Europe")
             c = k;
-    const placementtest::TestChart chart = placementtest::drawTestChart(c.spec, coast);
+    const placementtest::TestChart chart = placementtest::drawTestChart(c.drawing, coast);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("received.png"));
     QImage tagged = chart.picture;

@@ -200,7 +200,7 @@ public:
 private:
     // Per FFT size: the chart's spectrum and the buffers a tile works in.
     struct Work {
-        std::unique_ptr<ComplexBuffer> chart, spec;
+        std::unique_ptr<ComplexBuffer> chart, spectrum;
         std::unique_ptr<RealBuffer> in;
     };
 
@@ -210,7 +210,7 @@ private:
         if (!w.chart) {
             const std::size_t bins = std::size_t(nx / 2 + 1) * ny;
             w.in = std::make_unique<RealBuffer>(std::size_t(nx) * ny);
-            w.spec = std::make_unique<ComplexBuffer>(bins);
+            w.spectrum = std::make_unique<ComplexBuffer>(bins);
             w.chart = std::make_unique<ComplexBuffer>(bins);
             for (int y = 0; y < m_chart.h; ++y)
                 std::copy(m_chart.values.begin() + std::size_t(y) * m_chart.w, m_chart.values.begin() + std::size_t(y + 1) * m_chart.w,
@@ -243,9 +243,9 @@ private:
                 sat[x] = above[x] + run;
             }
         }
-        fftwf_execute_dft_r2c(plans.forward, in, wk.spec->data);
+        fftwf_execute_dft_r2c(plans.forward, in, wk.spectrum->data);
         const std::size_t bins = std::size_t(nx / 2 + 1) * ny;
-        fftwf_complex *sp = wk.spec->data;
+        fftwf_complex *sp = wk.spectrum->data;
         const fftwf_complex *cs = wk.chart->data;
         for (std::size_t i = 0; i < bins; ++i) {
             // T * conj(C): the correlation sum over the chart of C(p) T(p + shift).
