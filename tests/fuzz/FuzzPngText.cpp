@@ -3,10 +3,9 @@
 // a tag set on it is read back with its value, every other tag the file had is kept, and a
 // tag removed is gone. A file that is no whole PNG is left as it is.
 #include "FuzzCheck.h"
+#include "FuzzScratch.h"
 #include "PngText.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -15,23 +14,9 @@ using fuzz::check;
 
 namespace {
 
-const QString &folder()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        check(dir.isValid());
-        return dir.path();
-    }();
-    return path;
-}
-
 TagMap readBytes(const QByteArray &bytes, bool *ok)
 {
-    const QString path = folder() + QStringLiteral("/picture.png");
-    QFile file(path);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    check(file.write(bytes) == bytes.size());
-    file.close();
+    const QString path = fuzz::scratchFile(QStringLiteral("picture.png"), bytes);
     TagMap tags;
     *ok = readPngText(path, &tags);
     return tags;

@@ -3,10 +3,9 @@
 // It opens or says why not; read, it gives finite samples, never more per block than asked,
 // and never more in all than its length says when it says one.
 #include "FuzzCheck.h"
+#include "FuzzScratch.h"
 #include "SoundFileReader.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdint>
@@ -14,28 +13,10 @@
 using namespace orvane;
 using fuzz::check;
 
-namespace {
-
-const QString &folder()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        check(dir.isValid());
-        return dir.path();
-    }();
-    return path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
-    const QString path = folder() + QStringLiteral("/sound.wav");
-    {
-        QFile file(path);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        check(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
-    }
+    const QString path =
+        fuzz::scratchFile(QStringLiteral("sound.wav"), QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     SoundFileReader reader;
     QString error;
     const SoundFileReader::OpenResult opened = reader.open(path, &error);

@@ -3,10 +3,10 @@
 // (an entry has a station and a time of day), and what is read is saved and read back the
 // same: the dialog's save, which checks exactly that, never refuses a list it was given.
 #include "FuzzCheck.h"
+#include "FuzzScratch.h"
 #include "WatchList.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -14,16 +14,6 @@ using namespace orvane;
 using fuzz::check;
 
 namespace {
-
-const QString &folder()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        check(dir.isValid());
-        return dir.path();
-    }();
-    return path;
-}
 
 bool same(const WatchItem &a, const WatchItem &b)
 {
@@ -35,12 +25,8 @@ bool same(const WatchItem &a, const WatchItem &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
-    const QString written = folder() + QStringLiteral("/HAND.INI");
-    {
-        QFile file(written);
-        check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        check(file.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
-    }
+    const QString written =
+        fuzz::scratchFile(QStringLiteral("HAND.INI"), QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     const WatchList list = loadWatchList(written);
     check(list.items.size() <= 10000);
     for (const WatchItem &item : list.items) {
@@ -55,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     check(list.settings.marginMinutes >= 0 && list.settings.marginMinutes <= 30);
     check(list.settings.listenPort >= 0 && list.settings.listenPort <= 65535);
 
-    const QString saved = folder() + QStringLiteral("/SAVED.INI");
+    const QString saved = fuzz::scratchFolder() + QStringLiteral("/SAVED.INI");
     QFile::remove(saved);
     QString error;
     check(saveWatchList(saved, list, &error));
