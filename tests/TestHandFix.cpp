@@ -183,6 +183,7 @@ void TestHandFix::placeAutomaticallyWritesThePlacement()
     const QString path = dir.filePath(QStringLiteral("received.png"));
     QImage tagged = chart.picture;
     tagged.setText(tag::Projection, QStringLiteral("M"));
+    tagged.setText(tag::Ioc, QStringLiteral("576")); // as received: square pixels
     QVERIFY(tagged.save(path));
     AutoPlaceJob job(map.hdr, map.win, map.lin, dir.path());
     QSignalSpy done(&job, &AutoPlaceJob::finished);

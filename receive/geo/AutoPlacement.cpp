@@ -288,11 +288,19 @@ QString describe(const AutoPlacement &r)
         + handFix;
 }
 
-// The best placement of one picture (a page, or a part of one) from memory, graticule and, when
-// `coastSearch`, the coastlines alone.
-Best placeOne(const GreyPicture &picture, const Coastlines &coast, const PlacementHint &hint, bool coastSearchWanted,
+enum class Stages {
+    All,            // memory, the corners' area, the graticule, the coastlines alone
+    NoCoastSearch,  // all but the coastlines alone over the wider areas
+    CoastSearchOnly // the coastlines alone, where the others were tried already
+};
+
+// The best placement of one picture (a page, or a part of one) from memory, graticule and the
+// coastlines alone, as far as `stages` says.
+Best placeOne(const GreyPicture &picture, const Coastlines &coast, const PlacementHint &hint, Stages stages,
               const std::function<bool()> &stop, int *searches, const Evidence *given = nullptr)
 {
+    const bool coastSearchWanted = stages != Stages::NoCoastSearch;
+    const bool others = stages != Stages::CoastSearchOnly;
     Best best;
     std::optional<Evidence> own;
     if (!given)
@@ -303,7 +311,7 @@ Best placeOne(const GreyPicture &picture, const Coastlines &coast, const Placeme
     const int W = picture.width, H = picture.height;
     auto stopped = [&] { return stop && stop(); };
     // What earlier charts of the product taught.
-    for (const GeorefParams &params : hint.remembered) {
+    for (const GeorefParams &params : others ? hint.remembered : std::vector<GeorefParams>()) {
         if (stopped())
             return best;
         const std::optional<SearchPose> pose = poseOf(ChartGeoref::fromParams(W, H, params));
@@ -336,13 +344,13 @@ Best placeOne(const GreyPicture &picture, const Coastlines &coast, const Placeme
         }
     };
     std::size_t next = 0;
-    if (hint.corners && coastSearchWanted && !areas.empty()) {
+    if (hint.corners && stages == Stages::All && !areas.empty()) {
         coastSearch(areas.front());
         next = 1;
         if (best.trusted || stopped())
             return best;
     }
-    if (!e.poles().empty()) {
+    if (others && !e.poles().empty()) {
         ++*searches;
         PoleSearchArea area;
         area.near = hint.near;
@@ -397,7 +405,7 @@ void placeParts(const GreyPicture &picture, const std::vector<PageKind::Part> &p
         AutoPlacement::Panel p;
         p.x = part.x, p.y = part.y, p.width = part.width, p.height = part.height;
         int searches = 0;
-        const Best b = placeOne(partOf(picture, p.x, p.y, p.width, p.height), coast, partHint, false, stop, &searches);
+        const Best b = placeOne(partOf(picture, p.x, p.y, p.width, p.height), coast, partHint, Stages::NoCoastSearch, stop, &searches);
         r->searches += searches;
         if (b.fit) {
             p.georef = b.fit->georef;
@@ -478,18 +486,20 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
     }
     const Evidence evidence(picture);
     // A page that the rules show to hold several maps gets no search of the coastlines alone
-    // over the whole page: its parts are placed instead. For a chart of which nothing is known
-    // that search goes over the whole world, a minute or more for a chart of dense weather: it
-    // ends with the time a whole-world placement may take (the graticule's takes seconds).
+    // over the whole page: its parts are placed instead.
     const bool severalMaps = !kind.parts.empty();
     const bool somethingKnown = hint.corners || hint.near || !hint.remembered.empty();
-    const auto bounded = [&] {
-        return (stop && stop()) || (!somethingKnown && std::chrono::steady_clock::now() - started > std::chrono::seconds(18));
-    };
     // Another program's picture (no IOC: pixels of any aspect, as decoders of other line widths
     // save them, 0.7 to 1.45 seen) is searched from its graticule at each likely aspect first.
     const bool sweep = !hint.aspectKnown && !severalMaps;
-    Best best = placeOne(picture, coast, hint, !severalMaps && !sweep, bounded, &r.searches, &evidence);
+    // With nothing known the coastlines' search would go over the whole world, a minute or more
+    // for a chart of dense weather: it is bounded by its own steps (a template correlated, a
+    // pose moved), not by the clock, so that a slow machine takes longer but finds the same.
+    long steps = 0;
+    const long maxSteps = somethingKnown ? 0 : sweep ? AutoPlacement::MaxCoastStepsAfterSweep : AutoPlacement::MaxCoastSteps;
+    const auto bounded = [&] { return (stop && stop()) || (maxSteps > 0 && ++steps > maxSteps); };
+    Best best = placeOne(picture, coast, hint, severalMaps || sweep ? Stages::NoCoastSearch : Stages::All, bounded,
+                         &r.searches, &evidence);
     if (!best.trusted && severalMaps && !(stop && stop())) {
         placeParts(picture, kind.parts, coast, hint, stop, &r);
         r.verdict = AutoPlacement::Verdict::SeveralMaps;
@@ -502,22 +512,22 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
         square.facts.pixelAspect = 1;
         square.aspectKnown = true;
         square.remembered.clear();
-        for (double aspect : {0.78, 1.3, 0.72, 0.86, 1.18, 1.42, 0.93, 1.07}) {
-            // Within the time a search of the whole world may take.
-            if ((stop && stop()) || std::chrono::steady_clock::now() - started > std::chrono::seconds(14))
+        // The fine fit frees the aspect by a few percent: these, and 1 above, cover 0.7 to 1.45.
+        for (double aspect : {0.78, 1.3, 0.72, 0.86, 1.18, 1.42}) {
+            if (stop && stop())
                 break;
             int h = 0;
             const std::vector<std::uint8_t> rows = squareRows(picture, aspect, &h);
             const GreyPicture view{rows.data(), picture.width, h, picture.width};
-            const Best b = placeOne(view, coast, square, false, stop, &r.searches);
+            const Best b = placeOne(view, coast, square, Stages::NoCoastSearch, stop, &r.searches);
             if (b.trusted) {
                 best = b;
                 stretched = aspect;
                 break;
             }
         }
-        if (!best.trusted && !bounded()) {
-            const Best b = placeOne(picture, coast, hint, true, bounded, &r.searches, &evidence);
+        if (!best.trusted && !(stop && stop())) {
+            const Best b = placeOne(picture, coast, hint, Stages::CoastSearchOnly, bounded, &r.searches, &evidence);
             if (b.trusted || !best.fit)
                 best = b;
         }

@@ -66,6 +66,11 @@ struct AutoPlacement {
     // charts kept a lift of 0.078 and more in their weakest half (an iceberg chart, its coast
     // under the ice limits), pages of two maps placed as one by one of them 0.016 and 0.015.
     static constexpr double MinHalfLift = 0.05;
+    // The steps of the coastlines' search of the whole world (each a template correlated or a
+    // pose moved): about 18 s on one core of a 2020s desktop for a chart of dense weather, fewer
+    // after a search at each likely aspect, so that the whole stays within 20 s.
+    static constexpr long MaxCoastSteps = 5000;
+    static constexpr long MaxCoastStepsAfterSweep = 2000;
 
     enum class Verdict {
         Placed,
