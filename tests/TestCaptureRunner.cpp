@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <atomic>
 #include <fcntl.h>
 #include <future>
@@ -452,18 +454,24 @@ void TestCaptureRunner::upkeepOffTheSoundThread()
     Rig rig;
     CaptureRunnerOptions o = rig.options();
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<QThread *> ranOn{nullptr};
-    o.upkeepJob = [&](const UpkeepRequest &) {
-        ranOn = QThread::currentThread();
-        released.wait_for(std::chrono::seconds(10)); // a folder of thousands of pictures
+    // Shared with the upkeep's thread, which may still run the job when this test has returned
+    // (the runner, made first, goes last).
+    struct Seen {
+        std::shared_future<void> released;
+        std::atomic<QThread *> ranOn{nullptr};
+    };
+    const auto seen = std::make_shared<Seen>();
+    seen->released = release.get_future().share();
+    o.upkeepJob = [seen](const UpkeepRequest &) {
+        seen->ranOn = QThread::currentThread();
+        seen->released.wait_for(std::chrono::seconds(10)); // a folder of thousands of pictures
         return QList<PictureRemoval>{};
     };
     QString error;
     QVERIFY2(rig.start(o, &error), qPrintable(error));
-    QVERIFY(QTest::qWaitFor([&] { return ranOn.load() != nullptr; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return seen->ranOn.load() != nullptr; }, 10000));
     // Meanwhile the sound comes in and the runner goes on.
-    QVERIFY(ranOn.load() != QThread::currentThread());
+    QVERIFY(seen->ranOn.load() != QThread::currentThread());
     release.set_value();
 }
 
