@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <atomic>
 #include <fcntl.h>
 #include <future>

@@ -5,6 +5,7 @@
 #include "ChartGallery.h"
 #include "DataFiles.h"
 #include "FaxImage.h"
+#include "GalleryModel.h"
 #include "InstallFixtures.h"
 #include "InstallFolders.h"
 #include "InstallSequence.h"
@@ -145,8 +146,9 @@ void TestFolderRules::onePictureFolderOneDataFolder()
     {
         ChartGallery gallery;
         gallery.refresh();
-        QCOMPARE(gallery.charts().size(), 1);
-        QCOMPARE(gallery.charts().first().path, pictures[viewer]);
+        QTRY_VERIFY(gallery.model()->loaded()); // read off the interface thread
+        QCOMPARE(gallery.model()->rowCount(), 1);
+        QCOMPARE(gallery.model()->index(0).data(GalleryModel::PathRole).toString(), pictures[viewer]);
     }
     // Its watch list, which must find the schedule in the data folder to capture at all.
     {
@@ -196,10 +198,12 @@ void TestFolderRules::serviceCapturesShowInTheViewer()
     std::unique_ptr<ReceiveModule> module(createReceiveModule(ReceiveModuleVersion, &host, &menu));
     QVERIFY(module);
     ChartGallery *gallery = module->receiveMenu()->showGallery();
-    QCOMPARE(gallery->charts().size(), 1);
-    QCOMPARE(QFileInfo(gallery->charts().first().path).canonicalFilePath(), QFileInfo(saved.captured(1)).canonicalFilePath());
+    QTRY_VERIFY(gallery->model()->loaded());
+    QCOMPARE(gallery->model()->rowCount(), 1);
+    const QString listed = gallery->model()->index(0).data(GalleryModel::PathRole).toString();
+    QCOMPARE(QFileInfo(listed).canonicalFilePath(), QFileInfo(saved.captured(1)).canonicalFilePath());
     module->chartsOnMap().setEnabled(true);
-    module->showChartOnMap(gallery->charts().first().path, false);
+    module->showChartOnMap(listed, false);
     QCOMPARE(module->chartsOnMap().charts().size(), 1); // by the corners the schedule gave it
     gallery->close();
 }

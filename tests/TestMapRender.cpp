@@ -190,6 +190,84 @@ private Q_SLOTS:
         QCOMPARE(coverage(image, QPoint(260, 180), QPoint(263, 180), MapPalette(6).rgb()), 1.0);
     }
 
+    // Records wholly beside the view are not even projected; one on the view's outermost pixel
+    // column or row still is, and is drawn there, at one and at two device pixels per pixel.
+    void recordsBesideTheViewAreLeftOut_data()
+    {
+        QTest::addColumn<int>("x"); // pixel column of a vertical line, or -1000 for a horizontal one
+        QTest::addColumn<int>("y"); // pixel row of a horizontal line
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<bool>("drawn");
+        for (const double ratio : {1.0, 2.0}) {
+            const QString at = QStringLiteral(" at %1").arg(ratio);
+            // At two device pixels per pixel the middle of the first pixel projects to device
+            // pixel -1 (truncation toward the centre): the second is the first one seen.
+            const int first = ratio == 1.0 ? 0 : 1;
+            QTest::addRow("%s", qPrintable("first column" + at)) << first << 0 << ratio << true;
+            QTest::addRow("%s", qPrintable("last column" + at)) << 719 << 0 << ratio << true;
+            QTest::addRow("%s", qPrintable("first row" + at)) << -1000 << first << ratio << true;
+            QTest::addRow("%s", qPrintable("last row" + at)) << -1000 << 359 << ratio << true;
+            QTest::addRow("%s", qPrintable("left of the view" + at)) << -3 << 0 << ratio << false;
+            QTest::addRow("%s", qPrintable("right of the view" + at)) << 722 << 0 << ratio << false;
+            QTest::addRow("%s", qPrintable("above the view" + at)) << -1000 << -3 << ratio << false;
+            QTest::addRow("%s", qPrintable("below the view" + at)) << -1000 << 362 << ratio << false;
+        }
+    }
+
+    void recordsBesideTheViewAreLeftOut()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(double, ratio);
+        QFETCH(bool, drawn);
+        MapViewport v = worldView();
+        v.setView(v.homeScale() / 4, 0.0, 0.0); // 7.5 minutes per pixel, 0/0 at pixel 360/180
+        // The middle of a pixel in map data units (the centre pixel is split around 0).
+        const auto unitsX = [&](int px) { return int(std::lround((px - 360 + (px < 360 ? -0.5 : 0.5)) * v.scale() * 1000)); };
+        const auto unitsY = [&](int py) { return int(std::lround((py - 180 + (py < 180 ? -0.5 : 0.5)) * v.scaleY() * 1000)); };
+        const bool vertical = x != -1000;
+        CraftedMap map;
+        if (vertical)
+            map.add(7, {{unitsX(x), unitsY(20)}, {unitsX(x), unitsY(340)}}, 0x06, 0x00);
+        else
+            map.add(7, {{unitsX(20), unitsY(y)}, {unitsX(700), unitsY(y)}}, 0x06, 0x00);
+        if (vertical)
+            QCOMPARE(v.ProjectUnits(unitsX(x), 0).x, x);
+        else
+            QCOMPARE(v.ProjectUnits(0, unitsY(y)).y, y);
+        MapDrawStats stats;
+        const QImage image = render(map, v, quietOverlay(), {}, {}, ratio, &stats).image;
+        QCOMPARE(stats.pointsDecoded, drawn ? 2 : 0);
+        if (!drawn)
+            return;
+        const QRgb river = MapPalette(6).rgb();
+        const int r = int(ratio);
+        // Where the device projection puts the line (see the rows above for the first pixel).
+        const PixelPoint device = v.deviceViewport(ratio).ProjectUnits(unitsX(vertical ? x : 0), unitsY(vertical ? 0 : y));
+        if (vertical)
+            QCOMPARE(coverage(image, QPoint(device.x, 100 * r), QPoint(device.x, 300 * r), river), 1.0);
+        else
+            QCOMPARE(coverage(image, QPoint(100 * r, device.y), QPoint(600 * r, device.y), river), 1.0);
+    }
+
+    // The paint looks only at the records of a layer whose index may reach the view's rows,
+    // trusting the index's order of north; a layer out of that order is looked at whole.
+    void layerOutOfOrderIsDrawnWhole()
+    {
+        MapViewport v = worldView();
+        v.setView(v.homeScale() / 4, 0.0, 0.0); // latitudes -1161..1161 minutes in view
+        CraftedMap map;
+        map.add(7, {{-1000000, -500000}, {1000000, -500000}}, 0x06, 0x00); // in view
+        map.add(7, {{-1000000, 3000000}, {1000000, 3000000}}, 0x06, 0x00); // south of it
+        map.add(7, {{-1000000, 500000}, {1000000, 500000}}, 0x06, 0x00);   // in view again
+        const QImage image = render(map, v).image;
+        const QRgb river = MapPalette(6).rgb();
+        for (const int lat : {-500000, 500000}) {
+            const int y = v.ProjectUnits(0, lat).y;
+            QCOMPARE(coverage(image, QPoint(300, y), QPoint(420, y), river), 1.0);
+        }
+    }
+
     void repeatedPixelsLeftOutDrawTheSamePicture()
     {
         // In a 1920 x 1080 view of the world (11.25 minutes per pixel) most of these points

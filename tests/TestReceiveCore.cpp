@@ -1,9 +1,13 @@
 // The receive window's logic without widgets: the state line, the picture folder's listing and
-// removal, the tuning meter, the hand alignment, the monitor sources offered as inputs, and what
-// the window shows of a selected broadcast (a doubted station, the scale written out).
+// removal, the gallery's filters and orders, a received chart's valid time, the tuning meter,
+// the hand alignment, the monitor sources offered as inputs, and what the window shows of a
+// selected broadcast (a doubted station, the scale written out).
+#include "ChartValidity.h"
 #include "FrameRecord.h"
+#include "GalleryRows.h"
 #include "ListRecord.h"
 #include "MonitorSources.h"
+#include "PictureCatalogue.h"
 #include "ReceiveStatus.h"
 #include "ReceivedCharts.h"
 #include "ScheduleColumns.h"
@@ -28,6 +32,10 @@ private slots:
     void stateTexts_data();
     void stateTexts();
     void listingAndTrash();
+    void galleryFiltersAndOrders_data();
+    void galleryFiltersAndOrders();
+    void validTimeOfAReceivedChart_data();
+    void validTimeOfAReceivedChart();
     void spectrumAndLevel_data();
     void spectrumAndLevel();
     void alignmentStraightensAnEdge();
@@ -104,41 +112,140 @@ void TestReceiveCore::stateTexts()
 void TestReceiveCore::listingAndTrash()
 {
     QTemporaryDir dir(m_home.filePath(QStringLiteral("pictures-XXXXXX")));
-    const auto touch = [&](const QString &name) {
+    const auto touch = [&](const QString &name, const QByteArray &bytes = "not read here") {
         QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("not read here");
+        f.write(bytes);
     };
     touch(QStringLiteral("20261215T0233Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     touch(QStringLiteral("20261215T1400Z_BOSTON-MASSACHUSETTS_TEST-PATTERN_2.png"));
     touch(QStringLiteral("20261214T2330Z_NORTHWOOD.png"));
-    touch(QStringLiteral("tagged-only.png"));
     touch(QStringLiteral("notes.txt"));
-
-    // Tags win over the name; a file without either is dated by the file system.
-    const ChartTagReader tags = [](const QString &path, ReceivedChart *chart) {
-        if (!path.endsWith(QLatin1String("tagged-only.png")))
-            return false;
-        chart->station = QStringLiteral("HAMBURG/PINNEBERG");
-        chart->contents = QStringLiteral("SURFACE ANALYSIS");
-        chart->startUtc = QDateTime(QDate(2026, 12, 15), QTime(4, 30), Qt::UTC);
-        return true;
+    // Tags win over the name. (A PNG's signature, header and end are all the listing reads.)
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&png](const QByteArray &type, const QByteArray &data) {
+        const quint32 n = quint32(data.size());
+        png.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+        png.append(type).append(data).append(QByteArray(4, '\0'));
     };
-    const QList<ReceivedChart> charts = listReceivedCharts(dir.path(), tags);
+    chunk("IHDR", QByteArray("\0\0\0\4\0\0\0\4\x08\0\0\0\0", 13));
+    chunk("IEND", QByteArray());
+    QVERIFY(setPngText(&png, {{QStringLiteral("Station"), QStringLiteral("HAMBURG/PINNEBERG")},
+                              {QStringLiteral("Contents"), QStringLiteral("SURFACE ANALYSIS")},
+                              {QStringLiteral("StartTime"), QStringLiteral("2026-12-15T04:30:00Z")}}));
+    touch(QStringLiteral("20261201T0000Z_SOMEWHERE.png"), png);
+
+    PictureCatalogue catalogue(dir.path());
+    QVERIFY(catalogue.syncIfNeeded());
+    const QList<CatalogueEntry> charts = catalogue.entries();
     QStringList got;
-    for (const ReceivedChart &c : charts)
+    for (const CatalogueEntry &c : charts)
         got << c.startUtc.toString(QStringLiteral("dd HHmm")) + QLatin1Char('|') + c.station + QLatin1Char('|') + c.contents;
     QCOMPARE(got, (QStringList{"15 1400|BOSTON MASSACHUSETTS|TEST PATTERN", "15 0430|HAMBURG/PINNEBERG|SURFACE ANALYSIS",
                               "15 0233|BOSTON MASSACHUSETTS|PRELIMINARY SURFACE ANALYSIS", "14 2330|NORTHWOOD|"}));
+    QCOMPARE(galleryCaption(charts[1]), QStringLiteral("HAMBURG/PINNEBERG\nSURFACE ANALYSIS\n2026-12-15 04:30 UTC"));
 
+    // Out of the folder and out of its catalogue at once.
+    const QString doomed = dir.filePath(charts[0].name);
     QString error;
-    QVERIFY2(moveChartToTrash(charts[0].path, &error), qPrintable(error));
-    QVERIFY(!QFile::exists(charts[0].path));
+    QVERIFY2(moveChartToTrash(doomed, &error), qPrintable(error));
+    QVERIFY(!QFile::exists(doomed));
     QCOMPARE(QDir(m_home.filePath(QStringLiteral("share/Trash/files"))).entryList(QDir::Files),
-             QStringList{QFileInfo(charts[0].path).fileName()});
-    QCOMPARE(listReceivedCharts(dir.path(), tags).size(), 3);
-    QVERIFY(!moveChartToTrash(charts[0].path, &error)); // already gone: said so
+             QStringList{charts[0].name});
+    QVERIFY(!catalogue.needsSync());
+    QCOMPARE(catalogue.entries().size(), 3);
+    QVERIFY(!moveChartToTrash(doomed, &error)); // already gone: said so
     QVERIFY(error.contains(QLatin1String("no longer exists")));
+}
+
+void TestReceiveCore::galleryFiltersAndOrders_data()
+{
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("placed");       // GalleryFilter::Placed
+    QTest::addColumn<int>("completeness"); // GalleryFilter::Completeness
+    QTest::addColumn<int>("sort");         // GallerySort
+    QTest::addColumn<QString>("expected"); // the names' letters in the order shown
+    const QDate none;
+    QTest::addRow("all, newest first") << "" << none << none << 0 << 0 << 0 << "FEDCBA";
+    QTest::addRow("all, oldest first") << "" << none << none << 0 << 0 << 1 << "ABCDEF";
+    QTest::addRow("by station, each newest first") << "" << none << none << 0 << 0 << 2 << "FDBECA";
+    QTest::addRow("one station, whatever its case") << "boston" << none << none << 0 << 0 << 0 << "FDB";
+    QTest::addRow("a station no chart is from") << "KODIAK" << none << none << 0 << 0 << 0 << "";
+    QTest::addRow("one day, both ends inclusive") << "" << QDate(2026, 12, 14) << QDate(2026, 12, 14) << 0 << 0 << 0 << "DC";
+    QTest::addRow("from a day on") << "" << QDate(2026, 12, 14) << none << 0 << 0 << 0 << "FEDC";
+    QTest::addRow("up to a day") << "" << none << QDate(2026, 12, 13) << 0 << 0 << 0 << "BA";
+    QTest::addRow("placed, by corners, points or coastlines") << "" << none << none << 1 << 0 << 0 << "FDA";
+    QTest::addRow("not placed, searched in vain too") << "" << none << none << 2 << 0 << 0 << "ECB";
+    QTest::addRow("incomplete") << "" << none << none << 0 << 2 << 0 << "EB";
+    QTest::addRow("complete") << "" << none << none << 0 << 1 << 0 << "FDCA";
+    QTest::addRow("all at once") << "BOSTON" << QDate(2026, 12, 13) << QDate(2026, 12, 15) << 2 << 2 << 1 << "B";
+}
+
+void TestReceiveCore::galleryFiltersAndOrders()
+{
+    QFETCH(QString, station);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, placed);
+    QFETCH(int, completeness);
+    QFETCH(int, sort);
+    QFETCH(QString, expected);
+    // A: HAMBURG corners 13th; B: BOSTON incomplete 13th; C: HAMBURG searched, none found, 14th;
+    // D: BOSTON hand fix 14th; E: HAMBURG incomplete 15th; F: BOSTON automatic 15th.
+    const auto make = [](const char *letter, const char *station, int day, int hour, const TagMap &more) {
+        TagMap tags = more;
+        tags.insert(QStringLiteral("Station"), QLatin1String(station));
+        tags.insert(QStringLiteral("StartTime"), QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate));
+        return catalogueEntryOf(QStringLiteral("%1.png").arg(QLatin1String(letter)), tags, 100, 100, 1000, 0);
+    };
+    const QString corners = QStringLiteral("Corners"), incomplete = QStringLiteral("Incomplete");
+    const QList<CatalogueEntry> all = {
+        make("A", "HAMBURG", 13, 2, {{corners, QStringLiteral("NW 60,-80 NE 60,-20 SE 20,-20 SW 20,-80")}}),
+        make("B", "BOSTON", 13, 9, {{incomplete, QStringLiteral("yes")}}),
+        make("C", "HAMBURG", 14, 2, {{QStringLiteral("Placement"), QStringLiteral("none")}}),
+        make("D", "BOSTON", 14, 9, {{QStringLiteral("GridPoints"), QStringLiteral("1 2 -60 50;300 2 -10 50;1 300 -60 20")}}),
+        make("E", "HAMBURG", 15, 2, {{incomplete, QStringLiteral("yes")}}),
+        make("F", "BOSTON", 15, 9, {{QStringLiteral("Placement"), QStringLiteral("auto")}}),
+    };
+    GalleryFilter filter;
+    filter.station = station;
+    filter.from = from;
+    filter.to = to;
+    filter.placed = GalleryFilter::Placed(placed);
+    filter.completeness = GalleryFilter::Completeness(completeness);
+    QString got;
+    for (int row : galleryRows(all, filter, GallerySort(sort)))
+        got += all[row].name.left(1);
+    QCOMPARE(got, expected);
+    QCOMPARE(galleryStations(all), (QStringList{"BOSTON", "HAMBURG"}));
+}
+
+void TestReceiveCore::validTimeOfAReceivedChart_data()
+{
+    // Athens broadcasts its 0845 surface analysis valid at 0600; 0857 and 0909 give no valid time.
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QTime>("start"); // UTC
+    QTest::addColumn<QString>("valid");
+    QTest::addRow("started at the listed time") << "ATHENS" << QTime(8, 45) << "0600";
+    QTest::addRow("its start tone a minute later") << "athens" << QTime(8, 46, 30) << "0600";
+    QTest::addRow("ten minutes later") << "ATHENS" << QTime(8, 55) << "0600";
+    QTest::addRow("the next broadcast, no valid time") << "ATHENS" << QTime(8, 58) << "";
+    QTest::addRow("before any broadcast of the morning") << "ATHENS" << QTime(8, 30) << "";
+    QTest::addRow("a station the schedule does not know") << "ATLANTIS" << QTime(8, 45) << "";
+}
+
+void TestReceiveCore::validTimeOfAReceivedChart()
+{
+    QFETCH(QString, station);
+    QFETCH(QTime, start);
+    QFETCH(QString, valid);
+    static ScheduleFiles files;
+    QString error;
+    if (files.entries.Count() == 0)
+        QVERIFY2(files.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error), qPrintable(error));
+    QCOMPARE(scheduledValidTime(files, station, QDateTime(QDate(2026, 12, 15), start, Qt::UTC)), valid);
 }
 
 void TestReceiveCore::spectrumAndLevel_data()

@@ -35,7 +35,8 @@ QStringList menuTexts(const QMenu &menu)
 }
 
 const QStringList kReceiveItems{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
-                                "&Watch list...", "Show received charts on the &map", "-", "Sound &input"};
+                                "&Watch list...", "Show received charts on the &map", "Charts &on the map...", "-",
+                                "Sound &input"};
 
 } // namespace
 

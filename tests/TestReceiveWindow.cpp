@@ -11,7 +11,10 @@
 #include "FaxTool.h"
 #include "FrameSet.h"
 #include "LinkedReceiveModule.h"
+#include "MapChartLayer.h"
 #include "OrvaneView.h"
+#include "PictureCatalogue.h"
+#include "PictureFolder.h"
 #include "PictureView.h"
 #include "ReceiveFixtures.h"
 #include "ReceiveLoader.h"
@@ -24,20 +27,21 @@
 #include "ViewState.h"
 #include "ViewerFixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSignalSpy>
-#include <QApplication>
 #include <QScreen>
-#include <QTimer>
-#include <QMessageBox>
+#include <QSignalSpy>
 #include <QSplitter>
+#include <QTimer>
 
 using namespace orvane;
 
@@ -128,7 +132,8 @@ void TestReceiveWindow::menuPlaceAndItems()
         return items;
     };
     QCOMPARE(texts(), (QStringList{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
-                                   "&Watch list...", "Show received charts on the &map", "-", "Sound &input"}));
+                                   "&Watch list...", "Show received charts on the &map", "Charts &on the map...", "-",
+                                   "Sound &input"}));
     // F10 opens the menu bar from the keyboard.
     QTest::keyClick(frame, Qt::Key_F10);
     QCOMPARE(frame->menuBar()->activeAction(), frame->menuBar()->actions().constFirst());
@@ -140,8 +145,8 @@ void TestReceiveWindow::menuPlaceAndItems()
     // Later items go before the sound input choice.
     receive->addItem(QStringLiteral("Later item"));
     QCOMPARE(texts(), (QStringList{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
-                                   "&Watch list...", "Show received charts on the &map", "Later item", "-",
-                                   "Sound &input"}));
+                                   "&Watch list...", "Show received charts on the &map", "Charts &on the map...",
+                                   "Later item", "-", "Sound &input"}));
     // The other menus keep their commands.
     QCOMPARE(frame->menuAction(CmdAbout)->text(), QStringLiteral("About This Orvane..."));
     QCOMPARE(frame->menuAction(CmdWholeWorld)->text(), QStringLiteral("Show the whole world \t(CTRL+HOME)"));
@@ -422,49 +427,102 @@ void TestReceiveWindow::galleryListsAndDeletes()
         const char *station;
         const char *contents;
         int hour;
-    } made[] = {{"BOSTON, MASSACHUSETTS", "SURFACE ANALYSIS", 3}, {"HAMBURG/PINNEBERG", "WAVE CHART", 9},
-                {"NORTHWOOD", "SURFACE ANALYSIS", 6}};
+        const char *corners;
+    } made[] = {{"BOSTON, MASSACHUSETTS", "SURFACE ANALYSIS", 3, ""},
+                {"HAMBURG/PINNEBERG", "WAVE CHART", 9, "NW 60,-20 NE 60,30 SE 40,30 SW 40,-20"},
+                {"NORTHWOOD", "SURFACE ANALYSIS", 6, ""}};
+    QStringList paths;
     for (const auto &m : made) {
         FaxPictureInfo info;
         info.startUtc = QDateTime(QDate(2026, 12, 15), QTime(m.hour, 30), Qt::UTC);
         info.station = QLatin1String(m.station);
         info.contents = QLatin1String(m.contents);
+        info.corners = QLatin1String(m.corners);
+        info.projection = QStringLiteral("M");
         info.rpm = 120;
         info.ioc = 576;
-        QVERIFY(writeFaxPicture(uniqueFaxPicturePath(folder, info), picture, info));
+        paths << uniqueFaxPicturePath(folder, info);
+        QVERIFY(writeFaxPicture(paths.last(), picture, info));
     }
-    ChartGallery *gallery = m_viewer->frame()->receive()->receiveMenu()->showGallery();
+    QPointer<ChartGallery> gallery = m_viewer->frame()->receive()->receiveMenu()->showGallery();
     QVERIFY(!gallery->isModal());
-    QCOMPARE(gallery->list()->count(), 3);
-    QCOMPARE(gallery->list()->item(0)->text(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
-    QCOMPARE(gallery->list()->item(2)->text(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
-    QTRY_VERIFY(gallery->thumbnailsReady()); // read off the interface thread
-    QCOMPARE(gallery->list()->item(0)->icon().pixmap(180).toImage().pixelColor(90, 90).alpha(), 255);
-    // The main window adds placing on the map and export; they act on the selected chart only.
-    QStringList buttons;
-    for (const QPushButton *b : gallery->findChildren<QPushButton *>())
-        buttons << b->text();
-    QVERIFY2(buttons.contains("Show on &map") && buttons.contains("E&xport..."), qPrintable(buttons.join(", ")));
+    GalleryModel *model = gallery->model();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Read off the interface thread, newest first.
+    QTRY_VERIFY(model->loaded());
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(0).data().toString(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
+    QCOMPARE(model->index(2).data().toString(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
+    // The thumbnail of a row on show comes from the catalogue, the picture's grey in it.
+    QTRY_VERIFY(model->index(0).data(GalleryModel::ThumbnailRole).isValid());
+    QCOMPARE(qGray(model->index(0).data(GalleryModel::ThumbnailRole).value<QImage>().pixel(10, 10)), 200);
 
-    gallery->list()->setCurrentRow(1);
-    const QString doomed = gallery->chartAt(1)->path;
+    // The main window adds placing on the map and export; those for one chart wait for one.
+    QMap<QString, QPushButton *> buttons;
+    for (QPushButton *b : gallery->findChildren<QPushButton *>())
+        buttons.insert(b->text(), b);
+    QVERIFY2(buttons.contains("Show on &map") && buttons.contains("E&xport...") && buttons.contains("Fix by &hand..."),
+             qPrintable(QStringList(buttons.keys()).join(", ")));
+    QVERIFY(gallery->selectPaths({paths[1]}));
+    QString told; // a small picture on tall corners: placed, and said to be off
+    QTimer::singleShot(0, [&told] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                told = box->text();
+                box->accept();
+            }
+    });
+    buttons["Show on &map"]->click();
+    QVERIFY2(told.contains(QLatin1String("placed from its top corners")), qPrintable(told));
+    geo::MapChartLayer &map = m_viewer->frame()->receive()->chartsOnMap();
+    QVERIFY(map.chart(paths[1]));
+    QVERIFY(gallery->selectPaths({paths[1], paths[2]}));
+    QCOMPARE(gallery->selectedPaths(), (QStringList{paths[1], paths[2]}));
+    QVERIFY(buttons["Show on &map"]->isEnabled() && buttons["&Delete"]->isEnabled());
+    QVERIFY(!buttons["Fix by &hand..."]->isEnabled() && !buttons["&Open"]->isEnabled());
+
+    // Both deleted: gone from the folder, its catalogue, the page's list and the map.
     QVERIFY(gallery->deleteSelected(false));
-    QVERIFY(!QFile::exists(doomed));
-    QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("share/Trash/files/")) + QFileInfo(doomed).fileName()));
-    QCOMPARE(gallery->list()->count(), 2);
-    QCOMPARE(gallery->chartAt(1)->station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+    for (const QString &doomed : {paths[1], paths[2]}) {
+        QVERIFY(!QFile::exists(doomed));
+        QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("share/Trash/files/")) + QFileInfo(doomed).fileName()));
+    }
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->entryAt(0)->station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+    PictureCatalogue catalogue(folder);
+    QVERIFY(!catalogue.needsSync());
+    QCOMPARE(catalogue.count(), 1);
+    QCOMPARE(listPictures(folder).size(), 1);
+    QVERIFY(!map.chart(paths[1]));
+
+    // The filters: a station with none left shows none.
+    gallery->stationChoice()->setCurrentText(QStringLiteral("BOSTON, MASSACHUSETTS"));
+    QCOMPARE(model->rowCount(), 1);
+    gallery->placedChoice()->setCurrentIndex(1); // placed on the map: not this one
+    QCOMPARE(model->rowCount(), 0);
 
     // The Delete key asks as the button does, then moves the chart to the trash.
-    gallery->list()->setCurrentRow(0);
-    const QString keyed = gallery->chartAt(0)->path;
+    gallery->placedChoice()->setCurrentIndex(0);
+    QCOMPARE(model->rowCount(), 1);
+    const QString keyed = model->index(0).data(GalleryModel::PathRole).toString();
+    QVERIFY(gallery->selectPaths({keyed}));
+    // A key reaches the gallery's shortcut only while the gallery is the active window (the
+    // message boxes above took that from it).
+    gallery->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(gallery));
+    gallery->view()->setFocus();
     QTimer::singleShot(0, [] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             box->button(QMessageBox::Yes)->click();
     });
-    gallery->list()->setFocus();
-    QTest::keyClick(gallery->list(), Qt::Key_Delete);
+    QTest::keyClick(gallery->view(), Qt::Key_Delete);
     QTRY_VERIFY(!QFile::exists(keyed));
-    QCOMPARE(gallery->list()->count(), 1);
+    QCOMPARE(model->rowCount(), 0);
+
+    // Closed, it goes with its rows and thumbnails.
+    gallery->close();
+    QTRY_VERIFY(gallery.isNull());
+    QVERIFY(!m_viewer->frame()->receive()->receiveMenu()->gallery());
 }
 
 // The receive window fits the screen it opens on; a close while a chart comes in asks first and

@@ -603,8 +603,9 @@ private Q_SLOTS:
         frame->receive()->chartsOnMap().setOpacity(1.0);
         frame->receive()->chartsOnMap().addChart(QStringLiteral("chart"), black, g);
         frame->chartsOnMapChanged();
+        // Warped off the interface thread: the map is drawn again when the chart's picture is made.
+        QTRY_COMPARE(map->shownImage().pixel(centre.x, centre.y) | 0xFF000000u, qRgb(0, 0, 0));
         QTRY_VERIFY(!map->paintInProgress());
-        QCOMPARE(map->shownImage().pixel(centre.x, centre.y) | 0xFF000000u, qRgb(0, 0, 0));
         // The station's marker (an overlay) stays on top of it.
         const PixelPoint athens = map->viewport().Project(g_currentStation.longitude(), g_currentStation.latitude());
         QCOMPARE(map->shownImage().pixel(athens.x, athens.y) | 0xFF000000u, qRgb(128, 255, 255));

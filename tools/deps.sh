@@ -10,6 +10,8 @@
 #   libfftw3-dev                 the fax decoder's spectrum and correlation work
 #   libproj-dev libgeotiff-dev   placing received charts (PROJ projections) and their GeoTIFF export
 #   libtiff-dev zlib1g-dev       the GeoTIFF's image, the PNG text tags of received charts
+#   libsqlite3-dev               the catalogue of received charts kept beside the pictures, and the
+#                                MBTiles export (a SQLite file of map tiles)
 #   fonts-liberation             the dialog fonts' stand-ins
 #   desktop-file-utils           desktop-file-validate in the install tests
 #   appstream groff-base         appstreamcli and groff: the installed metainfo and manual pages tested
@@ -21,7 +23,6 @@
 #   chromium                     the tests render the capture service's page in a real browser
 #   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
 #   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
-#   libsqlite3-dev               the MBTiles export (a SQLite file of map tiles)
 #   libgdal-dev                  the tests read every KAP and MBTiles export back through GDAL's readers
 #   libgps-dev                   my position from gpsd (its client library)
 #   qt6-positioning-dev qt6-serialport-dev  my position from NMEA 0183 over TCP or a serial line

@@ -81,10 +81,15 @@ inline quint32 blendOver(quint32 src, quint32 dst, quint32 inverseAlpha)
 
 QImage ChartWarp::render(double opacity, QPoint *topLeft) const
 {
-    return warp(opacity, topLeft, nullptr);
+    return warp(opacity, topLeft, nullptr, Output::Premultiplied);
 }
 
-QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
+QImage ChartWarp::renderMask(QPoint *topLeft) const
+{
+    return warp(1.0, topLeft, nullptr, Output::Mask);
+}
+
+QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target, Output output) const
 {
     const int W = m_view.width, H = m_view.height;
     if (!m_georef.isValid() || m_grey.isNull() || W <= 0 || H <= 0 || m_view.scale <= 0)
@@ -184,15 +189,21 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
         return QImage();
     // Into the map's own picture where the caller allows it: no second image to fill and blend.
     QImage out;
-    if (!target) {
+    if (output == Output::Premultiplied) {
         out = QImage(outW, outH, QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::transparent);
+    } else if (output == Output::Mask) {
+        out = QImage(outW, outH, QImage::Format_Grayscale8);
+        out.fill(0);
     }
+    if (output != Output::Blend && out.isNull())
+        return QImage(); // too large to hold
     const quint32 inverseAlpha = quint32(255 - alpha);
     quint32 lut[256];
     for (int g = 0; g < 256; ++g) {
         const int v = (g * alpha + 127) / 255;
-        lut[g] = (quint32(alpha) << 24) | (quint32(v) << 16) | (quint32(v) << 8) | quint32(v);
+        lut[g] = output == Output::Mask ? quint32(std::max(1, g))
+                                        : (quint32(alpha) << 24) | (quint32(v) << 16) | (quint32(v) << 8) | quint32(v);
     }
     // Where the map shows the chart at half its size or less, read a halved picture: how many
     // picture pixels one map pixel spans, at the grid cell nearest the middle.
@@ -217,11 +228,16 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target) const
     // cell is left.
     std::vector<double> rowX(nx), rowY(nx);
     for (int y = y0; y <= y1; ++y) {
-        // Indexed by x - x0 in both cases.
-        quint32 *line = target ? reinterpret_cast<quint32 *>(target->scanLine(y)) + x0
-                               : reinterpret_cast<quint32 *>(out.scanLine(y - y0));
-        const auto put = [line, target, inverseAlpha](int i, quint32 src) {
-            line[i] = target ? blendOver(src, line[i], inverseAlpha) : src;
+        // Indexed by x - x0 in every case.
+        quint32 *line = output == Output::Blend ? reinterpret_cast<quint32 *>(target->scanLine(y)) + x0
+                        : output == Output::Premultiplied ? reinterpret_cast<quint32 *>(out.scanLine(y - y0))
+                                                          : nullptr;
+        uchar *mask = output == Output::Mask ? out.scanLine(y - y0) : nullptr;
+        const auto put = [line, mask, target, inverseAlpha](int i, quint32 src) {
+            if (mask)
+                mask[i] = uchar(src);
+            else
+                line[i] = target ? blendOver(src, line[i], inverseAlpha) : src;
         };
         const int r = cellY[y - y0];
         const double fy = fracY[y - y0];
@@ -281,7 +297,7 @@ void ChartWarp::draw(QPainter &painter, double opacity) const
             && image->isDetached() && image->width() == m_view.width && image->height() == m_view.height
             && painter.transform().isIdentity() && painter.compositionMode() == QPainter::CompositionMode_SourceOver
             && !painter.hasClipping() && image->devicePixelRatio() == 1.0) {
-            warp(opacity, nullptr, image);
+            warp(opacity, nullptr, image, Output::Blend);
             return;
         }
     }

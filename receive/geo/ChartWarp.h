@@ -33,6 +33,9 @@ public:
     // The chart over the part of the pane it covers, premultiplied with `opacity` (0..1), and
     // that part's top-left corner in pane pixels. Null when the chart is out of view.
     QImage render(double opacity, QPoint *topLeft) const;
+    // The same as grey (8 bits a pixel, a quarter of the memory) where 0 is no chart: the
+    // chart's black is 1. For a layer that keeps the warped chart and blends it later.
+    QImage renderMask(QPoint *topLeft) const;
     // The same, drawn onto the painter (which paints the map's picture).
     void draw(QPainter &painter, double opacity) const;
 
@@ -43,8 +46,12 @@ public:
     LonLat lonLatAt(int x, int y) const;
 
 private:
-    // Into a new image, or blended straight into `target` (opaque, the view's size).
-    QImage warp(double opacity, QPoint *topLeft, QImage *target) const;
+    enum class Output {
+        Premultiplied, // a new ARGB image
+        Blend,         // blended into the target (opaque, the view's size)
+        Mask,          // a new grey image, 0 outside the chart
+    };
+    QImage warp(double opacity, QPoint *topLeft, QImage *target, Output output) const;
     double lonAt(int x) const;
     double latAt(int y) const;
 

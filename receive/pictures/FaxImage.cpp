@@ -1,7 +1,9 @@
 #include "FaxImage.h"
 
 #include "OutputFile.h"
+#include "PictureCatalogue.h"
 #include "PictureName.h"
+#include "PictureThumbnail.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -127,8 +129,18 @@ bool encodePicture(const QImage &picture, const FaxPictureInfo &info, QByteArray
     return setPngText(png, faxPictureTags(info), error);
 }
 
-// A new picture of these bytes in `dir`, under its name or the first free one after it.
-bool saveNewBytes(const QString &dir, const QByteArray &png, const FaxPictureInfo &info, QString *path, QString *error)
+// The catalogue of the picture's folder takes it in the same step, with a thumbnail of the
+// picture in hand. `stampBefore`: the folder's stamp before the write.
+void noteSaved(const QString &path, const QImage &picture, const FaxPictureInfo &info, qint64 stampBefore)
+{
+    catalogueNoteWritten(path, faxPictureTags(info), picture.width(), picture.height(), thumbnailPng(picture), false,
+                         stampBefore, true);
+}
+
+// A new picture of these bytes (made of `picture`) in `dir`, under its name or the first free
+// one after it.
+bool saveNewBytes(const QString &dir, const QByteArray &png, const QImage &picture, const FaxPictureInfo &info, QString *path,
+                  QString *error)
 {
     if (!QDir().mkpath(dir)) {
         if (error)
@@ -136,6 +148,7 @@ bool saveNewBytes(const QString &dir, const QByteArray &png, const FaxPictureInf
         return false;
     }
     const QDateTime start = info.startUtc.isValid() ? info.startUtc : QDateTime::currentDateTimeUtc();
+    const qint64 stamp = PictureCatalogue::folderStamp(dir);
     for (int n = 1; n <= 1000; ++n) {
         const QString candidate = QDir(dir).filePath(pictureFileName(start, info.station, info.contents, n));
         if (pathTaken(candidate))
@@ -143,6 +156,7 @@ bool saveNewBytes(const QString &dir, const QByteArray &png, const FaxPictureInf
         int code = 0;
         if (writeWholeFile(candidate, png, OutputFile::Place::New, error, &code)) {
             *path = candidate;
+            noteSaved(candidate, picture, info, stamp);
             return true;
         }
         if (code != EEXIST) // taken meanwhile: try the next name
@@ -158,13 +172,19 @@ bool saveNewBytes(const QString &dir, const QByteArray &png, const FaxPictureInf
 bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path, QString *error)
 {
     QByteArray png;
-    return encodePicture(picture, info, &png, error) && saveNewBytes(dir, png, info, path, error);
+    return encodePicture(picture, info, &png, error) && saveNewBytes(dir, png, picture, info, path, error);
 }
 
 bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictureInfo &info, QString *error)
 {
     QByteArray png;
-    return encodePicture(picture, info, &png, error) && writeWholeFile(path, png, OutputFile::Place::Replace, error);
+    if (!encodePicture(picture, info, &png, error))
+        return false;
+    const qint64 stamp = PictureCatalogue::folderStamp(QFileInfo(path).absolutePath());
+    if (!writeWholeFile(path, png, OutputFile::Place::Replace, error))
+        return false;
+    noteSaved(path, picture, info, stamp);
+    return true;
 }
 
 bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info, PictureSaved *saved,
@@ -185,10 +205,13 @@ bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture
         if (gone)
             saved->notice = QStringLiteral("the folder %1 had gone: made again").arg(where.dir);
         // Its earlier save is replaced, or, gone with its folder, written again under its name.
-        ok = where.earlier.isEmpty() ? saveNewBytes(where.dir, png, info, &saved->path, &why)
+        const qint64 stamp = where.earlier.isEmpty() ? 0 : PictureCatalogue::folderStamp(QFileInfo(where.earlier).absolutePath());
+        ok = where.earlier.isEmpty() ? saveNewBytes(where.dir, png, picture, info, &saved->path, &why)
                                      : writeWholeFile(where.earlier, png, OutputFile::Place::Replace, &why);
-        if (ok && !where.earlier.isEmpty())
+        if (ok && !where.earlier.isEmpty()) {
             saved->path = where.earlier;
+            noteSaved(where.earlier, picture, info, stamp);
+        }
     }
     if (ok)
         return true;
@@ -198,10 +221,13 @@ bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture
         if (fallback.isEmpty() || QFileInfo(fallback).absoluteFilePath() == QFileInfo(where.dir).absoluteFilePath())
             continue;
         QString other;
-        if (saveNewBytes(fallback, png, info, &saved->path, &other)) {
+        if (saveNewBytes(fallback, png, picture, info, &saved->path, &other)) {
             // The new file holds all the earlier one did, and more.
-            if (!where.earlier.isEmpty())
-                QFile::remove(where.earlier);
+            if (!where.earlier.isEmpty()) {
+                const qint64 stamp = PictureCatalogue::folderStamp(QFileInfo(where.earlier).absolutePath());
+                if (QFile::remove(where.earlier))
+                    catalogueNoteRemoved(where.earlier, stamp);
+            }
             saved->notice = QStringLiteral("%1; the picture is saved in %2 instead").arg(why, fallback);
             return true;
         }

@@ -2,9 +2,8 @@
 
 #include "IniReader.h"
 #include "OutputFile.h"
+#include "PictureCatalogue.h"
 #include "PictureName.h"
-#include "PictureTags.h"
-#include "PngText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,39 +57,31 @@ void setReceivedPictureFolder(const QString &settingsPath, const QString &folder
 
 namespace {
 
-bool ourTags(const QString &path)
+// The folder's catalogue, in line with the folder; nullopt for a folder that is not there (no
+// catalogue is made for it).
+bool openCatalogue(PictureCatalogue &catalogue)
 {
-    TagMap tags;
-    return readPngText(path, &tags) && tags.contains(tag::StartTime);
+    if (!QFileInfo(catalogue.folder()).isDir())
+        return false;
+    catalogue.syncIfNeeded();
+    return true;
+}
+
+PictureFile pictureFile(const CatalogueEntry &e)
+{
+    return PictureFile{e.name, e.namedUtc, e.bytes};
 }
 
 } // namespace
 
 QList<PictureFile> listPictures(const QString &dir, int newest)
 {
-    QList<PictureFile> list;
-    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks);
-    for (const QFileInfo &f : files) {
-        const std::optional<PictureName> name = parsePictureName(f.fileName());
-        if (!name)
-            continue;
-        PictureFile p;
-        p.name = f.fileName();
-        p.startUtc = name->startUtc;
-        p.bytes = f.size();
-        list << p;
-    }
-    std::sort(list.begin(), list.end(), [](const PictureFile &a, const PictureFile &b) {
-        return a.startUtc != b.startUtc ? a.startUtc > b.startUtc : a.name > b.name;
-    });
-    // By name first, then by their tags: only as many files are read as are wanted.
     QList<PictureFile> ours;
-    for (const PictureFile &p : list) {
-        if (newest > 0 && ours.size() >= newest)
-            break;
-        if (ourTags(QDir(dir).filePath(p.name)))
-            ours << p;
-    }
+    PictureCatalogue catalogue(dir);
+    if (!openCatalogue(catalogue))
+        return ours;
+    for (const CatalogueEntry &e : catalogue.ours(newest))
+        ours << pictureFile(e);
     return ours;
 }
 
@@ -99,27 +90,39 @@ bool isListedPicture(const QString &dir, const QString &name)
     if (name.contains(QLatin1Char('/')) || !parsePictureName(name))
         return false;
     const QFileInfo f(QDir(dir).filePath(name));
-    return !f.isSymLink() && f.isFile() && ourTags(f.filePath());
+    if (f.isSymLink() || !f.isFile())
+        return false;
+    PictureCatalogue catalogue(dir);
+    if (!openCatalogue(catalogue))
+        return false;
+    const std::optional<CatalogueEntry> e = catalogue.entry(name);
+    return e && e->ours;
 }
 
 QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)
 {
     QList<PictureRemoval> removed;
-    const QList<PictureFile> list = listPictures(dir); // newest first
-    const QDateTime oldest = now.addDays(-keepDays);
-    qint64 total = 0;
-    const qint64 limit = qint64(keepMegabytes) * 1024 * 1024;
-    bool full = false; // once a picture does not fit, it and all older ones go
-    for (const PictureFile &p : list) {
-        total += p.bytes;
-        full = full || (keepMegabytes > 0 && total > limit);
-        const bool tooOld = keepDays > 0 && p.startUtc < oldest;
-        if (!tooOld && !full)
+    if (keepDays <= 0 && keepMegabytes <= 0)
+        return removed;
+    PictureCatalogue catalogue(dir);
+    if (!openCatalogue(catalogue))
+        return removed;
+    const QDateTime oldest = keepDays > 0 ? now.addDays(-keepDays) : QDateTime();
+    // Once a picture does not fit, it and all older ones go.
+    for (const CatalogueEntry &p : catalogue.pastLimits(oldest, qint64(std::max(0, keepMegabytes)) * 1024 * 1024)) {
+        const bool tooOld = keepDays > 0 && p.namedUtc < oldest;
+        // Only a picture as the catalogue knows it: one replaced meanwhile is left to the next
+        // look. unlink: a link put there meanwhile goes as a link, its target untouched.
+        const QString path = QDir(dir).filePath(p.name);
+        const QFileInfo file(path);
+        if (file.isSymLink() || !file.isFile() || file.size() != p.bytes)
             continue;
-        // unlink: a link put there meanwhile goes as a link, its target untouched.
-        if (QFile::remove(QDir(dir).filePath(p.name)))
+        const qint64 stamp = PictureCatalogue::folderStamp(dir);
+        if (QFile::remove(path)) {
+            catalogue.noteRemoved(p.name, stamp);
             removed << PictureRemoval{p.name, tooOld ? QStringLiteral("older than %1 days").arg(keepDays)
                                                      : QStringLiteral("over the %1 MB limit").arg(keepMegabytes)};
+        }
     }
     std::reverse(removed.begin(), removed.end()); // oldest first, as removed in effect
     return removed;

@@ -1,6 +1,7 @@
 // The folder of received pictures: where it is when nobody says, what it holds (newest first)
 // and its upkeep, which removes the oldest of our own pictures past a number of days or
-// megabytes and touches nothing else.
+// megabytes and touches nothing else. All of it read from the folder's catalogue
+// (PictureCatalogue.h), brought in line with the folder first when it changed behind its back.
 #pragma once
 
 #include "PictureName.h"
@@ -36,8 +37,8 @@ struct PictureFile {
 
 // Our pictures directly in `dir`, newest first: plain files (no links) with our name (see
 // PictureName.h) that are PNG pictures carrying our StartTime tag. A file of the user's that
-// only looks like ours by its name is not one of them. `newest` > 0: only that many, the
-// others' tags not read (a page showing the last few of thousands).
+// only looks like ours by its name is not one of them. `newest` > 0: only that many (a page
+// showing the last few of thousands).
 QList<PictureFile> listPictures(const QString &dir, int newest = 0);
 // Whether `name` is one of those pictures in `dir` (a plain file, not a link).
 bool isListedPicture(const QString &dir, const QString &name);

@@ -1,8 +1,10 @@
 #include "PngText.h"
 
 #include "OutputFile.h"
+#include "PictureCatalogue.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <zlib.h>
@@ -115,6 +117,18 @@ bool parseText(const Chunk &c, QString *key, QString *text)
     return true;
 }
 
+// Width and height from an IHDR chunk's data; left as they are when it is damaged.
+void headerSize(const QByteArray &ihdr, int *width, int *height)
+{
+    if (ihdr.size() != 13)
+        return;
+    const quint32 w = be32(ihdr.constData()), h = be32(ihdr.constData() + 4);
+    if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu)
+        return;
+    *width = int(w);
+    *height = int(h);
+}
+
 QByteArray textChunk(const QString &key, const QString &value, QByteArray *type)
 {
     QByteArray data = key.toLatin1();
@@ -135,6 +149,13 @@ QByteArray textChunk(const QString &key, const QString &value, QByteArray *type)
 
 bool readPngText(const QString &path, TagMap *out, QString *error)
 {
+    int width = 0, height = 0;
+    return readPngHead(path, out, &width, &height, error);
+}
+
+bool readPngHead(const QString &path, TagMap *out, int *width, int *height, QString *error)
+{
+    *width = *height = 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -146,7 +167,7 @@ bool readPngText(const QString &path, TagMap *out, QString *error)
             *error = QStringLiteral("%1 is not a PNG picture").arg(path);
         return false;
     }
-    // Chunk by chunk: only text chunks are read, the picture data is skipped.
+    // Chunk by chunk: only the header and the text chunks are read, the picture data is skipped.
     for (;;) {
         const QByteArray head = file.read(8);
         if (head.size() < 8)
@@ -155,18 +176,37 @@ bool readPngText(const QString &path, TagMap *out, QString *error)
         const QByteArray type = head.mid(4);
         if (length > 0x7fffffffu || type == "IEND")
             break;
-        if (isText(type) && length <= kMaxText) {
+        if ((isText(type) && length <= kMaxText) || (type == "IHDR" && length == 13)) {
             Chunk c{type, file.read(length)};
             if (c.data.size() != qint64(length))
                 break;
             QString key, text;
-            if (parseText(c, &key, &text))
+            if (type == "IHDR")
+                headerSize(c.data, width, height);
+            else if (parseText(c, &key, &text))
                 out->insert(key, text);
             if (!file.seek(file.pos() + 4))
                 break;
         } else if (!file.seek(file.pos() + qint64(length) + 4) || file.pos() > file.size()) {
             break;
         }
+    }
+    return true;
+}
+
+bool pngHeadOf(const QByteArray &png, TagMap *out, int *width, int *height)
+{
+    *width = *height = 0;
+    QList<Chunk> chunks;
+    if (!png.startsWith(kSignature))
+        return false;
+    splitChunks(png, &chunks, nullptr); // a cut-off file still gives what came before
+    for (const Chunk &c : chunks) {
+        QString key, text;
+        if (c.type == "IHDR")
+            headerSize(c.data, width, height);
+        else if (isText(c.type) && parseText(c, &key, &text))
+            out->insert(key, text);
     }
     return true;
 }
@@ -227,7 +267,15 @@ bool writePngText(const QString &path, const TagMap &changes, QString *error)
     in.close();
     if (!setPngText(&bytes, changes, error))
         return false;
-    return writeWholeFile(path, bytes, OutputFile::Place::Replace, error);
+    const qint64 stamp = PictureCatalogue::folderStamp(QFileInfo(path).absolutePath());
+    if (!writeWholeFile(path, bytes, OutputFile::Place::Replace, error))
+        return false;
+    // The folder's catalogue, where it has one, takes the new tags at once; the picture is the same.
+    TagMap tags;
+    int width = 0, height = 0;
+    pngHeadOf(bytes, &tags, &width, &height);
+    catalogueNoteWritten(path, tags, width, height, QByteArray(), true, stamp, false);
+    return true;
 }
 
 } // namespace orvane

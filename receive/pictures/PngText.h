@@ -15,6 +15,11 @@ using TagMap = QMap<QString, QString>;
 // its text chunks still gives them. The picture data is skipped, not read.
 bool readPngText(const QString &path, TagMap *out, QString *error = nullptr);
 
+// The same, with the picture's size from its header (0 x 0 when the header is damaged).
+bool readPngHead(const QString &path, TagMap *out, int *width, int *height, QString *error = nullptr);
+// The text chunks and size of a PNG held in memory; false when it is no PNG.
+bool pngHeadOf(const QByteArray &png, TagMap *out, int *width, int *height);
+
 // The PNG `png` with the given keys set (an empty value removes the key); new chunks go before
 // the picture data, so that a reader finds them without reading the picture. False with `error`
 // for a damaged PNG or a key that is not 1 to 79 Latin-1 characters.

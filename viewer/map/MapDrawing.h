@@ -72,13 +72,25 @@ public:
     double ratio() const { return m_ratio; }
 
 private:
+    struct RecordRange {
+        const MapGeometry::Record *first;
+        const MapGeometry::Record *last;
+        const MapGeometry::Record *begin() const { return first; }
+        const MapGeometry::Record *end() const { return last; }
+    };
+    // The records of a layer that may reach into the view's rows.
+    RecordRange recordsInView(int layer) const;
     // The 4 x 4 skip in viewport pixels, then the points projected into m_projected.
     bool prepare(const MapGeometry::Record &record);
     // Leaves out each of the first `count` projected points that equals the one before it;
     // returns how many are left.
     int dropRepeatedPoints(int count);
-    QPen recordPen(const QColor &colour, Qt::PenStyle style) const;
-    void FillArea(QPainter &painter, int count, std::uint8_t areaFlags, const QPen &recordPen, const QColor &colour);
+    // The pen of a palette colour and line style, and the solid brush of a palette colour: made
+    // once per drawing, so that a record costs no allocation and the painter sees the very pen
+    // it has when the next record shares it.
+    const QPen &recordPen(int colour, Qt::PenStyle style);
+    const QBrush &solidBrush(int colour);
+    void FillArea(QPainter &painter, int count, std::uint8_t areaFlags, const QPen &recordPen, int colour);
     void DrawLine(QPainter &painter, int count, const QPen &recordPen);
     void emitFigure(bool area, const QPen &pen, const QBrush &brush, int count);
 
@@ -92,6 +104,9 @@ private:
     bool m_dropRepeated = true;
     std::function<void(const MapFigure &)> m_sink;
     int m_count = 0;
+    QPen m_pens[16][6]; // by palette colour and pen style, made on first use
+    std::uint8_t m_madePens[16] = {};
+    QBrush m_brushes[16];
     // The projected points of one record: no allocation per record.
     QPoint m_projected[WorldMapData::MaxPoints];
 };

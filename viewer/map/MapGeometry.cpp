@@ -1,5 +1,7 @@
 #include "MapGeometry.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 MapGeometry::MapGeometry(const WorldMapData &data)
@@ -12,6 +14,17 @@ MapGeometry::MapGeometry(const WorldMapData &data)
     for (int layer = 0; layer < Layers; ++layer)
         if (m_header.layerOffset[layer] >= 0)
             readLayer(data, m_header.layerOffset[layer], m_records[1 + layer]);
+    for (int i = 0; i <= Layers; ++i) {
+        const std::vector<Record> &records = m_records[i];
+        const bool ordered = std::is_sorted(records.begin(), records.end(),
+                                            [](const Record &a, const Record &b) { return a.north < b.north; });
+        if (!ordered)
+            continue;
+        std::vector<std::int32_t> &south = m_southSoFar[i];
+        south.reserve(records.size());
+        for (const Record &r : records)
+            south.push_back(south.empty() ? r.south : std::max(south.back(), r.south));
+    }
     // The estimate is within a few percent for lists that do not share bytes: a copy to trim
     // it would cost more than it frees.
     if (m_lon.capacity() > m_lon.size() + m_lon.size() / 8) {
@@ -31,6 +44,19 @@ const std::vector<MapGeometry::Record> &MapGeometry::records(int layer) const
     if (layer < BaseLayer || layer >= Layers)
         return none;
     return m_records[1 + layer];
+}
+
+MapGeometry::Span MapGeometry::recordsBetween(int layer, std::int32_t northUnits, std::int32_t southUnits) const
+{
+    const std::vector<Record> &all = records(layer);
+    if (layer < BaseLayer || layer >= Layers || m_southSoFar[1 + layer].size() != all.size())
+        return {0, all.size()};
+    const std::vector<std::int32_t> &south = m_southSoFar[1 + layer];
+    // Before `first` every record ends north of the band; from `last` on every one begins south of it.
+    const std::size_t first = std::size_t(std::lower_bound(south.begin(), south.end(), northUnits) - south.begin());
+    const auto past = std::upper_bound(all.begin() + std::ptrdiff_t(first), all.end(), southUnits,
+                                       [](std::int32_t value, const Record &r) { return value < r.north; });
+    return {first, std::size_t(past - all.begin())};
 }
 
 void MapGeometry::readLayer(const WorldMapData &data, std::int64_t offset, std::vector<Record> &out)

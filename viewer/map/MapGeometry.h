@@ -33,6 +33,14 @@ public:
     bool listed(int layer) const;
     // The records of the base layer or of layer 0..9 in index order; none for an absent layer.
     const std::vector<Record> &records(int layer) const;
+    // Indexes [first, last) into records(layer) outside which every record lies wholly north of
+    // `northUnits` or wholly south of `southUnits` (thousandths of a minute, south positive):
+    // a paint need not look at those. The whole layer when its index is not in order of north.
+    struct Span {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    Span recordsBetween(int layer, std::int32_t northUnits, std::int32_t southUnits) const;
     // Longitudes and latitudes of all points, thousandths of a minute.
     const std::int32_t *lon() const { return m_lon.data(); }
     const std::int32_t *lat() const { return m_lat.data(); }
@@ -43,6 +51,9 @@ private:
 
     WorldMapHeader m_header{};
     std::vector<Record> m_records[Layers + 1]; // [0] the base layer, [1 + i] layer i
+    // Per layer, when its records come in order of north (the map data's index does): the
+    // largest south of each record and all before it, rising, for a binary search.
+    std::vector<std::int32_t> m_southSoFar[Layers + 1];
     std::vector<std::int32_t> m_lon;
     std::vector<std::int32_t> m_lat;
 };

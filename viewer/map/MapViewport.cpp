@@ -193,6 +193,9 @@ PixelPoint MapViewport::Project(std::int32_t lonMinutes, std::int32_t latMinutes
             clampPixel(std::trunc((latMinutes + m_offsetY) / m_scaleY) + m_centerY)};
 }
 
+// Four points at a time where the processor has AVX2, two elsewhere: the same operations in
+// the same order either way (no fused multiply-add in either), so the same pixels.
+__attribute__((target_clones("avx2", "default")))
 void MapViewport::projectUnits(const std::int32_t *lon, const std::int32_t *lat, int count, QPoint *out) const
 {
     // clamp(trunc(p) + c, -limit, limit) equals trunc(clamp(p, -limit - c, limit - c)) + c,

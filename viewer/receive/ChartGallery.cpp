@@ -1,211 +1,232 @@
 #include "ChartGallery.h"
 
-#include "FaxImage.h"
+#include "GalleryDelegate.h"
+#include "ReceivedCharts.h"
 #include "SoundInputs.h"
 
-#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
+#include <QItemSelectionModel>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvane {
 namespace {
 
-constexpr int kThumb = 180;
+// The date edits' lowest date stands for "no limit", shown as "any".
+const QDate kAnyDate(2000, 1, 1);
 
-// A thumbnail read straight at its size (the decoder skips what it need not read), on any thread.
-QImage thumbnailImage(const QString &path)
+QDateEdit *dateEdit()
 {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid())
-        reader.setScaledSize(size.scaled(kThumb, kThumb, Qt::KeepAspectRatio));
-    return reader.read();
-}
-
-// On the interface thread: all the same size, so the grid stays even.
-QIcon thumbnailIcon(const QImage &image)
-{
-    QPixmap square(kThumb, kThumb);
-    square.fill(Qt::transparent);
-    if (!image.isNull()) {
-        QPainter painter(&square);
-        painter.drawImage((kThumb - image.width()) / 2, (kThumb - image.height()) / 2, image);
-    }
-    return QIcon(square);
+    auto *edit = new QDateEdit;
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setMinimumDate(kAnyDate);
+    edit->setSpecialValueText(QStringLiteral("any"));
+    edit->setCalendarPopup(true);
+    edit->setDate(kAnyDate);
+    return edit;
 }
 
 } // namespace
 
-ChartGallery::ChartGallery(QWidget *parent)
+ChartGallery::ChartGallery(QWidget *parent, const QString &folder)
     : QDialog(parent)
+    , m_model(new GalleryModel(folder.isEmpty() ? pictureFolder() : folder, this))
     , m_folder(new QLabel)
-    , m_list(new QListWidget)
+    , m_status(new QLabel)
+    , m_station(new QComboBox)
+    , m_from(dateEdit())
+    , m_to(dateEdit())
+    , m_placed(new QComboBox)
+    , m_complete(new QComboBox)
+    , m_sort(new QComboBox)
+    , m_view(new QListView)
     , m_open(new QPushButton(QStringLiteral("&Open")))
     , m_show(new QPushButton(QStringLiteral("Show in f&older")))
     , m_delete(new QPushButton(QStringLiteral("&Delete")))
     , m_buttons(new QHBoxLayout)
 {
     setWindowTitle(QStringLiteral("Received charts"));
-    m_list->setViewMode(QListView::IconMode);
-    m_list->setIconSize(QSize(kThumb, kThumb));
-    m_list->setGridSize(QSize(kThumb + 40, kThumb + 70));
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setMovement(QListView::Static);
-    m_list->setWordWrap(true);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_folder->setText(QStringLiteral("Pictures in %1").arg(QDir::toNativeSeparators(m_model->folder())));
+    m_station->addItem(QStringLiteral("All stations"));
+    m_placed->addItems({QStringLiteral("Placed or not"), QStringLiteral("Placed on the map"), QStringLiteral("Not placed")});
+    m_complete->addItems({QStringLiteral("Complete or not"), QStringLiteral("Complete"), QStringLiteral("Incomplete")});
+    m_sort->addItems({QStringLiteral("Newest first"), QStringLiteral("Oldest first"), QStringLiteral("By station")});
+
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new GalleryDelegate(m_view));
+    m_view->setViewMode(QListView::IconMode);
+    m_view->setGridSize(GalleryDelegate::cellSize());
+    m_view->setUniformItemSizes(true); // thousands of rows laid out without asking each
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setMovement(QListView::Static);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setSelectionRectVisible(true);
+
+    auto *filters = new QHBoxLayout;
+    filters->addWidget(m_station, 2);
+    filters->addWidget(new QLabel(QStringLiteral("from")));
+    filters->addWidget(m_from);
+    filters->addWidget(new QLabel(QStringLiteral("to")));
+    filters->addWidget(m_to);
+    filters->addWidget(m_placed, 1);
+    filters->addWidget(m_complete, 1);
+    filters->addWidget(m_sort, 1);
 
     auto *refreshButton = new QPushButton(QStringLiteral("R&efresh"));
     auto *closeButton = new QPushButton(QStringLiteral("&Close"));
-    QHBoxLayout *buttons = m_buttons;
     for (QPushButton *b : {m_open, m_show, m_delete, refreshButton})
-        buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(closeButton);
+        m_buttons->addWidget(b);
+    m_buttons->addStretch();
+    m_buttons->addWidget(closeButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_folder);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_folder, 1);
+    top->addWidget(m_status);
+    layout->addLayout(top);
+    layout->addLayout(filters);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(m_buttons);
 
     connect(m_open, &QPushButton::clicked, this, &ChartGallery::openSelected);
     connect(m_show, &QPushButton::clicked, this, &ChartGallery::showSelectedInFolder);
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteSelected(true); });
     // The Delete key does what the button does, with the same question first.
-    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_view, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(deleteKey, &QShortcut::activated, this, [this] { deleteSelected(true); });
     connect(refreshButton, &QPushButton::clicked, this, &ChartGallery::refresh);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
-    connect(m_list, &QListWidget::itemActivated, this, &ChartGallery::openSelected);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &ChartGallery::updateButtons);
-    resize(900, 600);
-    refresh();
+    connect(m_view, &QListView::activated, this, &ChartGallery::openSelected);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChartGallery::updateButtons);
+    connect(m_model, &GalleryModel::rowsLoaded, this, &ChartGallery::rowsLoaded);
+    connect(m_model, &GalleryModel::progress, this, [this](int done, int total) {
+        m_progress = done < total ? QStringLiteral("reading the folder: %1 of %2 pictures").arg(done).arg(total) : QString();
+        updateStatus();
+    });
+    for (QComboBox *box : {m_station, m_placed, m_complete, m_sort})
+        connect(box, &QComboBox::currentIndexChanged, this, &ChartGallery::applyFilter);
+    for (QDateEdit *edit : {m_from, m_to})
+        connect(edit, &QDateEdit::dateChanged, this, &ChartGallery::applyFilter);
+    resize(980, 640);
+    updateButtons();
+    updateStatus();
 }
 
-bool ChartGallery::readTags(const QString &path, ReceivedChart *chart)
-{
-    FaxPictureInfo info;
-    if (!readFaxPictureInfo(path, &info))
-        return false;
-    if (info.station.isEmpty() && info.contents.isEmpty() && !info.startUtc.isValid())
-        return false; // a picture, but not one of ours
-    chart->station = info.station;
-    chart->contents = info.contents;
-    chart->startUtc = info.startUtc;
-    chart->frequency = info.frequency;
-    chart->rpm = info.rpm;
-    chart->ioc = info.ioc;
-    chart->incomplete = info.incomplete;
-    return true;
-}
-
-QString ChartGallery::caption(const ReceivedChart &chart)
-{
-    QStringList lines;
-    lines << (chart.station.isEmpty() ? QStringLiteral("(no station)") : chart.station);
-    if (!chart.contents.isEmpty())
-        lines << chart.contents;
-    if (chart.startUtc.isValid())
-        lines << chart.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"));
-    if (chart.incomplete)
-        lines << QStringLiteral("(incomplete)");
-    return lines.join(QLatin1Char('\n'));
-}
+ChartGallery::~ChartGallery() = default;
 
 void ChartGallery::refresh()
 {
-    const QString folder = pictureFolder();
-    m_folder->setText(QStringLiteral("Pictures in %1").arg(QDir::toNativeSeparators(folder)));
-    m_charts = listReceivedCharts(folder, &ChartGallery::readTags);
-    m_list->clear();
-    const QIcon blank = thumbnailIcon(QImage());
-    QStringList paths;
-    for (const ReceivedChart &chart : m_charts) {
-        auto *item = new QListWidgetItem(blank, caption(chart), m_list);
-        item->setToolTip(QDir::toNativeSeparators(chart.path) + (chart.frequency.isEmpty() ? QString() : QStringLiteral("\n") + chart.frequency));
-        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        paths << chart.path;
-    }
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
+    m_model->reload();
+}
+
+void ChartGallery::rowsLoaded(bool)
+{
+    // The station list follows the rows; the choice stays while its station is there.
+    const QString chosen = m_station->currentIndex() > 0 ? m_station->currentText() : QString();
+    const QSignalBlocker quiet(m_station);
+    m_station->clear();
+    m_station->addItem(QStringLiteral("All stations"));
+    m_station->addItems(m_model->stations());
+    const int at = chosen.isEmpty() ? 0 : m_station->findText(chosen, Qt::MatchFixedString);
+    m_station->setCurrentIndex(std::max(0, at));
+    if (at < 0)
+        applyFilter();
+    if (!m_view->selectionModel()->hasSelection() && m_model->rowCount() > 0)
+        m_view->setCurrentIndex(m_model->index(0));
     updateButtons();
-    loadThumbnails(paths);
+    updateStatus();
 }
 
-void ChartGallery::loadThumbnails(const QStringList &paths)
+void ChartGallery::applyFilter()
 {
-    // Thousands of pictures take seconds to read: read off this thread, shown as they come.
-    // A refresh or the gallery's end leaves the work before it stops reading.
-    if (m_thumbnails)
-        m_thumbnails->cancelled = true;
-    m_thumbnails = std::make_shared<ThumbnailWork>();
-    m_thumbnailsPending = int(paths.size());
-    if (paths.isEmpty()) {
-        emit thumbnailsLoaded();
-        return;
+    const QStringList selected = selectedPaths();
+    GalleryFilter f;
+    f.station = m_station->currentIndex() > 0 ? m_station->currentText() : QString();
+    f.from = m_from->date() == kAnyDate ? QDate() : m_from->date();
+    f.to = m_to->date() == kAnyDate ? QDate() : m_to->date();
+    f.placed = GalleryFilter::Placed(m_placed->currentIndex());
+    f.completeness = GalleryFilter::Completeness(m_complete->currentIndex());
+    m_model->setFilter(f);
+    if (m_model->sort() != GallerySort(m_sort->currentIndex()))
+        m_model->setSort(GallerySort(m_sort->currentIndex()));
+    selectPaths(selected);
+    updateButtons();
+    updateStatus();
+}
+
+void ChartGallery::updateStatus()
+{
+    QString text = m_model->loaded() || m_model->total() > 0
+                       ? QStringLiteral("%1 of %2 charts").arg(m_model->rowCount()).arg(m_model->total())
+                       : QStringLiteral("reading the catalogue");
+    if (!m_progress.isEmpty())
+        text += QStringLiteral(", ") + m_progress;
+    m_status->setText(text);
+}
+
+QStringList ChartGallery::selectedPaths() const
+{
+    QModelIndexList rows = m_view->selectionModel()->selectedIndexes();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
+    QStringList paths;
+    for (const QModelIndex &i : rows)
+        paths << i.data(GalleryModel::PathRole).toString();
+    return paths;
+}
+
+bool ChartGallery::selectPaths(const QStringList &paths)
+{
+    QItemSelection selection;
+    QModelIndex first;
+    for (const QString &path : paths) {
+        const int row = m_model->rowOf(QFileInfo(path).fileName());
+        if (row < 0)
+            continue;
+        const QModelIndex i = m_model->index(row);
+        selection.select(i, i);
+        if (!first.isValid() || row < first.row())
+            first = i;
     }
-    const std::shared_ptr<ThumbnailWork> work = m_thumbnails;
-    QPointer<ChartGallery> self(this);
-    QThreadPool::globalInstance()->start([work, paths, self] {
-        for (int row = 0; row < paths.size() && !work->cancelled; ++row) {
-            const QImage image = thumbnailImage(paths[row]);
-            QMetaObject::invokeMethod(
-                qApp,
-                [work, self, row, image] {
-                    if (!self || work->cancelled || work != self->m_thumbnails)
-                        return;
-                    if (QListWidgetItem *item = self->m_list->item(row))
-                        item->setIcon(thumbnailIcon(image));
-                    if (--self->m_thumbnailsPending == 0)
-                        emit self->thumbnailsLoaded();
-                },
-                Qt::QueuedConnection);
-        }
-    });
-}
-
-ChartGallery::~ChartGallery()
-{
-    if (m_thumbnails)
-        m_thumbnails->cancelled = true;
-}
-
-const ReceivedChart *ChartGallery::chartAt(int row) const
-{
-    return row >= 0 && row < m_charts.size() ? &m_charts[row] : nullptr;
+    m_view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (first.isValid()) {
+        m_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        m_view->scrollTo(first);
+    }
+    updateButtons();
+    return first.isValid();
 }
 
 void ChartGallery::updateButtons()
 {
-    const bool any = chartAt(m_list->currentRow()) != nullptr;
-    m_open->setEnabled(any);
-    m_show->setEnabled(any);
-    m_delete->setEnabled(any);
-    for (QPushButton *b : m_chartButtons)
-        b->setEnabled(any);
+    const int selected = int(m_view->selectionModel()->selectedIndexes().size());
+    m_open->setEnabled(selected == 1);
+    m_show->setEnabled(selected == 1);
+    m_delete->setEnabled(selected >= 1);
+    for (const auto &b : m_chartButtons)
+        b.first->setEnabled(b.second == Acts::OnOne ? selected == 1 : selected >= 1);
 }
 
-QPushButton *ChartGallery::addChartButton(const QString &text, std::function<void(const QString &path)> act)
+QPushButton *ChartGallery::addChartButton(const QString &text, Acts acts, std::function<void(const QStringList &paths)> act)
 {
     auto *button = new QPushButton(text);
     // After Delete, before Refresh.
     m_buttons->insertWidget(3 + int(m_chartButtons.size()), button);
-    m_chartButtons.append(button);
-    connect(button, &QPushButton::clicked, this, [this, act = std::move(act)] {
-        if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
-            act(chart->path);
+    m_chartButtons.append({button, acts});
+    connect(button, &QPushButton::clicked, this, [this, acts, act = std::move(act)] {
+        const QStringList paths = selectedPaths();
+        if (!paths.isEmpty() && (acts == Acts::OnSeveral || paths.size() == 1))
+            act(paths);
     });
     updateButtons();
     return button;
@@ -213,38 +234,50 @@ QPushButton *ChartGallery::addChartButton(const QString &text, std::function<voi
 
 void ChartGallery::openSelected()
 {
-    if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(chart->path));
+    const QStringList paths = selectedPaths();
+    if (paths.size() == 1)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(paths.first()));
 }
 
 void ChartGallery::showSelectedInFolder()
 {
-    if (const ReceivedChart *chart = chartAt(m_list->currentRow()))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(chart->path).absolutePath()));
+    const QStringList paths = selectedPaths();
+    if (paths.size() == 1)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
 }
 
 bool ChartGallery::deleteSelected(bool ask)
 {
-    const ReceivedChart *chart = chartAt(m_list->currentRow());
-    if (!chart)
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
         return false;
-    if (ask
-        && QMessageBox::question(this, windowTitle(),
-                                 QStringLiteral("Move %1 to the trash?").arg(QFileInfo(chart->path).fileName()))
-               != QMessageBox::Yes)
+    const QString what = paths.size() == 1 ? QFileInfo(paths.first()).fileName() : QStringLiteral("%1 charts").arg(paths.size());
+    if (ask && QMessageBox::question(this, windowTitle(), QStringLiteral("Move %1 to the trash?").arg(what)) != QMessageBox::Yes)
         return false;
-    QString error;
-    const int row = m_list->currentRow();
-    if (!moveChartToTrash(chart->path, &error)) {
-        if (ask)
-            QMessageBox::warning(this, windowTitle(), error);
-        refresh();
-        return false;
+    const int firstRow = m_model->rowOf(QFileInfo(paths.first()).fileName());
+    QStringList gone, goneNames, errors;
+    for (const QString &path : paths) {
+        QString error;
+        if (moveChartToTrash(path, &error)) {
+            gone << path;
+            goneNames << QFileInfo(path).fileName();
+        } else {
+            errors << error;
+        }
     }
-    refresh();
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(std::min(row, m_list->count() - 1));
-    return true;
+    m_model->forget(goneNames);
+    if (!gone.isEmpty())
+        emit chartsDeleted(gone);
+    if (m_model->rowCount() > 0)
+        m_view->setCurrentIndex(m_model->index(std::clamp(firstRow, 0, m_model->rowCount() - 1)));
+    updateButtons();
+    updateStatus();
+    if (!errors.isEmpty()) {
+        if (ask)
+            QMessageBox::warning(this, windowTitle(), errors.join(QLatin1Char('\n')));
+        refresh(); // what is really there
+    }
+    return errors.isEmpty();
 }
 
 } // namespace orvane

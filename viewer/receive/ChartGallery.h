@@ -1,18 +1,21 @@
-// Received charts: the saved pictures as thumbnails with station, contents and time; open,
-// show in the folder, delete to the trash.
+// Received charts: the pictures of the folder as thumbnails with station, contents and time,
+// from the folder's catalogue; filtered by station, date, placed or not and complete or not,
+// sorted by time or station; one or several selected to open, show in the folder, delete to
+// the trash, or hand to the buttons other features add (show on the map, export). Nothing is
+// read on the interface thread; closed, the window goes with everything it held.
 #pragma once
 
-#include "ReceivedCharts.h"
+#include "GalleryModel.h"
 
 #include <QDialog>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
-class QLabel;
-class QListWidget;
+class QComboBox;
+class QDateEdit;
 class QHBoxLayout;
+class QLabel;
+class QListView;
 class QPushButton;
 
 namespace orvane {
@@ -21,52 +24,67 @@ class ChartGallery : public QDialog {
     Q_OBJECT
 
 public:
-    explicit ChartGallery(QWidget *parent = nullptr);
+    // Which selections a button acts on.
+    enum class Acts {
+        OnOne,     // exactly one chart selected
+        OnSeveral, // one or more
+    };
+
+    // The folder shown (the picture folder when empty).
+    explicit ChartGallery(QWidget *parent = nullptr, const QString &folder = QString());
     ~ChartGallery() override;
 
-    // Lists the picture folder again.
+    // Reads the catalogue again, the folder looked at first.
     void refresh();
-    const QList<ReceivedChart> &charts() const { return m_charts; }
-    QListWidget *list() const { return m_list; }
-    // The chart of a row, nullptr for none.
-    const ReceivedChart *chartAt(int row) const;
+    GalleryModel *model() const { return m_model; }
+    QListView *view() const { return m_view; }
 
-    // Moves the selected chart to the trash; `ask` puts the question first.
+    // The picture files selected, in the order shown.
+    QStringList selectedPaths() const;
+    // Selects the rows of these files (others unselected); false when none of them is shown.
+    bool selectPaths(const QStringList &paths);
+
+    // Moves the selected charts to the trash; `ask` puts the question first.
     bool deleteSelected(bool ask = true);
     void openSelected();
     void showSelectedInFolder();
-    // One more button acting on the selected chart's file (placing it on the map, exporting it),
-    // enabled while a chart is selected.
-    QPushButton *addChartButton(const QString &text, std::function<void(const QString &path)> act);
+    // One more button acting on the selected charts' files (placing on the map, exporting).
+    QPushButton *addChartButton(const QString &text, Acts acts, std::function<void(const QStringList &paths)> act);
 
-    // Every thumbnail of the last refresh is in its row.
-    bool thumbnailsReady() const { return m_thumbnailsPending == 0; }
-
-    // The text under a thumbnail: station, contents, time.
-    static QString caption(const ReceivedChart &chart);
-    // Reads a picture's tags for the listing.
-    static bool readTags(const QString &path, ReceivedChart *chart);
+    // The filter's and the order's controls, for those who set them from outside.
+    QComboBox *stationChoice() const { return m_station; }
+    QComboBox *placedChoice() const { return m_placed; }
+    QComboBox *completeChoice() const { return m_complete; }
+    QComboBox *sortChoice() const { return m_sort; }
+    QDateEdit *fromDate() const { return m_from; }
+    QDateEdit *toDate() const { return m_to; }
 
 signals:
-    void thumbnailsLoaded();
+    // Pictures this window moved to the trash.
+    void chartsDeleted(const QStringList &paths);
 
 private:
-    struct ThumbnailWork {
-        std::atomic<bool> cancelled{false};
-    };
+    void applyFilter();
+    void rowsLoaded(bool final);
     void updateButtons();
-    void loadThumbnails(const QStringList &paths);
+    void updateStatus();
 
-    QList<ReceivedChart> m_charts;
+    GalleryModel *m_model;
     QLabel *m_folder;
-    QListWidget *m_list;
+    QLabel *m_status;
+    QComboBox *m_station;
+    QDateEdit *m_from;
+    QDateEdit *m_to;
+    QComboBox *m_placed;
+    QComboBox *m_complete;
+    QComboBox *m_sort;
+    QListView *m_view;
     QPushButton *m_open;
     QPushButton *m_show;
     QPushButton *m_delete;
     QHBoxLayout *m_buttons;
-    QList<QPushButton *> m_chartButtons;
-    std::shared_ptr<ThumbnailWork> m_thumbnails;
-    int m_thumbnailsPending = 0;
+    QList<QPair<QPushButton *, Acts>> m_chartButtons;
+    QString m_progress;
 };
 
 } // namespace orvane

@@ -5,12 +5,16 @@
 #include "ReceiveWindow.h"
 #include "SoundInputs.h"
 
+#include "FreedMemory.h"
+
 #include <QActionGroup>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -41,9 +45,9 @@ QAction *ReceiveMenu::addItem(const QString &text)
     return action;
 }
 
-void ReceiveMenu::addGalleryButton(const QString &text, std::function<void(QWidget *, const QString &)> act)
+void ReceiveMenu::addGalleryButton(const QString &text, bool several, std::function<void(QWidget *, const QStringList &)> act)
 {
-    m_galleryButtons.append({text, std::move(act)});
+    m_galleryButtons.append({text, several, std::move(act)});
 }
 
 void ReceiveMenu::fillSoundInputs()
@@ -142,6 +146,12 @@ void placeBeside(QWidget *window, QWidget *main)
 
 } // namespace
 
+void givesMemoryBack(QObject *window)
+{
+    // Once it is gone, with the pictures and thumbnails it held: the heap's freed pages go back.
+    QObject::connect(window, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, [] { releaseFreedMemory(); }); });
+}
+
 ReceiveWindow *ReceiveMenu::showReceiveWindow()
 {
     if (!m_window) {
@@ -149,6 +159,7 @@ ReceiveWindow *ReceiveMenu::showReceiveWindow()
         m_window->afterSave = afterSave;
         // Closed, it goes with what it held; the next one starts afresh.
         m_window->setAttribute(Qt::WA_DeleteOnClose);
+        givesMemoryBack(m_window);
         placeBeside(m_window, m_mainWindow);
     } else if (!m_window->busy() && m_selectedEntry) {
         m_window->setParameters(m_selectedEntry());
@@ -190,13 +201,21 @@ ChartGallery *ReceiveMenu::showGallery()
 {
     if (!m_gallery) {
         m_gallery = new ChartGallery(m_mainWindow);
-        for (const auto &button : m_galleryButtons) {
+        m_gallery->setAttribute(Qt::WA_DeleteOnClose);
+        givesMemoryBack(m_gallery);
+        for (const GalleryButton &button : m_galleryButtons) {
             ChartGallery *gallery = m_gallery;
-            const auto act = button.second;
-            gallery->addChartButton(button.first, [gallery, act](const QString &path) { act(gallery, path); });
+            const auto act = button.act;
+            gallery->addChartButton(button.text, button.several ? ChartGallery::Acts::OnSeveral : ChartGallery::Acts::OnOne,
+                                    [gallery, act](const QStringList &paths) { act(gallery, paths); });
         }
-    } else
+        connect(m_gallery, &ChartGallery::chartsDeleted, this, [this](const QStringList &paths) {
+            if (chartsDeleted)
+                chartsDeleted(paths);
+        });
+    } else {
         m_gallery->refresh();
+    }
     m_gallery->show();
     m_gallery->raise();
     m_gallery->activateWindow();

@@ -18,6 +18,9 @@ namespace orvane {
 class ChartGallery;
 class ReceiveWindow;
 
+// When `window` is destroyed, the memory it freed goes back to the system.
+void givesMemoryBack(QObject *window);
+
 class ReceiveMenu : public QObject {
     Q_OBJECT
 
@@ -28,8 +31,10 @@ public:
 
     // A new item after the window commands and before the sound input choice.
     QAction *addItem(const QString &text);
-    // A button for the received charts window, acting on the selected chart's file.
-    void addGalleryButton(const QString &text, std::function<void(QWidget *gallery, const QString &path)> act);
+    // A button for the received charts window, acting on the selected charts' files: on one
+    // chart, or on one or more (`several`).
+    void addGalleryButton(const QString &text, bool several,
+                          std::function<void(QWidget *gallery, const QStringList &paths)> act);
 
     QMenu *menu() const { return m_menu; }
     QAction *receiveAction() const { return m_receive; }
@@ -37,13 +42,16 @@ public:
     QAction *chartsAction() const { return m_charts; }
     QMenu *soundInputMenu() const { return m_inputs; }
 
-    // The receive window, made on first use and kept (nullptr before).
+    // The receive window and the received charts window while they are open (nullptr when
+    // not): each is made when asked for and goes, with what it held, when closed.
     ReceiveWindow *receiveWindow() const;
     ChartGallery *gallery() const;
 
     ReceiveWindow *showReceiveWindow();
     // Handed to the receive window: called with each picture it saves whole, from its engine's thread.
     std::function<void(const QString &path)> afterSave;
+    // Called with the pictures the received charts window moved to the trash.
+    std::function<void(const QStringList &paths)> chartsDeleted;
     // Decodes `path` in the receive window; with no path asks for a file. False when nothing was
     // started: no file chosen, or the window is receiving (the user is told to stop it first).
     bool decodeRecording(const QString &path = QString());
@@ -62,7 +70,12 @@ private:
     QMenu *m_inputs;
     QPointer<ReceiveWindow> m_window;
     QPointer<ChartGallery> m_gallery;
-    QList<QPair<QString, std::function<void(QWidget *, const QString &)>>> m_galleryButtons;
+    struct GalleryButton {
+        QString text;
+        bool several;
+        std::function<void(QWidget *, const QStringList &)> act;
+    };
+    QList<GalleryButton> m_galleryButtons;
 };
 
 } // namespace orvane

@@ -52,7 +52,7 @@ public:
     virtual ReceiveMenu *receiveMenu() const = 0;
     // Received charts placed on the map, drawn between its land and its overlays.
     virtual geo::MapChartLayer &chartsOnMap() = 0;
-    virtual void drawCharts(QPainter &painter, const MapViewport &viewport) const = 0;
+    virtual void drawCharts(QPainter &painter, const MapViewport &viewport) = 0;
     // Places a saved picture on the map from its tags and shows it, zooming the map to it when
     // `zoomTo`; the note says how it was placed, or why it cannot be. `*worthTelling` is set when
     // the user should read it: not placed, corners that do not fit, or no projection given.
@@ -64,7 +64,7 @@ public:
 
 // Raised whenever the two interfaces above change, so that a module file left from another
 // build is refused instead of called wrongly.
-inline constexpr int ReceiveModuleVersion = 3;
+inline constexpr int ReceiveModuleVersion = 4;
 
 // Makes the module: fills `menu` with the Receive commands and starts the watch list's
 // captures when it has any. nullptr when `version` is not the module's own.
