@@ -1,0 +1,161 @@
+// What the SDR tests share: a short chart made into stations of a scene for the test SDR
+// (encoder, channel simulator, our SSB modulator), the test driver found through
+// SOAPY_SDR_PLUGIN_PATH, and IQ WAV files as SDR programs write them.
+#pragma once
+
+#include "FaxChannel.h"
+#include "IqChannel.h"
+#include "IqScene.h"
+#include "ReceiveFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+namespace sdrtest {
+
+// The test driver's folder, for SOAPY_SDR_PLUGIN_PATH: set before the first SoapySDR call,
+// which loads the modules once for the process.
+inline void useTestDriver()
+{
+    qputenv("SOAPY_SDR_PLUGIN_PATH", QByteArray(ORVANE_TEST_SDR_MODULES));
+}
+
+// The chart sent: `lines` lines at 120 RPM after a 3 s start tone and 10 phasing lines.
+inline std::vector<float> shortChartAudio(const QImage &chart, double rate)
+{
+    orvane::FaxEncoderSettings s;
+    s.sampleRate = rate;
+    s.rpm = 120;
+    s.ioc = 576;
+    s.startSeconds = 3;
+    s.phasingLines = 10;
+    s.stopSeconds = 3;
+    s.blackSeconds = 1;
+    const QImage g = chart.convertToFormat(QImage::Format_Grayscale8);
+    return orvane::FaxEncoder::encode(s, g.constBits(), g.width(), g.height(), int(g.bytesPerLine()));
+}
+
+struct Station {
+    double assignedHz;
+    float amplitude;
+    std::vector<float> audio; // at the scene's baseband rate
+};
+
+// A scene file in `dir` for the device rate `rate`: the stations' audio made into their upper
+// sideband, `leadSeconds` of nothing before them.
+inline QString writeScene(const QString &dir, double rate, const std::vector<Station> &stations, double snrDb, float dc,
+                          bool paced, double leadSeconds = 0.5)
+{
+    iqtest::SceneFile scene;
+    scene.basebandRate = orvane::iqAudioRate(rate);
+    scene.rate = rate;
+    scene.paced = paced;
+    scene.snrDb = snrDb;
+    scene.dc = dc;
+    scene.unpluggedFlag = QDir(dir).filePath(QStringLiteral("unplugged")).toStdString();
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        std::vector<iqtest::Iq> bb = iqtest::ssbBaseband(stations[i].audio, scene.basebandRate);
+        // Unit power over the signal, so that amplitudes compare.
+        double p = 0;
+        for (const iqtest::Iq &v : bb)
+            p += std::norm(v);
+        const float k = float(1.0 / std::sqrt(std::max(1e-12, p / double(std::max<std::size_t>(1, bb.size())))));
+        for (iqtest::Iq &v : bb)
+            v *= k;
+        bb.insert(bb.begin(), std::size_t(leadSeconds * scene.basebandRate), iqtest::Iq(0, 0));
+        const QString file = QDir(dir).filePath(QStringLiteral("station%1.cf32").arg(i));
+        iqtest::writeIq(file.toStdString(), bb);
+        scene.stations.push_back({stations[i].assignedHz, stations[i].amplitude, file.toStdString()});
+    }
+    const QString path = QDir(dir).filePath(QStringLiteral("scene.txt"));
+    scene.write(path.toStdString());
+    return path;
+}
+
+// An IQ WAV as SDR programs write it: two channels of `bits` (8 unsigned, 16, or 32 float),
+// an `auxi` chunk with the centre frequency and start time when `centreHz` > 0.
+inline bool writeIqWav(const QString &path, const std::vector<iqtest::Iq> &iq, int rate, int bits, double centreHz,
+                       const QDateTime &startUtc = {})
+{
+    QByteArray data;
+    const int bytes = bits / 8;
+    data.reserve(int(iq.size()) * 2 * bytes);
+    auto put = [&](float v) {
+        v = std::clamp(v, -1.0f, 1.0f);
+        if (bits == 8) {
+            data.append(char(quint8(std::lround(v * 127.0f + 128.0f))));
+        } else if (bits == 16) {
+            const qint16 s = qToLittleEndian(qint16(std::lround(v * 32767.0f)));
+            data.append(reinterpret_cast<const char *>(&s), 2);
+        } else {
+            const float f = qToLittleEndian(v);
+            data.append(reinterpret_cast<const char *>(&f), 4);
+        }
+    };
+    for (const iqtest::Iq &v : iq) {
+        put(v.real());
+        put(v.imag());
+    }
+    auto le16 = [](QByteArray &b, quint16 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 2); };
+    auto le32 = [](QByteArray &b, quint32 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 4); };
+    QByteArray fmt;
+    le16(fmt, bits == 32 ? 3 : 1); // PCM or IEEE float
+    le16(fmt, 2);
+    le32(fmt, quint32(rate));
+    le32(fmt, quint32(rate * 2 * bytes));
+    le16(fmt, quint16(2 * bytes));
+    le16(fmt, quint16(bits));
+    QByteArray auxi;
+    if (centreHz > 0) {
+        const QDateTime t = startUtc.isValid() ? startUtc.toUTC() : QDateTime(QDate(2026, 12, 15), QTime(2, 30), Qt::UTC);
+        for (int pass = 0; pass < 2; ++pass) { // start, then stop
+            le16(auxi, quint16(t.date().year()));
+            le16(auxi, quint16(t.date().month()));
+            le16(auxi, quint16(t.date().dayOfWeek() % 7));
+            le16(auxi, quint16(t.date().day()));
+            le16(auxi, quint16(t.time().hour()));
+            le16(auxi, quint16(t.time().minute()));
+            le16(auxi, quint16(t.time().second()));
+            le16(auxi, 0);
+        }
+        le32(auxi, quint32(centreHz));
+        le32(auxi, quint32(rate));
+        for (int i = 0; i < 6; ++i)
+            le32(auxi, 0);
+    }
+    QByteArray riff("WAVE");
+    riff += "fmt ";
+    le32(riff, quint32(fmt.size()));
+    riff += fmt;
+    if (!auxi.isEmpty()) {
+        riff += "auxi";
+        le32(riff, quint32(auxi.size()));
+        riff += auxi;
+    }
+    riff += "data";
+    le32(riff, quint32(data.size()));
+    riff += data;
+    QByteArray file("RIFF");
+    le32(file, quint32(riff.size()));
+    file += riff;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(file) == file.size() && f.flush();
+}
+
+// A whole scene rendered as a device at `centreHz` would stream it.
+inline std::vector<iqtest::Iq> renderScene(const QString &scenePath, double centreHz)
+{
+    iqtest::SceneFile file;
+    if (!file.read(scenePath.toStdString()))
+        return {};
+    std::vector<iqtest::SceneStation> stations;
+    for (const iqtest::SceneFile::Station &s : file.stations)
+        stations.push_back({s.assignedHz, s.amplitude, iqtest::readIq(s.file)});
+    iqtest::Scene scene(file.basebandRate, file.rate, std::move(stations), file.snrDb, file.dc, centreHz);
+    std::vector<iqtest::Iq> out(std::size_t(scene.length() + std::int64_t(file.rate)));
+    scene.render(out.data(), out.size());
+    return out;
+}
+
+} // namespace sdrtest
