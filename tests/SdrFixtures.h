@@ -12,14 +12,19 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <cstring>
+#include <functional>
+
 namespace sdrtest {
 
 // The test driver's folder, for SOAPY_SDR_PLUGIN_PATH: set before the first SoapySDR call,
 // which loads the modules once for the process.
+#ifdef ORVANE_TEST_SDR_MODULES
 inline void useTestDriver()
 {
     qputenv("SOAPY_SDR_PLUGIN_PATH", QByteArray(ORVANE_TEST_SDR_MODULES));
 }
+#endif
 
 // The chart sent: `lines` lines at 120 RPM after a 3 s start tone and 10 phasing lines.
 inline std::vector<float> shortChartAudio(const QImage &chart, double rate)
@@ -74,29 +79,12 @@ inline QString writeScene(const QString &dir, double rate, const std::vector<Sta
 }
 
 // An IQ WAV as SDR programs write it: two channels of `bits` (8 unsigned, 16, or 32 float),
-// an `auxi` chunk with the centre frequency and start time when `centreHz` > 0.
-inline bool writeIqWav(const QString &path, const std::vector<iqtest::Iq> &iq, int rate, int bits, double centreHz,
-                       const QDateTime &startUtc = {})
+// an `auxi` chunk with the centre frequency and start time when `centreHz` > 0; `frames`
+// samples asked of `fill` in blocks, so that a long recording is never in memory whole.
+inline bool writeIqWav(const QString &path, int rate, int bits, double centreHz, std::int64_t frames,
+                       const std::function<void(iqtest::Iq *, std::size_t)> &fill, const QDateTime &startUtc = {})
 {
-    QByteArray data;
     const int bytes = bits / 8;
-    data.reserve(int(iq.size()) * 2 * bytes);
-    auto put = [&](float v) {
-        v = std::clamp(v, -1.0f, 1.0f);
-        if (bits == 8) {
-            data.append(char(quint8(std::lround(v * 127.0f + 128.0f))));
-        } else if (bits == 16) {
-            const qint16 s = qToLittleEndian(qint16(std::lround(v * 32767.0f)));
-            data.append(reinterpret_cast<const char *>(&s), 2);
-        } else {
-            const float f = qToLittleEndian(v);
-            data.append(reinterpret_cast<const char *>(&f), 4);
-        }
-    };
-    for (const iqtest::Iq &v : iq) {
-        put(v.real());
-        put(v.imag());
-    }
     auto le16 = [](QByteArray &b, quint16 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 2); };
     auto le32 = [](QByteArray &b, quint32 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 4); };
     QByteArray fmt;
@@ -124,38 +112,76 @@ inline bool writeIqWav(const QString &path, const std::vector<iqtest::Iq> &iq, i
         for (int i = 0; i < 6; ++i)
             le32(auxi, 0);
     }
-    QByteArray riff("WAVE");
-    riff += "fmt ";
-    le32(riff, quint32(fmt.size()));
-    riff += fmt;
+    const quint32 dataBytes = quint32(frames * 2 * bytes);
+    QByteArray head("RIFF");
+    le32(head, quint32(4 + 8 + fmt.size() + (auxi.isEmpty() ? 0 : 8 + auxi.size()) + 8) + dataBytes);
+    head += "WAVEfmt ";
+    le32(head, quint32(fmt.size()));
+    head += fmt;
     if (!auxi.isEmpty()) {
-        riff += "auxi";
-        le32(riff, quint32(auxi.size()));
-        riff += auxi;
+        head += "auxi";
+        le32(head, quint32(auxi.size()));
+        head += auxi;
     }
-    riff += "data";
-    le32(riff, quint32(data.size()));
-    riff += data;
-    QByteArray file("RIFF");
-    le32(file, quint32(riff.size()));
-    file += riff;
+    head += "data";
+    le32(head, dataBytes);
     QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(file) == file.size() && f.flush();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(head) != head.size())
+        return false;
+    std::vector<iqtest::Iq> block(65536);
+    QByteArray data;
+    for (std::int64_t done = 0; done < frames;) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(frames - done, std::int64_t(block.size())));
+        fill(block.data(), n);
+        data.resize(qsizetype(n) * 2 * bytes);
+        char *to = data.data();
+        for (std::size_t i = 0; i < n; ++i)
+            for (float v : {block[i].real(), block[i].imag()}) {
+                v = std::clamp(v, -1.0f, 1.0f);
+                if (bits == 8) {
+                    *to++ = char(quint8(std::lround(v * 127.0f + 128.0f)));
+                } else if (bits == 16) {
+                    const qint16 s = qToLittleEndian(qint16(std::lround(v * 32767.0f)));
+                    std::memcpy(to, &s, 2);
+                    to += 2;
+                } else {
+                    const float x = qToLittleEndian(v);
+                    std::memcpy(to, &x, 4);
+                    to += 4;
+                }
+            }
+        if (f.write(data) != data.size())
+            return false;
+        done += std::int64_t(n);
+    }
+    return f.flush();
 }
 
-// A whole scene rendered as a device at `centreHz` would stream it.
-inline std::vector<iqtest::Iq> renderScene(const QString &scenePath, double centreHz)
+inline bool writeIqWav(const QString &path, const std::vector<iqtest::Iq> &iq, int rate, int bits, double centreHz,
+                       const QDateTime &startUtc = {})
+{
+    std::size_t at = 0;
+    return writeIqWav(path, rate, bits, centreHz, std::int64_t(iq.size()), [&](iqtest::Iq *out, std::size_t n) {
+        std::copy_n(iq.begin() + std::ptrdiff_t(at), n, out);
+        at += n;
+    }, startUtc);
+}
+
+// A scene written as the IQ recording a device at `centreHz` would make of it, with a second of
+// noise after its end.
+inline bool recordScene(const QString &scenePath, double centreHz, const QString &wavPath, int bits, double auxiCentreHz,
+                        const QDateTime &startUtc = {})
 {
     iqtest::SceneFile file;
     if (!file.read(scenePath.toStdString()))
-        return {};
+        return false;
     std::vector<iqtest::SceneStation> stations;
     for (const iqtest::SceneFile::Station &s : file.stations)
         stations.push_back({s.assignedHz, s.amplitude, iqtest::readIq(s.file)});
     iqtest::Scene scene(file.basebandRate, file.rate, std::move(stations), file.snrDb, file.dc, centreHz);
-    std::vector<iqtest::Iq> out(std::size_t(scene.length() + std::int64_t(file.rate)));
-    scene.render(out.data(), out.size());
-    return out;
+    return writeIqWav(wavPath, int(file.rate), bits, auxiCentreHz, scene.length() + std::int64_t(file.rate),
+                      [&](iqtest::Iq *out, std::size_t n) { scene.render(out, n); }, startUtc);
 }
+
 
 } // namespace sdrtest
