@@ -1,6 +1,7 @@
 // One broadcast taken out of an IQ stream as the decoder's audio: the upper sideband of its
-// dial, made by our own chain (mix to the channel, staged half-band decimation, the fax-band
-// filter, the shift to audio). Each channel holds only its own state; several read one stream.
+// dial, made by our own chain (a polyphase decimator carrying the mix to the channel down to
+// 64-128 kHz, half-band stages to 12-24 kHz, the fax-band filter, the shift to audio). Each
+// channel holds only its own state; several read one stream.
 #pragma once
 
 #include <complex>
@@ -51,9 +52,12 @@ private:
     double m_offsetHz;
     double m_audioRate;
     int m_stages;
+    int m_firstHalvings = 0; // of m_stages, taken by the first (polyphase) stage at once
     std::unique_ptr<Liquid> m_dsp;
-    std::vector<IqSample> m_mixed;   // this block mixed to the channel
-    std::vector<IqSample> m_pending; // fewer than 2^stages mixed samples, kept for the next block
+    std::vector<IqSample> m_pendingFirst; // input short of the first stage's factor, for the next block
+    std::vector<IqSample> m_joined;
+    std::vector<IqSample> m_mixed;   // after the first stage, mixed to the channel
+    std::vector<IqSample> m_pending; // short of the half-band chain's factor, for the next block
     std::vector<IqSample> m_narrow;  // decimated, before the fax-band filter
     std::vector<IqSample> m_band;
     double m_audioPhase = 0;         // turns of the shift to audio
