@@ -1,6 +1,9 @@
 #include "CaptureScheduler.h"
 
 #include "AreaCorners.h"
+#include "SdrGap.h"
+
+#include <algorithm>
 
 namespace orvane {
 namespace {
@@ -55,14 +58,28 @@ void CaptureScheduler::setWatchList(WatchList list)
     m_listChanged = true;
 }
 
+int CaptureScheduler::Active::lines() const
+{
+    return pictureEnded ? pictureLines : reception->decoder().lineCount();
+}
+
 int CaptureScheduler::currentLines() const
 {
-    return m_reception ? (m_pictureEnded ? m_pictureLines : m_reception->decoder().lineCount()) : 0;
+    return m_active.empty() ? 0 : m_active.front()->lines();
+}
+
+QList<QPair<PlannedCapture, int>> CaptureScheduler::inProgress() const
+{
+    QList<QPair<PlannedCapture, int>> out;
+    for (const auto &a : m_active)
+        out << qMakePair(a->capture, a->lines());
+    return out;
 }
 
 void CaptureScheduler::refreshPlan(const QDateTime &now)
 {
-    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25);
+    m_plan = planCaptures(m_schedule, m_list, now.addSecs(-kLateArmSeconds), 25, nullptr,
+                          m_parts.channels ? m_parts.channels->streamRate() : 0.0);
     // Told once for each reading of the list: what was left out, and what captures nothing.
     if (m_listChanged)
         for (const QString &p : m_list.problems + watchItemProblems(m_schedule, m_list, now))
@@ -81,8 +98,14 @@ void CaptureScheduler::tick()
     // Any rig has answered or given up within seconds: from then on its answer is waited for,
     // so that it is reported at the same tick whatever the machine's speed.
     reportTuning(m_tuning.askedAt.isValid() && now >= m_tuning.askedAt.addSecs(kRigAnswerSeconds));
-    if (m_current && (m_pictureEnded || now >= m_endBy))
-        finish(FaxEndReason::TimeLimit); // the capture's time is up, unless its picture has ended
+    // A capture's time is up, unless its picture has ended.
+    for (std::size_t i = 0; i < m_active.size();) {
+        Active &a = *m_active[i];
+        if (a.pictureEnded || now >= a.endBy)
+            finish(a, FaxEndReason::TimeLimit); // removes it
+        else
+            ++i;
+    }
     if (m_listChanged || !m_planMade.isValid() || m_planMade.secsTo(now) >= kReplanSeconds || now < m_planMade)
         refreshPlan(now);
 
@@ -102,12 +125,14 @@ void CaptureScheduler::tick()
         if (now > c.when.addSecs(kLateArmSeconds)) {
             m_handled.insert(c.key(), c.when);
             emitEvent(CaptureEventKind::Missed, c,
-                      c.title() + (m_current ? QStringLiteral(": the capture before it ran on")
-                                             : QStringLiteral(": the service was not running at the start")));
+                      c.title() + (!m_active.empty() ? QStringLiteral(": the capture before it ran on")
+                                                     : QStringLiteral(": the service was not running at the start")));
             continue;
         }
-        if (m_current)
-            continue; // armed when the running capture ends, at the latest at this one's start
+        // Armed when the running captures end, at the latest at this one's start, unless an
+        // SDR receives it with them.
+        if (!m_active.empty() && !(m_parts.channels && c.group >= 0 && c.group == m_active.front()->capture.group))
+            continue;
         m_handled.insert(c.key(), c.when);
         arm(c, now);
     }
@@ -116,12 +141,15 @@ void CaptureScheduler::tick()
 void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
 {
     const int margin = m_list.settings.marginMinutes * 60;
-    m_current = c;
-    m_endBy = c.when.addSecs(c.expectedSeconds + margin);
-    // The next broadcast that won its place ends this capture when it starts.
+    auto active = std::make_unique<Active>();
+    Active &a = *active;
+    a.capture = c;
+    a.endBy = c.when.addSecs(c.expectedSeconds + margin);
+    // The next broadcast that won its place ends this capture when it starts (with an SDR,
+    // those received with it do not).
     for (const PlannedCapture &next : m_plan)
-        if (!next.missed && next.when > c.when && next.key() != c.key()) {
-            m_endBy = std::min(m_endBy, next.when);
+        if (!next.missed && next.when > c.when && next.key() != c.key() && !(m_parts.channels && next.group == c.group)) {
+            a.endBy = std::min(a.endBy, next.when);
             break;
         }
     FaxPictureInfo labels;
@@ -137,31 +165,36 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
         labels.projection = projectionLetter(corners.areaClass);
     }
     // Sample 0 is now: the picture's start time comes from where its start tone lies.
-    m_reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
+    a.reception = std::make_unique<Reception>(m_parts.decoders(m_parts.sampleRate, c.rpm, c.ioc), labels, now,
                                               m_parts.pictureDir);
-    m_reception->onEvent = [this](const ReceptionEvent &e) { onReception(e); };
-    m_reception->afterSave = m_parts.afterSave;
+    a.reception->onEvent = [this, &a](const ReceptionEvent &e) { onReception(a, e); };
+    a.reception->afterSave = m_parts.afterSave;
     // A killed service (SIGKILL, power cut) loses at most the last minute of the picture.
-    m_reception->setCheckpointSeconds(kCheckpointSeconds);
-    m_receiving = false;
-    m_pictureEnded = false;
-    m_startToneAt = QDateTime();
-    m_pictureLines = 0;
-    m_ended.clear();
-    m_savedFile.clear();
-    m_saveError.clear();
+    a.reception->setCheckpointSeconds(kCheckpointSeconds);
+    if (m_inputLost)
+        sdrInputLost(*a.reception);
 
     QString frequency = c.frequencyHz > 0
         ? QStringLiteral("%1 kHz (dial %2 USB%3)")
               .arg(kilohertz(c.frequencyHz), kilohertz(c.dialHz),
                    c.dialRuleKnown ? QString() : QStringLiteral(", assumed 1.9 kHz below"))
         : QStringLiteral("no frequency on the air listed");
+    if (ChannelReceiver *sdr = m_parts.channels) {
+        // The first of a group tunes the SDR for all of it; the others find their place.
+        if (m_active.empty() && c.sdrCentreHz > 0 && c.sdrCentreHz != sdr->centreHz())
+            sdr->setCentre(c.sdrCentreHz);
+        a.channel = sdr->openChannel(c.channelHz());
+        frequency += a.channel >= 0 ? QStringLiteral(", SDR channel %1 kHz from its centre %2 kHz")
+                                          .arg(kilohertz(c.channelHz() - sdr->centreHz()), kilohertz(sdr->centreHz()))
+                                    : QStringLiteral(", outside the SDR's band at its centre %1 kHz").arg(kilohertz(sdr->centreHz()));
+    }
+    m_active.push_back(std::move(active));
     emitEvent(CaptureEventKind::Armed, c,
               QStringLiteral("%1 at %2, %3, %4/%5, until %6")
                   .arg(c.title(), c.when.toString(Qt::ISODate), frequency)
                   .arg(c.rpm)
                   .arg(c.ioc)
-                  .arg(m_endBy.toString(Qt::ISODate)));
+                  .arg(a.endBy.toString(Qt::ISODate)));
     if (m_parts.rig && c.frequencyHz > 0) {
         // A rig that does not answer takes seconds to say so: it is asked off the event loop,
         // one question at a time, and its answer reported at a later tick.
@@ -202,51 +235,80 @@ void CaptureScheduler::reportTuning(bool wait)
                   QStringLiteral("the radio did not answer (%1); capturing on whatever it is set to").arg(r.error));
 }
 
-void CaptureScheduler::feed(const float *samples, std::size_t count)
+void CaptureScheduler::feedActive(Active &a, const float *samples, std::size_t count)
 {
-    if (!m_reception || m_pictureEnded) // one picture per capture
+    if (a.pictureEnded) // one picture per capture
         return;
-    m_reception->process(samples, count);
-    if (!m_receiving && m_reception->decoder().lineCount() > 0) {
-        m_receiving = true;
-        emitEvent(CaptureEventKind::Receiving, *m_current, m_current->title());
+    a.reception->process(samples, count);
+    if (!a.receiving && a.reception->decoder().lineCount() > 0) {
+        a.receiving = true;
+        emitEvent(CaptureEventKind::Receiving, a.capture, a.capture.title());
     }
 }
 
-void CaptureScheduler::onReception(const ReceptionEvent &e)
+void CaptureScheduler::feed(const float *samples, std::size_t count)
 {
+    for (const auto &a : m_active)
+        if (a->channel < 0)
+            feedActive(*a, samples, count);
+}
+
+void CaptureScheduler::feedChannel(int id, const float *samples, std::size_t count)
+{
+    for (const auto &a : m_active)
+        if (a->channel == id)
+            feedActive(*a, samples, count);
+}
+
+void CaptureScheduler::inputLost()
+{
+    m_inputLost = true;
+    for (const auto &a : m_active)
+        sdrInputLost(*a->reception);
+}
+
+void CaptureScheduler::inputBack(double secondsAway)
+{
+    m_inputLost = false;
+    for (const auto &a : m_active)
+        sdrInputBack(*a->reception, secondsAway);
+}
+
+void CaptureScheduler::onReception(Active &a, const ReceptionEvent &e)
+{
+    const PlannedCapture &c = a.capture;
     switch (e.kind) {
     case ReceptionEvent::Kind::StartTone:
-        if (!m_startToneAt.isValid())
-            m_startToneAt = e.at;
+        if (!a.startToneAt.isValid())
+            a.startToneAt = e.at;
         // Logged as heard, so that a capture that saved nothing says how far it came.
-        emitEvent(CaptureEventKind::StartTone, *m_current,
+        emitEvent(CaptureEventKind::StartTone, c,
                   QStringLiteral("%1: start tone at %2, IOC %3, %4 RPM")
-                      .arg(m_current->title(), e.at.toString(QStringLiteral("HH:mm:ss")))
+                      .arg(c.title(), e.at.toString(QStringLiteral("HH:mm:ss")))
                       .arg(e.fax ? e.fax->ioc : 0)
                       .arg(e.fax ? e.fax->rpm : 0));
         break;
     case ReceptionEvent::Kind::PhasingLocked:
-        emitEvent(CaptureEventKind::Phasing, *m_current,
+        emitEvent(CaptureEventKind::Phasing, c,
                   QStringLiteral("%1: phasing locked at %2, tuned %3 Hz off, clock %4 ppm")
-                      .arg(m_current->title(), e.at.toString(QStringLiteral("HH:mm:ss")))
+                      .arg(c.title(), e.at.toString(QStringLiteral("HH:mm:ss")))
                       .arg(e.fax ? e.fax->offsetHz : 0.0, 0, 'f', 1)
                       .arg(e.fax ? e.fax->slantPpm : 0.0, 0, 'f', 1));
         break;
     case ReceptionEvent::Kind::PictureEnded:
-        m_pictureEnded = true;
-        m_pictureLines = e.lines;
-        m_ended = e.info.incomplete ? QStringLiteral("incomplete (%1)").arg(e.info.ended) : e.info.ended;
+        a.pictureEnded = true;
+        a.pictureLines = e.lines;
+        a.ended = e.info.incomplete ? QStringLiteral("incomplete (%1)").arg(e.info.ended) : e.info.ended;
         break;
     case ReceptionEvent::Kind::Saved:
-        m_savedFile = e.path;
+        a.savedFile = e.path;
         break;
     case ReceptionEvent::Kind::SaveFailed:
-        m_saveError = e.error;
+        a.saveError = e.error;
         break;
     case ReceptionEvent::Kind::Checkpoint:
         if (!e.error.isEmpty()) // a full disk is told now, not only at the picture's end
-            emitEvent(CaptureEventKind::SaveFailed, *m_current, m_current->title() + QStringLiteral(" (the picture so far): ") + e.error);
+            emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(" (the picture so far): ") + e.error);
         break;
     default:
         break;
@@ -255,26 +317,31 @@ void CaptureScheduler::onReception(const ReceptionEvent &e)
 
 void CaptureScheduler::shutdown()
 {
-    if (m_current)
-        finish(FaxEndReason::Aborted);
+    while (!m_active.empty())
+        finish(*m_active.front(), FaxEndReason::Aborted);
 }
 
-void CaptureScheduler::finish(FaxEndReason reason)
+void CaptureScheduler::finish(Active &a, FaxEndReason reason)
 {
     reportTuning(true);
-    if (!m_pictureEnded)
-        m_reception->end(reason); // saves what came, marked with the reason
-    const PlannedCapture c = *m_current;
-    m_reception.reset();
-    m_current.reset();
-    if (!m_savedFile.isEmpty()) {
-        emitEvent(CaptureEventKind::Saved, c,
-                  QStringLiteral("%1: %2 lines, %3 -> %4").arg(c.title()).arg(m_pictureLines).arg(m_ended, m_savedFile), m_savedFile);
-    } else if (!m_saveError.isEmpty()) {
-        emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(": ") + m_saveError);
-    } else if (m_startToneAt.isValid()) {
+    if (!a.pictureEnded)
+        a.reception->end(reason); // saves what came, marked with the reason
+    if (m_parts.channels && a.channel >= 0)
+        m_parts.channels->closeChannel(a.channel);
+    const PlannedCapture c = a.capture;
+    const QString savedFile = a.savedFile, saveError = a.saveError, ended = a.ended;
+    const int lines = a.pictureLines;
+    const QDateTime startToneAt = a.startToneAt;
+    const auto it = std::find_if(m_active.begin(), m_active.end(), [&a](const auto &p) { return p.get() == &a; });
+    m_active.erase(it); // `a` is gone from here on
+    if (!savedFile.isEmpty()) {
+        emitEvent(CaptureEventKind::Saved, c, QStringLiteral("%1: %2 lines, %3 -> %4").arg(c.title()).arg(lines).arg(ended, savedFile),
+                  savedFile);
+    } else if (!saveError.isEmpty()) {
+        emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(": ") + saveError);
+    } else if (startToneAt.isValid()) {
         emitEvent(CaptureEventKind::NothingReceived, c,
-                  QStringLiteral("%1: a start tone at %2, but no picture lines").arg(c.title(), m_startToneAt.toString(QStringLiteral("HH:mm:ss"))));
+                  QStringLiteral("%1: a start tone at %2, but no picture lines").arg(c.title(), startToneAt.toString(QStringLiteral("HH:mm:ss"))));
     } else {
         emitEvent(CaptureEventKind::NothingReceived, c, c.title() + QStringLiteral(": no start tone, no lines"));
     }
@@ -284,7 +351,7 @@ QList<PlannedCapture> CaptureScheduler::upcoming(int hours) const
 {
     const QDateTime now = m_parts.clock->nowUtc();
     QList<PlannedCapture> list;
-    for (const PlannedCapture &c : planCaptures(m_schedule, m_list, now, hours))
+    for (const PlannedCapture &c : planCaptures(m_schedule, m_list, now, hours, nullptr, m_parts.channels ? m_parts.channels->streamRate() : 0.0))
         list << c;
     return list;
 }

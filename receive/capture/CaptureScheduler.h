@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <vector>
 
 namespace orvane {
 
@@ -52,6 +53,9 @@ public:
         int sampleRate = 11025;
         // Given each picture saved whole: where the chart's placement is made.
         std::function<void(const QString &path)> afterSave;
+        // An SDR instead of radio and sound card: the captures that fit in its band at once
+        // are received together, each on its channel (sampleRate is then its audio rate).
+        ChannelReceiver *channels = nullptr;
     };
 
     CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts);
@@ -63,23 +67,50 @@ public:
     void tick();
     // Sound from the input; dropped unless a capture is armed.
     void feed(const float *samples, std::size_t count);
+    // With an SDR: the audio of channel `id`.
+    void feedChannel(int id, const float *samples, std::size_t count);
+    // The input has gone, and is back after `secondsAway`: a capture in progress keeps the
+    // time as a gap in its picture.
+    void inputLost();
+    void inputBack(double secondsAway);
     // Ends a capture in progress, saving what came marked incomplete ("stopped").
     void shutdown();
 
-    bool capturing() const { return m_current.has_value(); }
-    const PlannedCapture *current() const { return m_current ? &*m_current : nullptr; }
+    bool capturing() const { return !m_active.empty(); }
+    // The first of the captures in progress (with an SDR there may be several).
+    const PlannedCapture *current() const { return m_active.empty() ? nullptr : &m_active.front()->capture; }
     int currentLines() const;
+    // Every capture in progress, with its lines so far.
+    QList<QPair<PlannedCapture, int>> inProgress() const;
     // The coming captures of the next `hours` (missed ones included, marked), by time.
     QList<PlannedCapture> upcoming(int hours = 24) const;
 
     std::function<void(const CaptureEvent &)> onEvent;
 
 private:
+    // One capture in progress.
+    struct Active {
+        PlannedCapture capture;
+        std::unique_ptr<Reception> reception;
+        int channel = -1; // with an SDR
+        QDateTime endBy;
+        bool receiving = false;
+        // What its reception has reported.
+        bool pictureEnded = false;
+        QDateTime startToneAt;
+        int pictureLines = 0;
+        QString ended;
+        QString savedFile;
+        QString saveError;
+        int lines() const;
+    };
+
     void refreshPlan(const QDateTime &now);
     void arm(const PlannedCapture &capture, const QDateTime &now);
-    void onReception(const ReceptionEvent &e);
+    void onReception(Active &a, const ReceptionEvent &e);
     void reportTuning(bool wait);
-    void finish(FaxEndReason reason);
+    void finish(Active &a, FaxEndReason reason);
+    void feedActive(Active &a, const float *samples, std::size_t count);
     void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
 
     const Schedule &m_schedule;
@@ -89,17 +120,8 @@ private:
     QDateTime m_planMade;
     bool m_listChanged = true;
     QHash<QString, QDateTime> m_handled; // captures armed or reported missed, by key, with their time
-    std::optional<PlannedCapture> m_current;
-    std::unique_ptr<Reception> m_reception;
-    QDateTime m_endBy;
-    bool m_receiving = false;
-    // What the capture's reception has reported.
-    bool m_pictureEnded = false;
-    QDateTime m_startToneAt;
-    int m_pictureLines = 0;
-    QString m_ended;
-    QString m_savedFile;
-    QString m_saveError;
+    std::vector<std::unique_ptr<Active>> m_active;
+    bool m_inputLost = false;
     // The radio's answer for the last capture armed, while it comes.
     struct Tuning {
         PlannedCapture capture;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "IqChannel.h"
+#include "SdrBand.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,18 +37,6 @@ QList<SdrDeviceInfo> listSdrDevices();
 // The settings a device offers (rates, gains, frequency range, antennas), one line each;
 // *error when it cannot be opened.
 QStringList describeSdrDevice(const QString &args, QString *error);
-
-// A channel needs its fax band inside 80 % of the stream's band and this far clear of the
-// centre, where most devices have a DC spike and their worst noise.
-inline constexpr double kDcGuardHz = 5000;
-// Where a channel may lie from the centre: |offset| in [min, max].
-double sdrMinOffsetHz();
-double sdrMaxOffsetHz(double sampleRate);
-bool sdrChannelFits(double offsetHz, double sampleRate);
-// A centre frequency that puts every one of `assignedHz` inside the band and clear of the DC
-// spike (the channels a little above the centre when there is room); nullopt when they do not
-// all fit.
-std::optional<double> chooseSdrCentre(const std::vector<double> &assignedHz, double sampleRate);
 
 class SdrReceiver {
 public:
