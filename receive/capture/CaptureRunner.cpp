@@ -7,18 +7,79 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <cstring>
 
 namespace orvane {
+
+// The SDR as the scheduler sees it; its audio and its comings and goings, read on its own
+// thread, are handed to the event loop in the order they came.
+class CaptureRunner::SdrChannels : public ChannelReceiver {
+public:
+    SdrChannels(CaptureRunner *runner, const SdrSettings &settings)
+        : m_sdr(settings)
+    {
+        QPointer<CaptureRunner> to(runner);
+        m_sdr.onAudio = [to](int id, const float *audio, std::size_t count) {
+            auto block = std::make_shared<std::vector<float>>(audio, audio + count);
+            QMetaObject::invokeMethod(
+                to, [to, id, block] {
+                    if (to && to->m_scheduler)
+                        to->m_scheduler->feedChannel(id, block->data(), block->size());
+                },
+                Qt::QueuedConnection);
+        };
+        m_sdr.onLost = [to](const QString &why) {
+            QMetaObject::invokeMethod(
+                to, [to, why] {
+                    if (!to || !to->m_scheduler)
+                        return;
+                    to->log(QStringLiteral("input-lost"), QStringLiteral("the SDR has gone (%1); waiting for it, the time away a gap in the picture").arg(why));
+                    to->m_scheduler->inputLost();
+                },
+                Qt::QueuedConnection);
+        };
+        m_sdr.onBack = [to](double seconds) {
+            QMetaObject::invokeMethod(
+                to, [to, seconds] {
+                    if (!to || !to->m_scheduler)
+                        return;
+                    to->log(QStringLiteral("input-back"), QStringLiteral("the SDR is back after %1 s").arg(seconds, 0, 'f', 1));
+                    to->m_scheduler->inputBack(seconds);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
+    bool start(QString *error) { return m_sdr.start(error); }
+    void stop() { m_sdr.stop(); }
+    QString description() const { return m_sdr.description(); }
+
+    double streamRate() const override { return m_sdr.sampleRate(); }
+    double audioRate() const override { return m_sdr.audioRate(); }
+    double centreHz() const override { return m_sdr.centreHz(); }
+    void setCentre(double hz) override { m_sdr.setCentre(hz); }
+    int openChannel(double channelHz) override { return m_sdr.addChannel(channelHz); }
+    void closeChannel(int id) override { m_sdr.removeChannel(id); }
+
+private:
+    SdrReceiver m_sdr;
+};
 
 CaptureRunner::CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_schedule(schedule), m_options(std::move(options)), m_clock(clock)
 {
 }
 
-CaptureRunner::~CaptureRunner() = default;
+CaptureRunner::~CaptureRunner()
+{
+    // Its thread stops before the scheduler it feeds goes.
+    if (m_sdr)
+        m_sdr->stop();
+}
 
 QString watchLockPath(const QString &settingsPath)
 {
@@ -70,11 +131,23 @@ bool CaptureRunner::start(QString *error)
             return false;
         }
     }
-    if (!startInput(error))
-        return false;
-    if (m_list.settings.rig.model > 0)
-        m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
-    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate()};
+    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, nullptr, 0, {}, nullptr};
+    if (m_options.sdr) {
+        m_sdr = std::make_unique<SdrChannels>(this, *m_options.sdr);
+        if (!m_sdr->start(error)) {
+            m_sdr.reset();
+            return false;
+        }
+        parts.channels = m_sdr.get();
+        parts.sampleRate = int(std::lround(m_sdr->audioRate()));
+    } else {
+        if (!startInput(error))
+            return false;
+        if (m_list.settings.rig.model > 0)
+            m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
+        parts.rig = m_rig.get();
+        parts.sampleRate = m_input->sampleRate();
+    }
     if (m_options.coast) {
         m_placer = std::make_unique<geo::ChartPlacer>(
             m_options.coast, [schedule = m_schedule] { return std::make_shared<const Schedule>(schedule); },
@@ -142,9 +215,11 @@ QString CaptureRunner::description() const
 {
     return QStringLiteral("%1 watch items from %2, pictures in %3, sound %4, %5")
         .arg(m_list.items.size())
-        .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), m_pictureDir, m_input ? m_input->description() : QString(),
-             m_rig ? QStringLiteral("rig model %1 on %2").arg(m_list.settings.rig.model).arg(m_list.settings.rig.port)
-                   : QStringLiteral("no radio control"));
+        .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), m_pictureDir,
+             m_sdr ? m_sdr->description() : m_input ? m_input->description() : QString(),
+             m_sdr ? QStringLiteral("tuned by the schedule")
+             : m_rig ? QStringLiteral("rig model %1 on %2").arg(m_list.settings.rig.model).arg(m_list.settings.rig.port)
+                     : QStringLiteral("no radio control"));
 }
 
 void CaptureRunner::tick()
@@ -184,8 +259,12 @@ void CaptureRunner::prune()
 
 QString CaptureRunner::state() const
 {
-    if (const PlannedCapture *c = m_scheduler ? m_scheduler->current() : nullptr)
-        return QStringLiteral("Capturing %1: %2 lines").arg(c->title()).arg(m_scheduler->currentLines());
+    if (m_scheduler && m_scheduler->capturing()) {
+        QStringList parts;
+        for (const auto &[c, lines] : m_scheduler->inProgress())
+            parts << QStringLiteral("%1: %2 lines").arg(c.title()).arg(lines);
+        return QStringLiteral("Capturing ") + parts.join(QStringLiteral("; "));
+    }
     return QStringLiteral("Waiting for the next capture");
 }
 

@@ -9,6 +9,7 @@
 #include "FaxCapture.h"
 #include "HamlibRig.h"
 #include "RecorderInput.h"
+#include "SdrReceiver.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -36,6 +37,9 @@ struct CaptureRunnerOptions {
     // The world's coastlines, for placing each saved chart from its own (on a thread of its
     // own, asked once); empty: the charts are saved unplaced.
     std::function<geo::Coastlines()> coast;
+    // An SDR instead of radio and sound card: tuned for each capture, several at once when
+    // they fit in its band. A device that goes away is waited for, its time away a gap.
+    std::optional<SdrSettings> sdr;
 };
 
 class CaptureRunner : public QObject {
@@ -78,6 +82,8 @@ private:
     std::unique_ptr<HamlibRig> m_rig;
     std::unique_ptr<CaptureScheduler> m_scheduler;
     std::unique_ptr<RecorderInput> m_input;
+    class SdrChannels;
+    std::unique_ptr<SdrChannels> m_sdr;
     QTimer m_timer;
     QTimer m_inputRetry;
     std::unique_ptr<QLockFile> m_lock;

@@ -1,0 +1,192 @@
+// Unattended capture from an SDR: the plan receives overlapping broadcasts together when their
+// frequencies fit in the device's band and says why it misses the others; and the service
+// (`orvane-fax watch --sdr`) captures two overlapping broadcasts at once from the test driver,
+// the device unplugged and plugged back in the middle of them.
+#include "SdrFixtures.h"
+
+#include "CapturePlan.h"
+#include "FaxImage.h"
+#include "Reception.h"
+#include "ScheduleFiles.h"
+#include "SdrBand.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace orvane;
+
+namespace {
+
+const QString dataDir = QStringLiteral(ORVANE_DATA_OUT);
+const char *const kService = ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax";
+// Boston's and New Orleans' charts at 1400, on frequencies 39.9 kHz apart.
+constexpr int kBostonHz = 12750000;
+constexpr int kNewOrleansHz = 12789900;
+
+WatchList twoAt1400()
+{
+    WatchList list;
+    WatchItem boston;
+    boston.kind = WatchKind::Contents;
+    boston.station = QStringLiteral("BOSTON");
+    boston.contents = QStringLiteral("TEST PATTERN");
+    boston.frequencyHz = kBostonHz;
+    WatchItem orleans = boston;
+    orleans.station = QStringLiteral("NEW ORLEANS");
+    orleans.contents = QStringLiteral("GOES IR");
+    orleans.frequencyHz = kNewOrleansHz;
+    list.items << boston << orleans;
+    list.settings.marginMinutes = 1;
+    return list;
+}
+
+// Rows of `got` against the same rows of `heard`, leaving out the rows of a gap, dB.
+double psnrOutsideGaps(const FaxPicture &got, const FaxPicture &heard)
+{
+    double se = 0;
+    std::int64_t n = 0;
+    for (int y = 0; y < std::min(got.height, heard.height); ++y) {
+        const std::uint8_t *row = got.row(y);
+        if (got.width != heard.width || std::count(row, row + got.width, kGapGrey) > got.width / 2)
+            continue;
+        for (int x = 0; x < got.width; ++x, ++n)
+            se += std::pow(double(row[x]) - heard.row(y)[x], 2);
+    }
+    return n == 0 ? 0 : 10 * std::log10(255.0 * 255.0 / std::max(1e-9, se / double(n)));
+}
+
+} // namespace
+
+class TestSdrCapture : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plan_data();
+    void plan();
+    void serviceCapturesTwoAtOnce();
+};
+
+void TestSdrCapture::plan_data()
+{
+    QTest::addColumn<double>("sdrRate");
+    QTest::addColumn<QString>("missed"); // the second one's reason, empty: received together
+    QTest::addRow("one receiver") << 0.0 << "overlaps .* which starts first$";
+    QTest::addRow("an SDR whose band holds both") << 250000.0 << "";
+    QTest::addRow("an SDR too narrow for both") << 48000.0 << "does not fit in the SDR's band with it \\(38 kHz wide\\)";
+}
+
+void TestSdrCapture::plan()
+{
+    QFETCH(double, sdrRate);
+    QFETCH(QString, missed);
+    ScheduleFiles files;
+    QString error;
+    QVERIFY2(files.load(dataDir, &error), qPrintable(error));
+    const QList<PlannedCapture> plan =
+        planCaptures(files.schedule, twoAt1400(), QDateTime(QDate(2026, 12, 15), QTime(13, 50), Qt::UTC), 1, nullptr, sdrRate);
+    QList<PlannedCapture> at1400;
+    for (const PlannedCapture &c : plan)
+        if (c.when.time() == QTime(14, 0))
+            at1400 << c;
+    QCOMPARE(at1400.size(), 2);
+    QVERIFY2(!at1400[0].missed, qPrintable(at1400[0].missedReason));
+    if (missed.isEmpty()) {
+        QVERIFY2(!at1400[1].missed, qPrintable(at1400[1].missedReason));
+        QCOMPARE(at1400[1].group, at1400[0].group);
+        QCOMPARE(at1400[1].sdrCentreHz, at1400[0].sdrCentreHz);
+        for (const PlannedCapture &c : at1400)
+            QVERIFY2(sdrChannelFits(c.channelHz() - c.sdrCentreHz, sdrRate), qPrintable(c.title()));
+    } else {
+        QVERIFY(at1400[1].missed);
+        QVERIFY2(QRegularExpression(missed).match(at1400[1].missedReason).hasMatch(), qPrintable(at1400[1].missedReason));
+    }
+}
+
+// Both charts through the test driver in real time, the service rehearsing 13:59:00: armed at
+// once, each on its channel; the device away for 1.5 s in the middle of both pictures.
+void TestSdrCapture::serviceCapturesTwoAtOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const double rate = 250000, audioRate = iqAudioRate(rate);
+    const QImage first = rxtest::sentChart(24);
+    const QImage second = faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 24);
+    // The channels lie on the dial + 1.9 kHz: both stations list assigned frequencies.
+    const QString scene = sdrtest::writeScene(dir.path(), rate,
+                                              {{double(kBostonHz), 0.05f, sdrtest::shortChartAudio(first, audioRate)},
+                                               {double(kNewOrleansHz), 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
+                                              40, 0.2f, true, 3.0);
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    QVERIFY(saveWatchList(ini, twoAt1400()));
+    const QString pictures = dir.filePath(QStringLiteral("pictures"));
+    QVERIFY(QDir().mkpath(pictures));
+
+    QProcess service;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SOAPY_SDR_PLUGIN_PATH"), QStringLiteral(ORVANE_TEST_SDR_MODULES));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    service.setProcessEnvironment(env);
+    service.start(QString::fromLatin1(kService),
+                  {QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"), dataDir, QStringLiteral("--out"),
+                   pictures, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--clock"), QStringLiteral("2026-12-15T13:59:00Z"),
+                   QStringLiteral("--sdr"), QStringLiteral("driver=orvanetest,scene=") + scene});
+    QVERIFY(service.waitForStarted());
+    QString log;
+    QElapsedTimer clock;
+    clock.start();
+    const QString flag = dir.filePath(QStringLiteral("unplugged"));
+    bool unplugged = false, replugged = false;
+    // Start tone, phasing and 8 lines after the 3 s lead: both pictures are coming.
+    const qint64 unplugAt = (3 + 3 + 5 + 4) * 1000;
+    while (log.count(QStringLiteral(" saved ")) + log.count(QStringLiteral(" nothing-received ")) < 2 && clock.elapsed() < 120000
+           && service.state() == QProcess::Running) {
+        service.waitForReadyRead(100);
+        log += QString::fromUtf8(service.readAllStandardOutput());
+        if (!unplugged && clock.elapsed() >= unplugAt) {
+            QFile f(flag);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            unplugged = true;
+        }
+        if (unplugged && !replugged && clock.elapsed() >= unplugAt + 1500) {
+            QVERIFY(QFile::remove(flag));
+            replugged = true;
+        }
+    }
+    service.terminate();
+    QVERIFY(service.waitForFinished(15000));
+    log += QString::fromUtf8(service.readAllStandardOutput());
+    QCOMPARE(service.exitCode(), 0);
+
+    QVERIFY2(log.count(QStringLiteral(" armed ")) == 2, qPrintable(log));
+    QVERIFY2(!log.contains(QLatin1String(" missed ")), qPrintable(log));
+    QVERIFY2(log.count(QStringLiteral(" input-lost ")) == 1 && log.count(QStringLiteral(" input-back ")) == 1, qPrintable(log));
+    QVERIFY2(log.count(QStringLiteral(" saved ")) == 2, qPrintable(log));
+    const QStringList files = QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    // What the decoder makes of each chart's audio heard whole.
+    FaxPicture heard[2];
+    for (int i = 0; i < 2; ++i) {
+        const auto d = faxtest::decodeSignal(sdrtest::shortChartAudio(i == 0 ? first : second, audioRate),
+                                             recordingDecoderSettings(audioRate, 120, 576, false));
+        QCOMPARE(int(d.size()), 1);
+        heard[i] = d[0].picture;
+    }
+    for (const QString &name : files) {
+        FaxPictureInfo info;
+        QVERIFY(readFaxPictureInfo(QDir(pictures).filePath(name), &info));
+        const bool boston = info.station.startsWith(QLatin1String("BOSTON"));
+        QCOMPARE(info.frequency, frequencyTagText(boston ? kBostonHz : kNewOrleansHz));
+        QCOMPARE(info.ended, QStringLiteral("stop tone"));
+        QVERIFY2(!info.extra.value(QString::fromLatin1(FaxTag::Gaps)).isEmpty(), qPrintable(name + QStringLiteral(": no gap tagged")));
+        const QImage got(QDir(pictures).filePath(name));
+        // Each chart on its own channel: its own picture, not the other's.
+        const FaxPicture picture = faxtest::pictureOf(got);
+        const double own = psnrOutsideGaps(picture, heard[boston ? 0 : 1]), other = psnrOutsideGaps(picture, heard[boston ? 1 : 0]);
+        QVERIFY2(own > other + 3, qPrintable(QStringLiteral("%1: %2 dB against its chart, %3 against the other").arg(name).arg(own).arg(other)));
+    }
+}
+
+QTEST_MAIN(TestSdrCapture) // the test charts draw their labels with fonts
+#include "TestSdrCapture.moc"
