@@ -86,6 +86,16 @@ IqNameFacts parseIqFileName(const QString &fileName)
     return facts;
 }
 
+bool isIqRecording(const QString &path)
+{
+    IqFileReader probe;
+    QString ignored;
+    if (!probe.open(path, &ignored))
+        return false;
+    return probe.info().sampleRate > 96000 || probe.info().centreFrom == QLatin1String("auxi chunk")
+        || probe.info().format == QLatin1String("raw 32-bit float");
+}
+
 IqFileReader::~IqFileReader()
 {
     if (m_file)

@@ -69,6 +69,11 @@ private:
     std::vector<float> m_interleaved;
 };
 
+// Whether `path` is an SDR's IQ recording rather than sound: two channels at a rate no sound
+// card gives, or with the centre frequency an SDR program writes; a raw file named as gqrx
+// names them. The one rule for the tool and the window.
+bool isIqRecording(const QString &path);
+
 // The rates an IQ stream may have.
 inline constexpr double kMinIqRate = 8000;
 inline constexpr double kMaxIqRate = 20e6;

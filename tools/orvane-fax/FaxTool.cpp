@@ -148,15 +148,6 @@ FaxPictureInfo labelsAt(const Schedule &schedule, const ScheduleStation &station
     return labels;
 }
 
-// Whether `path` is an SDR's IQ recording rather than sound: two channels at a rate no sound
-// card gives, or with the centre frequency an SDR program writes.
-bool looksLikeIq(const QString &path)
-{
-    IqFileReader probe;
-    QString ignored;
-    return probe.open(path, &ignored) && (probe.info().sampleRate > kMaxSampleRate || probe.info().centreFrom == QLatin1String("auxi chunk"));
-}
-
 // What each picture saved says, and the placement of each from its own coastlines, said when
 // all are done: the same for sound and IQ recordings.
 class DecodeReport {
@@ -388,7 +379,7 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         }
     }
     const bool iq = rec != QLatin1String("-")
-                 && (parser.isSet(QStringLiteral("tune")) || parser.isSet(QStringLiteral("center")) || looksLikeIq(rec));
+                 && (parser.isSet(QStringLiteral("tune")) || parser.isSet(QStringLiteral("center")) || isIqRecording(rec));
     // An IQ recording may hold several of the station's broadcasts: --time is then optional.
     if (parser.isSet(QStringLiteral("time")) && !parser.isSet(QStringLiteral("station"))) {
         err << "--station and --time go together" << Qt::endl;

@@ -3,6 +3,7 @@
 #include "FaxImage.h"
 #include "PictureView.h"
 #include "SlantFix.h"
+#include "IqChannel.h"
 #include "SoundInputs.h"
 #include "TuningStrip.h"
 
@@ -232,8 +233,7 @@ void ReceiveWindow::buildLayout()
         if (!m_running) {
             const ReceiveSetup setup = liveSetup(true);
             beginRun(true);
-            QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
-                                      Q_ARG(orvane::ReceiveSetup, setup));
+            startEngine(setup);
         } else {
             QMetaObject::invokeMethod(m_engine, "startNow", Qt::QueuedConnection);
         }
@@ -257,6 +257,9 @@ void ReceiveWindow::buildLayout()
     });
     connect(m_frequency, &QComboBox::activated, this, [this] {
         QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+        // An SDR follows the frequency chosen.
+        if (m_running && m_live && isSdrInput(m_inputId))
+            QMetaObject::invokeMethod(m_engine, "tuneSdr", Qt::QueuedConnection, Q_ARG(double, channelHz()));
     });
 }
 
@@ -276,11 +279,16 @@ void ReceiveWindow::showParameters()
     m_contents->setText(p.fromEntry ? p.contents : QStringLiteral("no schedule entry selected"));
     m_area->setText(p.area.isEmpty() ? none : p.area);
     m_time->setText(p.timeHhmm >= 0 ? QStringLiteral("%1 UTC").arg(p.timeHhmm, 4, 10, QLatin1Char('0')) : none);
+    // Shown again at a start: the frequency chosen stays chosen (it tunes an SDR and names
+    // the pictures).
+    const QString chosenFrequency = m_frequency->currentText();
     m_frequency->clear();
     for (const ReceiveFrequency &f : p.frequencies)
         m_frequency->addItem(frequencyLine(f), kilohertzText(f.frequencyHz));
     if (p.frequencies.isEmpty())
         m_frequency->addItem(p.fromEntry ? QStringLiteral("none on the air at that time") : none, QString());
+    if (const int again = m_frequency->findText(chosenFrequency); again >= 0)
+        m_frequency->setCurrentIndex(again);
     m_rpm->setCurrentIndex(m_rpm->findData(p.rpm));
     m_ioc->setCurrentIndex(m_ioc->findData(p.ioc));
     const QString given = QStringLiteral("%1 from the schedule");
@@ -294,7 +302,9 @@ void ReceiveWindow::showParameters()
     setWindowTitle(title);
     const QByteArray chosen = chosenSoundInputId();
     const QAudioDevice input = chosenSoundInput();
-    if (!chosen.isEmpty() && input.id() != chosen)
+    if (isSdrInput(chosen))
+        m_input->setText(QStringLiteral("%1, tuned to the frequency chosen").arg(chosenSoundInputName()));
+    else if (!chosen.isEmpty() && input.id() != chosen)
         m_input->setText(QStringLiteral("%1 (not connected)").arg(chosenSoundInputName()));
     else
         m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
@@ -310,7 +320,24 @@ ReceiveSetup ReceiveWindow::currentSetup() const
     setup.labels = pictureLabels();
     setup.folder = pictureFolder();
     setup.afterSave = afterSave;
+    setup.channelHz = channelHz();
     return setup;
+}
+
+double ReceiveWindow::channelHz() const
+{
+    const int i = m_frequency->currentIndex();
+    return i >= 0 && i < m_parameters.frequencies.size() ? m_parameters.frequencies[i].dialHz + kAssignedAudioHz : 0.0;
+}
+
+void ReceiveWindow::startEngine(const ReceiveSetup &setup)
+{
+    if (isSdrInput(m_inputId))
+        QMetaObject::invokeMethod(m_engine, "startSdr", Qt::QueuedConnection, Q_ARG(QString, sdrInputArgs(m_inputId)),
+                                  Q_ARG(orvane::ReceiveSetup, setup));
+    else
+        QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
+                                  Q_ARG(orvane::ReceiveSetup, setup));
 }
 
 FaxPictureInfo ReceiveWindow::pictureLabels() const
@@ -418,8 +445,7 @@ void ReceiveWindow::startLive()
         return;
     const ReceiveSetup setup = liveSetup(false);
     beginRun(true);
-    QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
-                              Q_ARG(orvane::ReceiveSetup, setup));
+    startEngine(setup);
 }
 
 void ReceiveWindow::decodeRecording(const QString &path)
