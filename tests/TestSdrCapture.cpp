@@ -66,7 +66,36 @@ private slots:
     void plan_data();
     void plan();
     void serviceCapturesTwoAtOnce();
+    void sdrInSettings_data();
+    void sdrInSettings();
 };
+
+// The SDR the watch list's settings name (RIG/sdr), written by hand with its commas unquoted
+// or saved by the program, reads back whole.
+void TestSdrCapture::sdrInSettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addRow("by hand") << QByteArray("[RIG]\nsdr=driver=rtlsdr,direct_samp=2\n");
+    QTest::addRow("by hand, quoted") << QByteArray("[RIG]\nsdr=\"driver=rtlsdr,direct_samp=2\"\n");
+    QTest::addRow("saved") << QByteArray();
+}
+
+void TestSdrCapture::sdrInSettings()
+{
+    QFETCH(QByteArray, ini);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ORVANE.INI"));
+    if (ini.isEmpty()) {
+        WatchList list;
+        list.settings.rig.sdr = QStringLiteral("driver=rtlsdr,direct_samp=2");
+        QVERIFY(saveWatchList(path, list));
+    } else {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+    }
+    QCOMPARE(loadWatchList(path).settings.rig.sdr, QStringLiteral("driver=rtlsdr,direct_samp=2"));
+}
 
 void TestSdrCapture::plan_data()
 {

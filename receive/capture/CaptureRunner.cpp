@@ -132,8 +132,14 @@ bool CaptureRunner::start(QString *error)
         }
     }
     CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, nullptr, 0, {}, nullptr};
-    if (m_options.sdr) {
-        m_sdr = std::make_unique<SdrChannels>(this, *m_options.sdr);
+    // An SDR given to the program, else the one the settings name (RIG/sdr).
+    std::optional<SdrSettings> sdr = m_options.sdr;
+    if (!sdr && !m_list.settings.rig.sdr.isEmpty() && !m_options.rig) {
+        sdr = SdrSettings{};
+        sdr->args = m_list.settings.rig.sdr;
+    }
+    if (sdr) {
+        m_sdr = std::make_unique<SdrChannels>(this, *sdr);
         if (!m_sdr->start(error)) {
             m_sdr.reset();
             return false;
