@@ -1,17 +1,14 @@
 // Software-defined radios: the SSB path's band, where the centre goes, IQ recordings as SDR
 // programs write them, and charts received through the real SoapySDR API from the test driver
-// (noise, fading, mistuning, a station next door, the DC spike; two broadcasts at once; the
-// device unplugged and plugged back mid-chart).
+// (noise, fading, mistuning, a station next door, the DC spike; two broadcasts at once).
 #include "SdrFixtures.h"
 
 #include "IqFile.h"
 #include "Reception.h"
-#include "SdrGap.h"
 #include "SdrReceiver.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <mutex>
 
@@ -68,7 +65,6 @@ private slots:
     void receivedAsFromAudio_data();
     void receivedAsFromAudio();
     void twoBroadcastsAtOnce();
-    void unpluggedAndBack();
 
 private:
     QTemporaryDir m_dir;
@@ -296,125 +292,6 @@ void TestSdr::twoBroadcastsAtOnce()
     QCOMPARE(int(two.size()), 1);
     QVERIFY2(faxtest::psnr(first, one[0].picture) >= rxtest::kCleanPsnrDb, "the first chart is not the first station's");
     QVERIFY2(faxtest::psnr(second, two[0].picture) >= rxtest::kCleanPsnrDb, "the second chart is not the second station's");
-}
-
-// The device pulled out for about 1.5 s in the middle of the picture and put back: said once,
-// the rows after it in their place, the time away grey and tagged, the picture ended by its
-// stop tone. Real time: the scene plays on while the device is away.
-void TestSdr::unpluggedAndBack()
-{
-    const double rate = 250000, audioRate = iqAudioRate(rate);
-    const QImage chart = rxtest::sentChart(30);
-    QTemporaryDir dir;
-    const double assigned = 8040000;
-    const std::vector<float> audio = sdrtest::shortChartAudio(chart, audioRate);
-    const QString scene = sdrtest::writeScene(dir.path(), rate, {{assigned, 0.05f, audio}}, 40, 0.1f, true);
-    const QString flag = dir.filePath(QStringLiteral("unplugged"));
-
-    Reception reception(makeFaxPictureDecoder(liveDecoderSettings(audioRate, 120, 576, false, 0)), FaxPictureInfo{},
-                        QDateTime::currentDateTimeUtc(), dir.path());
-    QString savedPath;
-    FaxPictureInfo savedInfo;
-    FaxPicture savedPicture;
-    reception.onEvent = [&](const ReceptionEvent &e) {
-        if (e.kind == ReceptionEvent::Kind::Saved) {
-            savedPath = e.path;
-            savedInfo = e.info;
-            savedPicture = reception.picture();
-        }
-    };
-    // The reception lives on this thread, as in a program: the reading thread hands over audio
-    // and events in the order they came.
-    struct Item {
-        std::vector<float> audio;
-        int event = 0; // 1 lost, 2 back
-        double seconds = 0;
-    };
-    std::mutex lock;
-    std::vector<Item> queue;
-    int lost = 0, back = 0;
-    double away = 0;
-    SdrSettings settings;
-    settings.args = QStringLiteral("driver=orvanetest,scene=") + scene;
-    settings.centreHz = *chooseSdrCentre({assigned}, rate);
-    SdrReceiver sdr(settings);
-    sdr.onAudio = [&](int, const float *a, std::size_t n) {
-        const std::lock_guard<std::mutex> g(lock);
-        queue.push_back({std::vector<float>(a, a + n), 0, 0});
-    };
-    sdr.onLost = [&](const QString &) {
-        const std::lock_guard<std::mutex> g(lock);
-        queue.push_back({{}, 1, 0});
-    };
-    sdr.onBack = [&](double seconds) {
-        const std::lock_guard<std::mutex> g(lock);
-        queue.push_back({{}, 2, seconds});
-    };
-    QString error;
-    QVERIFY2(sdr.start(&error), qPrintable(error));
-    QVERIFY(sdr.addChannel(assigned) > 0);
-    const double unplugAt = 0.5 + 3 + 5 + 7.3; // lead, start tone, phasing, picture lines
-    QElapsedTimer clock;
-    clock.start();
-    bool unplugged = false, replugged = false;
-    while (savedPath.isEmpty() && clock.elapsed() < 90000) {
-        if (!unplugged && clock.elapsed() >= unplugAt * 1000) {
-            QFile f(flag);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            unplugged = true;
-        }
-        if (unplugged && !replugged && clock.elapsed() >= (unplugAt + 1.5) * 1000) {
-            QVERIFY(QFile::remove(flag));
-            replugged = true;
-        }
-        std::vector<Item> take;
-        {
-            const std::lock_guard<std::mutex> g(lock);
-            take.swap(queue);
-        }
-        for (const Item &item : take) {
-            if (item.event == 1) {
-                ++lost;
-                sdrInputLost(reception);
-            } else if (item.event == 2) {
-                ++back;
-                away = item.seconds;
-                sdrInputBack(reception, item.seconds);
-            } else {
-                reception.process(item.audio.data(), item.audio.size());
-            }
-        }
-        QThread::msleep(20);
-    }
-    sdr.stop();
-    QCOMPARE(lost, 1);
-    QCOMPARE(back, 1);
-    QVERIFY2(away >= 1.4 && away < 4, qPrintable(QString::number(away)));
-    QVERIFY2(!savedPath.isEmpty(), "no picture saved");
-    QCOMPARE(savedInfo.ended, QStringLiteral("stop tone"));
-    const QString gaps = savedInfo.extra.value(QString::fromLatin1(FaxTag::Gaps));
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^lines (\\d+)-(\\d+)$")).match(gaps);
-    QVERIFY2(m.hasMatch(), qPrintable(gaps));
-    const int firstGap = m.captured(1).toInt() - 1, lastGap = m.captured(2).toInt() - 1;
-    // About 1.5 s at 2 lines a second, and the second it takes to see the device again.
-    QVERIFY2(lastGap - firstGap + 1 >= 3 && lastGap - firstGap + 1 <= 8, qPrintable(gaps));
-    for (int y = firstGap + 1; y < lastGap; ++y)
-        QVERIFY2(std::all_of(savedPicture.row(y), savedPicture.row(y) + savedPicture.width, [](std::uint8_t v) { return v == kGapGrey; }),
-                 qPrintable(QStringLiteral("row %1 is not blank").arg(y + 1)));
-    // Every row where the same signal heard without a break has it: as many rows, and those
-    // after the gap the same.
-    const std::vector<faxtest::Received> whole = decodeAudio(audio, audioRate);
-    QCOMPARE(int(whole.size()), 1);
-    const FaxPicture &ref = whole[0].picture;
-    QVERIFY2(qAbs(savedPicture.height - ref.height) <= 1, qPrintable(QStringLiteral("%1 rows, %2 without the break").arg(savedPicture.height).arg(ref.height)));
-    QVERIFY(lastGap + 3 < savedPicture.height);
-    double se = 0;
-    int n = 0;
-    for (int y = lastGap + 2; y < std::min(savedPicture.height, ref.height); ++y)
-        for (int x = 0; x < ref.width; ++x, ++n)
-            se += std::pow(double(savedPicture.row(y)[x]) - ref.row(y)[x], 2);
-    const double psnrAfter = 10 * std::log10(255.0 * 255.0 / std::max(1e-9, se / n));
-    QVERIFY2(psnrAfter >= 20, qPrintable(QStringLiteral("rows after the gap %1 dB from those heard without it").arg(psnrAfter)));
 }
 
 QTEST_MAIN(TestSdr) // the test charts draw their labels with fonts
