@@ -21,12 +21,16 @@
 #   chromium                     the tests render the capture service's page in a real browser
 #   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
 #   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
+#   libsoapysdr-dev              software-defined radios: devices, their settings and IQ streams (SoapySDR 0.8)
+#   libliquid-dev                the SSB path's polyphase and half-band decimators and its fax-band filter
+#   libvolk2-dev                 the SSB path's spur-free mixer (VOLK's rotator)
 
 ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES appstream groff-base scdoc qt6-svg-dev dpkg-dev file"
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libsoapysdr-dev libliquid-dev libvolk2-dev"
 # missing_packages PKG...: prints the ones not installed, one line.
 missing_packages() {
   local missing=() p
