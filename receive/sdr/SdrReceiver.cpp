@@ -233,8 +233,22 @@ void SdrReceiver::removeChannel(int id)
 void SdrReceiver::run()
 {
     std::vector<float> audio;
+    // When the stream's samples were taken: a read gives what the device took up to about
+    // then, so (time of the read - samples so far / rate) is the stream's start plus that
+    // read's delay, and the least of it the start. A reader running late (a busy machine)
+    // does not move it, and the time away is counted from the last sample taken. The least is
+    // taken over the last 2-4 s, so that a device clock some ppm off moves it by a millisecond,
+    // not by what hours of it add up to.
+    const auto seconds = [](SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const SteadyClock::time_point epoch = SteadyClock::now();
+    constexpr double kWindowSeconds = 2;
+    double minNow = 0, minBefore = 0, windowFrom = 0;
+    bool haveNow = false, haveBefore = false;
+    std::int64_t streamSamples = 0;
+    bool haveStart = false;
+    const auto streamStart = [&] { return haveNow && haveBefore ? std::min(minNow, minBefore) : haveNow ? minNow : minBefore; };
+    double lastSampleAt = 0;
     SteadyClock::time_point lastData = SteadyClock::now();
-    SteadyClock::time_point lostAt;
     SteadyClock::time_point lastTry;
     bool lost = false;
     while (!m_stop) {
@@ -247,15 +261,19 @@ void SdrReceiver::run()
             QString ignored;
             if (!open(&ignored))
                 continue;
+            // The new stream's first sample is taken as it starts.
+            const double backAt = seconds(SteadyClock::now() - epoch);
             lost = false;
             lastData = SteadyClock::now();
+            haveStart = haveNow = haveBefore = false;
+            streamSamples = 0;
             {
                 const std::lock_guard<std::mutex> guard(m_channelLock);
                 for (auto &[id, c] : m_channels)
                     c.dsp->reset();
             }
             if (onBack)
-                onBack(std::chrono::duration<double>(SteadyClock::now() - lostAt).count());
+                onBack(std::max(0.0, backAt - lastSampleAt));
             continue;
         }
         if (m_retune.exchange(false)) {
@@ -280,6 +298,19 @@ void SdrReceiver::run()
         if (n > 0) {
             lastData = now;
             m_samples += n;
+            streamSamples += n;
+            const double at = seconds(now - epoch);
+            if (!haveNow && !haveBefore)
+                windowFrom = at;
+            if (at - windowFrom >= kWindowSeconds) {
+                minBefore = minNow;
+                haveBefore = haveNow;
+                haveNow = false;
+                windowFrom = at;
+            }
+            const double start = at - double(streamSamples) / m_rate;
+            minNow = haveNow ? std::min(minNow, start) : start;
+            haveNow = haveStart = true;
             const std::lock_guard<std::mutex> guard(m_channelLock);
             for (auto &[id, c] : m_channels) {
                 audio.clear();
@@ -291,14 +322,14 @@ void SdrReceiver::run()
         }
         if (n == SOAPY_SDR_OVERFLOW)
             continue; // samples the device dropped: the decoder's lines stay in phase within a few
-        if (n == SOAPY_SDR_TIMEOUT && std::chrono::duration<double>(now - lastData).count() < kSilentSeconds)
+        if (n == SOAPY_SDR_TIMEOUT && seconds(now - lastData) < kSilentSeconds)
             continue;
         if (why.isEmpty())
             why = n == SOAPY_SDR_TIMEOUT ? QStringLiteral("no samples for %1 s").arg(kSilentSeconds)
                                          : QString::fromUtf8(SoapySDR::errToStr(n));
-        // Gone: the time from the last samples on is the gap.
+        // Gone: the time from its last sample taken on is the gap.
         lost = true;
-        lostAt = lastData;
+        lastSampleAt = haveStart ? streamStart() + double(streamSamples) / m_rate : seconds(lastData - epoch);
         lastTry = now;
         close();
         if (onLost)
