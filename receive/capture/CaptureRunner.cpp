@@ -263,6 +263,11 @@ void CaptureRunner::prune()
         log(QStringLiteral("removed"), QStringLiteral("%1 (%2)").arg(r.name, r.reason));
 }
 
+double CaptureRunner::sdrRate() const
+{
+    return m_sdr ? m_sdr->streamRate() : 0.0;
+}
+
 QString CaptureRunner::state() const
 {
     if (m_scheduler && m_scheduler->capturing()) {

@@ -59,6 +59,8 @@ public:
     QString pictureDir() const { return m_pictureDir; }
     QString description() const; // input, folder and radio for the first log line
     QString state() const;       // "Capturing ...: 120 lines" / "Waiting for the next capture"
+    // The SDR's samples per second, 0 without one: what the plan of captures needs to know.
+    double sdrRate() const;
 
     // One call per event: kind ("armed", "saved", "removed", ...) and text.
     std::function<void(const QString &kind, const QString &text)> onLog;

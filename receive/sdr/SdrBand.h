@@ -7,6 +7,10 @@
 
 namespace orvane {
 
+// The rate an SDR streams at unless told otherwise (or its nearest above): wide enough for
+// the broadcasts of a band's neighbours, light on a small computer and a network.
+inline constexpr double kSdrDefaultRate = 250000;
+
 // A channel needs its fax band inside 80 % of the stream's band and this far clear of the
 // centre, where most devices have a DC spike and their worst noise.
 inline constexpr double kDcGuardHz = 5000;

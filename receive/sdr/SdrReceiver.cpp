@@ -14,7 +14,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr double kPreferredRate = 250000;
+constexpr double kPreferredRate = kSdrDefaultRate;
 // Reads wait at most this long, so that a stop is seen within it.
 constexpr long kReadTimeoutUs = 100000;
 // A device that gives nothing this long has gone, even if it says nothing of it.

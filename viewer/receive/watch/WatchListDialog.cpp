@@ -1,7 +1,9 @@
 #include "WatchListDialog.h"
 
+
 #include "CaptureParts.h"
 #include "CapturePlan.h"
+#include "SdrBand.h"
 #include "Cp1252.h"
 
 #include <QCheckBox>
@@ -284,7 +286,9 @@ void WatchListDialog::fillItems()
 
 void WatchListDialog::refreshNext()
 {
-    const QList<PlannedCapture> plan = planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24);
+    // With an SDR named in the settings, broadcasts that fit in its band are planned together.
+    const QList<PlannedCapture> plan =
+        planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24, nullptr, m_list.settings.rig.sdr.isEmpty() ? 0.0 : kSdrDefaultRate);
     m_next->setRowCount(int(plan.size()));
     m_nextTimes.clear();
     for (int r = 0; r < plan.size(); ++r) {
