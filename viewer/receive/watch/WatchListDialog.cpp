@@ -1,10 +1,9 @@
 #include "WatchListDialog.h"
 
-
 #include "CaptureParts.h"
 #include "CapturePlan.h"
-#include "SdrBand.h"
 #include "Cp1252.h"
+#include "SdrBand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
