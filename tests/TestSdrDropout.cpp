@@ -142,13 +142,26 @@ void TestSdrDropout::unpluggedAndBack()
     const FaxPicture &ref = whole[0].picture;
     QVERIFY2(qAbs(savedPicture.height - ref.height) <= 1, qPrintable(QStringLiteral("%1 rows, %2 without the break").arg(savedPicture.height).arg(ref.height)));
     QVERIFY(lastGap + 3 < savedPicture.height);
-    double se = 0;
-    int n = 0;
-    for (int y = lastGap + 2; y < std::min(savedPicture.height, ref.height); ++y)
-        for (int x = 0; x < ref.width; ++x, ++n)
-            se += std::pow(double(savedPicture.row(y)[x]) - ref.row(y)[x], 2);
-    const double psnrAfter = 10 * std::log10(255.0 * 255.0 / std::max(1e-9, se / n));
-    QVERIFY2(psnrAfter >= 20, qPrintable(QStringLiteral("rows after the gap %1 dB from those heard without it").arg(psnrAfter)));
+    // In their place: the rows after the gap match those heard without it best where they are,
+    // not a row up or down, and lie within a few pixels of them across (the time away is
+    // measured by the clock, to a millisecond or so).
+    const int from = lastGap + 2, to = std::min(savedPicture.height, ref.height) - 1;
+    auto difference = [&](int dy) {
+        double sum = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < ref.width; ++x)
+                sum += std::abs(double(savedPicture.row(y)[x]) - ref.row(y + dy)[x]);
+        return sum;
+    };
+    QVERIFY2(difference(0) < difference(-1) && difference(0) < difference(1), "the rows after the gap moved up or down");
+    QImage heard(ref.width, ref.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < ref.height; ++y)
+        std::copy_n(ref.row(y), ref.width, heard.scanLine(y));
+    const double across = faxtest::rowShift(heard, savedPicture, from, to);
+    QVERIFY2(std::abs(across) <= 3, qPrintable(QStringLiteral("the rows after the gap lie %1 px to the side (%2 s away, %3)")
+                                                   .arg(across)
+                                                   .arg(away)
+                                                   .arg(gaps)));
 }
 
 QTEST_MAIN(TestSdrDropout) // the test charts draw their labels with fonts
