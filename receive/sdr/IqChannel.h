@@ -40,8 +40,8 @@ public:
     double offsetHz() const { return m_offsetHz; }
     double audioRate() const { return m_audioRate; }
 
-    // IQ samples of any block size in; the audio they complete appended to *audio (about one
-    // sample for every 2^stages in, full scale for a stream at full scale).
+    // IQ samples of any block size in; the audio they complete appended to *audio (one sample
+    // for every 2^stages in; its level follows the stream's, which the decoder does not mind).
     void process(const IqSample *iq, std::size_t count, std::vector<float> *audio);
     // Forgets the stream so far (a new stream after a dropout), keeping the tuning.
     void reset();

@@ -92,6 +92,7 @@ bool isIqRecording(const QString &path)
     QString ignored;
     if (!probe.open(path, &ignored))
         return false;
+    // 96 kHz: the fastest sound card the decoder takes.
     return probe.info().sampleRate > 96000 || probe.info().centreFrom == QLatin1String("auxi chunk")
         || probe.info().format == QLatin1String("raw 32-bit float");
 }

@@ -68,7 +68,7 @@ public:
     std::function<void(const QString &why)> onLost;
     std::function<void(double secondsAway)> onBack;
 
-    // Stream blocks read so far and overflows (samples the device dropped) counted.
+    // IQ samples read so far, from every stream the device gave.
     std::int64_t samplesRead() const { return m_samples.load(); }
 
 private:
