@@ -85,6 +85,8 @@ void TestSdrWindow::listsSdrsBesideSoundInputs()
     QTRY_VERIFY_WITH_TIMEOUT(texts().contains(QStringLiteral("SDR: Orvane test SDR")), 20000);
     QVERIFY2(texts().contains(QStringLiteral("System default")), qPrintable(texts().join(QLatin1Char('|'))));
     QVERIFY(texts().contains(QStringLiteral("SDR by its arguments...")));
+    if (qEnvironmentVariableIsSet("ORVANE_SCREENSHOTS"))
+        inputs->grab().save(qEnvironmentVariable("ORVANE_SCREENSHOTS") + QStringLiteral("/sdr-menu.png"));
     for (QAction *a : inputs->actions())
         if (a->text() == QLatin1String("SDR: Orvane test SDR"))
             a->trigger();
