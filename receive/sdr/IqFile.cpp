@@ -88,6 +88,9 @@ IqNameFacts parseIqFileName(const QString &fileName)
 
 bool isIqRecording(const QString &path)
 {
+    // A pipe is read as it comes: a look at it would take what the decoder needs.
+    if (!QFileInfo(path).isFile())
+        return false;
     IqFileReader probe;
     QString ignored;
     if (!probe.open(path, &ignored))

@@ -71,7 +71,8 @@ private:
 
 // Whether `path` is an SDR's IQ recording rather than sound: two channels at a rate no sound
 // card gives, or with the centre frequency an SDR program writes; a raw file named as gqrx
-// names them. The one rule for the tool and the window.
+// names them. A named pipe is not looked at (it would lose what is read). The one rule for
+// the tool and the window.
 bool isIqRecording(const QString &path);
 
 // The rates an IQ stream may have.
