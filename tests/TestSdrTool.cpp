@@ -50,7 +50,28 @@ private slots:
     void everyBroadcastOfStation();
     void saysWhatIsMissing_data();
     void saysWhatIsMissing();
+    void listsSdrs();
 };
+
+// `orvane-fax sdr` lists what SoapySDR finds and what a device offers.
+void TestSdrTool::listsSdrs()
+{
+    sdrtest::useTestDriver(); // before SoapySDR's first use in this process
+    QTemporaryDir dir;
+    const QString scene = sdrtest::writeScene(dir.path(), 250000, {}, 200, 0.0f, false);
+    qputenv("ORVANE_TEST_SDR_SCENE", scene.toLocal8Bit());
+    Run r = runTool({QStringLiteral("sdr")});
+    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("driver=orvanetest")) && r.out.contains(QLatin1String("(Orvane test SDR)")),
+             qPrintable(r.out + r.err));
+    r = runTool({QStringLiteral("sdr"), QStringLiteral("driver=orvanetest,scene=") + scene});
+    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("sample rates: 0.25 MS/s")) && r.out.contains(QLatin1String("gain: 0 to 50 dB, automatic")),
+             qPrintable(r.out + r.err));
+    r = runTool({QStringLiteral("sdr"), QStringLiteral("driver=nosuchdriver")});
+    QVERIFY2(r.code == 3 && r.err.contains(QLatin1String("cannot open the SDR \"driver=nosuchdriver\"")), qPrintable(r.out + r.err));
+    qunsetenv("ORVANE_TEST_SDR_SCENE");
+    r = runTool({QStringLiteral("sdr")});
+    QVERIFY2(r.code == 1 && r.out.contains(QLatin1String("no SDR found")), qPrintable(r.out + r.err));
+}
 
 void TestSdrTool::decodesAtTune_data()
 {

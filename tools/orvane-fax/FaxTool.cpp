@@ -43,6 +43,7 @@ const char *const kUsage =
     "       orvane-fax decode IQ.wav (--tune KHZ | --station NAME [--time HHMM]) [--center KHZ] [-o DIR] ...\n"
     "       orvane-fax encode IMAGE -o OUT.wav [--rpm N] [--ioc N] [--rate HZ]\n"
     "       orvane-fax watch [--settings FILE] [--out DIR] [--device NAME] [--rig MODEL:PORT] (see watch --help)\n"
+    "       orvane-fax sdr [ARGS]   the SDRs SoapySDR finds, or what the one ARGS names offers\n"
     "REC is a sound file (WAV, FLAC, OGG, AIFF; the first channel), or - with --raw RATE for\n"
     "16-bit mono PCM on standard input. --station/--time take RPM, IOC, contents and chart\n"
     "corners from the schedule in the data folder (default: data/ below the working folder).\n"
@@ -608,10 +609,41 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
 
 } // namespace
 
+// `orvane-fax sdr`: the devices SoapySDR finds (1: none), or the settings of the one `args`
+// names (3: it cannot be opened).
+int listSdrs(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    if (args.size() > 1) {
+        err << "usage: orvane-fax sdr [ARGS]" << Qt::endl;
+        return 2;
+    }
+    if (args.isEmpty()) {
+        const QList<SdrDeviceInfo> devices = listSdrDevices();
+        for (const SdrDeviceInfo &d : devices)
+            out << d.args << "  (" << d.label << ")" << Qt::endl;
+        if (devices.isEmpty()) {
+            out << "no SDR found (is its SoapySDR module installed? apt-cache search soapysdr-module)" << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    QString error;
+    const QStringList lines = describeSdrDevice(args.first(), &error);
+    if (!error.isEmpty()) {
+        err << error << Qt::endl;
+        return 3;
+    }
+    for (const QString &line : lines)
+        out << line << Qt::endl;
+    return 0;
+}
+
 int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput, const std::atomic<bool> *stop)
 {
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("watch"))
         return runWatchCommand(arguments.mid(1), out, err); // the capture service, options of its own
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("sdr"))
+        return listSdrs(arguments.mid(1), out, err);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("o"), QString(), QStringLiteral("path")});
     parser.addOption({QStringLiteral("rpm"), QString(), QStringLiteral("n")});
