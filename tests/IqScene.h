@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -64,8 +63,9 @@ public:
     // 3 kHz (above 150: no noise). `dc`: the DC spike's amplitude.
     Scene(double basebandRate, double deviceRate, std::vector<SceneStation> stations, double snrDb, float dc,
           double centreHz, std::uint32_t seed = 7)
-        : m_stations(std::move(stations)), m_dc(dc, -0.6f * dc), m_rng(seed)
+        : m_stations(std::move(stations)), m_dc(dc, -0.6f * dc)
     {
+        m_noise += seed;
         const int total = int(std::lround(std::log2(deviceRate / basebandRate)));
         // The intermediate rate: at least 4 x the widest offset a station may have (80 % of the
         // device's band), never above the device's.
@@ -139,6 +139,20 @@ public:
     }
 
 private:
+    // Near enough to Gaussian for a noise floor (the sum of four uniform numbers, unit
+    // variance), and cheap: a stream at 2 MS/s takes millions a second.
+    float gaussian()
+    {
+        float sum = 0;
+        for (int i = 0; i < 4; ++i) {
+            m_noise ^= m_noise << 13;
+            m_noise ^= m_noise >> 7;
+            m_noise ^= m_noise << 17;
+            sum += float(m_noise >> 40) * (1.0f / float(1u << 24));
+        }
+        return (sum - 2.0f) * 1.7320508f; // four uniforms: mean 2, variance 1/3
+    }
+
     static float gainOf(int stages, float fc)
     {
         if (stages == 0)
@@ -171,11 +185,9 @@ private:
             }
             m_turns[s] /= std::abs(m_turns[s]);
         }
-        if (m_sigma > 0) {
-            std::normal_distribution<float> noise(0.0f, m_sigma);
+        if (m_sigma > 0)
             for (Iq &v : m_sum)
-                v += Iq(noise(m_rng), noise(m_rng));
-        }
+                v += Iq(m_sigma * gaussian(), m_sigma * gaussian());
         m_ready.resize(inner * outer);
         for (std::size_t i = 0; i < inner; ++i) {
             if (m_outer) {
@@ -192,7 +204,7 @@ private:
 
     std::vector<SceneStation> m_stations;
     Iq m_dc;
-    std::mt19937 m_rng;
+    std::uint64_t m_noise = 0x9E3779B97F4A7C15ull;
     int m_innerStages = 0, m_outerStages = 0;
     double m_innerRate = 0;
     std::vector<msresamp2_crcf> m_up;

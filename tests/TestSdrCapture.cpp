@@ -133,13 +133,14 @@ void TestSdrCapture::plan()
     }
 }
 
-// Both charts through the test driver in real time, the service rehearsing 13:59:00: armed at
-// once, each on its channel; the device away for 1.5 s in the middle of both pictures.
+// Both charts through the test driver in real time at 2.048 MS/s, the service rehearsing
+// 13:59:00: armed at once, each on its channel; the device away for 1.5 s in the middle of
+// both pictures.
 void TestSdrCapture::serviceCapturesTwoAtOnce()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const double rate = 250000, audioRate = iqAudioRate(rate);
+    const double rate = 2048000, audioRate = iqAudioRate(rate);
     const QImage first = rxtest::sentChart(24);
     const QImage second = faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 24);
     // The channels lie on the dial + 1.9 kHz: both stations list assigned frequencies.
@@ -160,7 +161,8 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     service.start(QString::fromLatin1(kService),
                   {QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"), dataDir, QStringLiteral("--out"),
                    pictures, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--clock"), QStringLiteral("2026-12-15T13:59:00Z"),
-                   QStringLiteral("--sdr"), QStringLiteral("driver=orvanetest,scene=") + scene});
+                   QStringLiteral("--sdr"), QStringLiteral("driver=orvanetest,scene=") + scene, QStringLiteral("--sdr-rate"),
+                   QString::number(rate, 'f', 0)});
     QVERIFY(service.waitForStarted());
     QString log;
     QElapsedTimer clock;
