@@ -170,7 +170,7 @@ void ReceiveWindow::buildLayout()
     speeds->addWidget(m_ioc);
     speeds->addStretch();
     grid->addLayout(speeds, row++, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Sound input:")), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Input:")), row, 0); // a sound input or an SDR
     grid->addWidget(m_input, row, 1);
     auto *folderButton = new QPushButton(QStringLiteral("Folder..."));
     auto *folderRow = new QHBoxLayout;
