@@ -92,21 +92,26 @@ QStringList describeSdrDevice(const QString &args, QString *error)
                                                  : QStringLiteral("%1-%2").arg(r.minimum() / unit).arg(r.maximum() / unit));
         return parts.join(QStringLiteral(", ")) + QLatin1String(suffix);
     };
-    lines << QStringLiteral("driver %1, hardware %2").arg(text(d->getDriverKey()), text(d->getHardwareKey()));
-    lines << QStringLiteral("sample rates: ") + ranges(d->getSampleRateRange(SOAPY_SDR_RX, 0), 1e6, " MS/s");
-    lines << QStringLiteral("frequencies: ") + ranges(d->getFrequencyRange(SOAPY_SDR_RX, 0), 1e6, " MHz");
-    const SoapySDR::Range gain = d->getGainRange(SOAPY_SDR_RX, 0);
-    lines << QStringLiteral("gain: %1 to %2 dB%3")
-                 .arg(gain.minimum())
-                 .arg(gain.maximum())
-                 .arg(d->hasGainMode(SOAPY_SDR_RX, 0) ? QStringLiteral(", automatic") : QString());
-    QStringList antennas;
-    for (const std::string &a : d->listAntennas(SOAPY_SDR_RX, 0))
-        antennas << text(a);
-    if (!antennas.isEmpty())
-        lines << QStringLiteral("antennas: ") + antennas.join(QStringLiteral(", "));
-    for (const SoapySDR::ArgInfo &info : d->getSettingInfo())
-        lines << QStringLiteral("setting %1 = %2 (%3)").arg(text(info.key), text(d->readSetting(info.key)), text(info.description));
+    try {
+        lines << QStringLiteral("driver %1, hardware %2").arg(text(d->getDriverKey()), text(d->getHardwareKey()));
+        lines << QStringLiteral("sample rates: ") + ranges(d->getSampleRateRange(SOAPY_SDR_RX, 0), 1e6, " MS/s");
+        lines << QStringLiteral("frequencies: ") + ranges(d->getFrequencyRange(SOAPY_SDR_RX, 0), 1e6, " MHz");
+        const SoapySDR::Range gain = d->getGainRange(SOAPY_SDR_RX, 0);
+        lines << QStringLiteral("gain: %1 to %2 dB%3")
+                     .arg(gain.minimum())
+                     .arg(gain.maximum())
+                     .arg(d->hasGainMode(SOAPY_SDR_RX, 0) ? QStringLiteral(", automatic") : QString());
+        QStringList antennas;
+        for (const std::string &a : d->listAntennas(SOAPY_SDR_RX, 0))
+            antennas << text(a);
+        if (!antennas.isEmpty())
+            lines << QStringLiteral("antennas: ") + antennas.join(QStringLiteral(", "));
+        for (const SoapySDR::ArgInfo &info : d->getSettingInfo())
+            lines << QStringLiteral("setting %1 = %2 (%3)").arg(text(info.key), text(d->readSetting(info.key)), text(info.description));
+    } catch (const std::exception &e) {
+        *error = QStringLiteral("the SDR \"%1\" does not say its settings: %2").arg(args, QString::fromUtf8(e.what()));
+        lines.clear();
+    }
     SoapySDR::Device::unmake(d);
     return lines;
 }
