@@ -1,7 +1,8 @@
 // The scheduler through a day on an injected clock: arming before each broadcast, ending at
-// the stop tone or by time, overlaps, nothing saved for silence, the picture so far saved each
-// minute and a stop in the middle, and radio control through Hamlib's dummy rig and a rig that
-// is not there.
+// the stop tone or by time, overlaps, nothing saved for silence (and said why: a quiet band or
+// a lost input), the picture so far saved each minute and a stop in the middle, a picture
+// folder that goes away while a picture comes, and radio control through Hamlib's dummy rig
+// and a rig that is not there.
 #include "CaptureFixtures.h"
 #include "CaptureScheduler.h"
 #include "HamlibRig.h"
@@ -88,6 +89,10 @@ private slots:
     void dummyRigGetsTheDial_data();
     void dummyRigGetsTheDial();
     void failingRigStillCaptures();
+    void savesWhenTheFolderGoes_data();
+    void savesWhenTheFolderGoes();
+    void nothingReceivedSaysWhy_data();
+    void nothingReceivedSaysWhy();
 };
 
 void TestCaptureScheduler::simulatedDay()
@@ -246,6 +251,119 @@ void TestCaptureScheduler::failingRigStillCaptures()
     QVERIFY2(failed[0].text.contains(QLatin1String("no-such-tty")), qPrintable(failed[0].text));
     QVERIFY2(failed[0].text.endsWith(QLatin1String("IO error); capturing on whatever it is set to")), qPrintable(failed[0].text));
     QCOMPARE(run.of(CaptureEventKind::Saved).size(), 1);
+}
+
+void TestCaptureScheduler::savesWhenTheFolderGoes_data()
+{
+    QTest::addColumn<int>("at");           // seconds into the picture when the folder goes
+    QTest::addColumn<QString>("becomes");  // "gone", "file": a file takes its place
+    QTest::addColumn<bool>("fallbackOk");  // the fallback folder takes pictures
+    QTest::addColumn<QString>("notice");   // the folder line, %1 the folder, %2 the fallback
+    QTest::addColumn<QString>("savedIn");  // "folder", "fallback", "" for nowhere
+    QTest::addRow("removed before the first save") << 30 << "gone" << true << "%1 had gone: made again" << "folder";
+    QTest::addRow("removed after the first minute's save") << 75 << "gone" << true << "%1 had gone: made again" << "folder";
+    QTest::addRow("a file in its place") << 75 << "file" << true << "; the picture is saved in %2 instead" << "fallback";
+    QTest::addRow("no folder takes it") << 75 << "file" << false << "" << "";
+}
+
+void TestCaptureScheduler::savesWhenTheFolderGoes()
+{
+    QFETCH(int, at);
+    QFETCH(QString, becomes);
+    QFETCH(bool, fallbackOk);
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("pictures"));
+    const QString fallback = root.filePath(QStringLiteral("fallback"));
+    QVERIFY(QDir().mkpath(folder));
+    if (!fallbackOk) {
+        QFile blocker(fallback);
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the fallback folder would be
+    }
+    const ScheduleFiles data = captureData();
+    ManualClock clock(kDayStart);
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, folder, nullptr, kRate};
+    parts.fallbackDirs << fallback;
+    WatchList list = twoStations();
+    list.items.removeLast();
+    CaptureScheduler scheduler(data.schedule, list, parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    // ALPHA's 0230 chart: 150 lines from 02:30:10, then its stop tone.
+    const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
+    const QDateTime gone = start.addSecs(10 + at);
+    runDay(scheduler, clock, {{start, 150, true}}, kDayStart.addSecs(2 * 3600), kDayStart.addSecs(2 * 3600).secsTo(gone));
+    QVERIFY(scheduler.capturing());
+    QVERIFY(QDir(folder).removeRecursively());
+    if (becomes == QLatin1String("file")) {
+        QFile f(folder);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    runDay(scheduler, clock, {{start, 150, true}}, gone, 4 * 60); // to 02:34, before 0243 is armed
+    QVERIFY(!scheduler.capturing());
+
+    QFETCH(QString, notice);
+    QFETCH(QString, savedIn);
+    const QList<CaptureEvent> folderLines = run.of(CaptureEventKind::Folder);
+    const QList<CaptureEvent> saved = run.of(CaptureEventKind::Saved);
+    if (savedIn.isEmpty()) {
+        // Nowhere to go: said with every folder's reason, never as saved.
+        QVERIFY(saved.isEmpty());
+        const QList<CaptureEvent> failed = run.of(CaptureEventKind::SaveFailed);
+        QVERIFY(!failed.isEmpty());
+        QVERIFY2(failed.last().text.contains(fallback), qPrintable(failed.last().text));
+        return;
+    }
+    QCOMPARE(folderLines.size(), 1); // said once, when it happened
+    QVERIFY2(folderLines[0].text.contains(notice.replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), fallback)),
+             qPrintable(folderLines[0].text));
+    QCOMPARE(saved.size(), 1);
+    const QString expectedDir = savedIn == QLatin1String("folder") ? folder : fallback;
+    QCOMPARE(QFileInfo(saved[0].file).path(), expectedDir);
+    // The whole chart, to its stop tone, in one file there.
+    FaxPictureInfo info;
+    QVERIFY(readFaxPictureInfo(saved[0].file, &info));
+    QCOMPARE(info.ended, QStringLiteral("stop tone"));
+    QCOMPARE(QImage(saved[0].file).height(), 150);
+    QCOMPARE(QDir(expectedDir).entryList(QDir::Files).size(), 1);
+}
+
+void TestCaptureScheduler::nothingReceivedSaysWhy_data()
+{
+    QTest::addColumn<int>("soundSeconds"); // of the capture's time, from its arming; -1: all of it
+    QTest::addColumn<QString>("says");
+    QTest::addRow("a quiet band") << -1 << ": no start tone, no lines";
+    QTest::addRow("no sound at all") << 0 << ": no sound came from the input in 1440 s armed (the input is lost)";
+    QTest::addRow("sound for a minute") << 60 << ": no start tone, no lines (sound for only 60 of the 1440 s armed: the input was lost)";
+}
+
+void TestCaptureScheduler::nothingReceivedSaysWhy()
+{
+    QFETCH(int, soundSeconds);
+    QTemporaryDir dir;
+    const ScheduleFiles data = captureData();
+    ManualClock clock(kDayStart);
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), nullptr, kRate};
+    WatchList list;
+    WatchItem item;
+    item.kind = WatchKind::Contents;
+    item.station = QStringLiteral("BRAVO");
+    item.contents = QStringLiteral("SEA STATE"); // 1200: armed 1158, ended 1222 (20 minutes and the margin)
+    list.items << item;
+    CaptureScheduler scheduler(data.schedule, list, parts);
+    Run run;
+    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
+    std::vector<float> silence(kRate, 0.0f);
+    const QDateTime armed = kDayStart.addSecs(11 * 3600 + 58 * 60);
+    for (qint64 s = 0; s <= 25 * 60; ++s) {
+        clock.set(armed.addSecs(s - 1));
+        scheduler.tick();
+        if (scheduler.capturing() && (soundSeconds < 0 || s <= soundSeconds))
+            scheduler.feed(silence.data(), silence.size());
+    }
+    const QList<CaptureEvent> nothing = run.of(CaptureEventKind::NothingReceived);
+    QCOMPARE(nothing.size(), 1);
+    QFETCH(QString, says);
+    QVERIFY2(nothing[0].text.endsWith(says), qPrintable(nothing[0].text));
 }
 
 QTEST_GUILESS_MAIN(TestCaptureScheduler)

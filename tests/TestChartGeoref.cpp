@@ -1,5 +1,6 @@
 // Placing a received chart: the fit to its corners in each projection, the residual when the
-// corners do not fit, the manual fix from clicked grid points, and the place tags in the PNG.
+// corners do not fit, the manual fix from clicked grid points (at most as many as a hand
+// clicks), and the place tags in the PNG, an automatic placement no chart can have left aside.
 #include "ChartGeoref.h"
 #include "ChartTags.h"
 #include "GeoChartFixtures.h"
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void mercatorEndsAt85Degrees();
     void boundCoversTheInside_data();
     void boundCoversTheInside();
+    void boundOfManyPointsCoversTheInside();
     void mercatorWiderThanHalfATurn();
     void letterWithoutCorners();
 };
@@ -186,8 +188,14 @@ void TestChartGeoref::manualFixReportsAMisclick()
     QVERIFY(fixed.isValid());
     QVERIFY(!fixed.fits());
     QVERIFY(fixed.residual() > 10);
-    // One point alone is no fix.
+    // One point alone is no fix, and more than a hand clicks is none either.
     QVERIFY(!ChartGeoref::fromGridPoints(1810, 1200, {clicked[0]}, ChartProjection::Mercator).isValid());
+    std::vector<GridPoint> many(ChartGeoref::MaxGridPoints + 1, clicked[0]);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = clicked[i % 4];
+    const ChartGeoref tooMany = ChartGeoref::fromGridPoints(1810, 1200, many, ChartProjection::PolarStereographic);
+    QVERIFY(!tooMany.isValid());
+    QCOMPARE(QString::fromStdString(tooMany.error()), QStringLiteral("more than 200 points"));
 }
 
 void TestChartGeoref::tagsSurviveARestart()
@@ -241,14 +249,39 @@ void TestChartGeoref::placementNotes_data()
     QTest::addColumn<QString>("corners");
     QTest::addColumn<QString>("projection");
     QTest::addColumn<QString>("grid");
+    QTest::addColumn<QString>("fit"); // an automatic placement's PlacementFit; empty: none
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QString>("says");
-    QTest::addRow("no corners") << "" << "M" << "" << false << "cannot be placed";
-    QTest::addRow("no projection letter") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "" << "" << true << "taken as Mercator";
-    QTest::addRow("Mercator corners") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << true << "from its corners, Mercator.";
-    QTest::addRow("a malformed fix is not half used") << "NW 60,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "10 10 -60 60; 20 x 0 20" << true
+    const QString corners = QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60");
+    QTest::addRow("no corners") << "" << "M" << "" << "" << false << "cannot be placed";
+    QTest::addRow("no projection letter") << corners << "" << "" << "" << true << "taken as Mercator";
+    QTest::addRow("Mercator corners") << corners << "M" << "" << "" << true << "from its corners, Mercator.";
+    QTest::addRow("a malformed fix is not half used") << corners << "M" << "10 10 -60 60; 20 x 0 20" << "" << true
                                                     << "from its corners";
-    QTest::addRow("corners out of range") << "NW 95,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << false << "cannot be placed";
+    QTest::addRow("corners out of range") << "NW 95,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << "" << false << "cannot be placed";
+    // A hand fix has at most 200 points: more would cost minutes at each look at the picture.
+    const auto points = [](int n) {
+        QStringList p;
+        for (int i = 0; i < n; ++i)
+            p << QStringLiteral("%1 %2 %3 %4").arg(10 + i % 180 * 10).arg(10 + i / 180 * 10).arg(-60 + i % 180 * 0.33).arg(60 - i / 180 * 0.2);
+        return p.join(QStringLiteral("; "));
+    };
+    QTest::addRow("more grid points than a hand clicks") << corners << "M" << points(201) << "" << true
+                                                         << "from its corners, Mercator. Its grid points are left aside";
+    QTest::addRow("a tag of grid points the size of the cap") << corners << "M" << points(28000) << "" << true
+                                                              << "Its grid points are left aside";
+    // An automatic placement no chart can have is left aside, not drawn on a point or the earth.
+    const QString fit = QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=%1 sy=%1 tx=905 ty=2300 shear=0");
+    QTest::addRow("automatic, as a chart can be") << corners << "M" << "" << fit.arg(0.0003) << true << "automatically from its coastlines";
+    QTest::addRow("automatic on one point") << corners << "M" << "" << fit.arg(1e300) << true
+                                            << "from its corners, Mercator. Its automatic placement (PlacementFit) is out of range";
+    QTest::addRow("automatic over all the earth") << corners << "M" << "" << fit.arg(1e-300) << true << "left aside";
+    QTest::addRow("automatic, pixels ten times taller") << corners << "M" << ""
+                                                        << QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.003 tx=905 "
+                                                                          "ty=2300 shear=0")
+                                                        << true << "left aside";
+    QTest::addRow("automatic out of range, no corners") << "" << "M" << "" << fit.arg(1e-300) << false
+                                                        << "cannot be placed on the map. Its automatic placement";
 }
 
 void TestChartGeoref::placementNotes()
@@ -256,6 +289,7 @@ void TestChartGeoref::placementNotes()
     QFETCH(QString, corners);
     QFETCH(QString, projection);
     QFETCH(QString, grid);
+    QFETCH(QString, fit);
     QFETCH(bool, placed);
     QFETCH(QString, says);
     TagMap tags;
@@ -264,6 +298,11 @@ void TestChartGeoref::placementNotes()
     tags.insert(tag::Projection, projection);
     if (!grid.isEmpty())
         tags.insert(tag::GridPoints, grid);
+    if (!fit.isEmpty()) {
+        tags.insert(tag::Placement, QStringLiteral("auto"));
+        tags.insert(tag::PlacementScore, QStringLiteral("0.93"));
+        tags.insert(tag::PlacementFit, fit);
+    }
     // The height at which these Mercator corners give square pixels.
     const Placement p = placeFromTags(tags, 1810, 1654);
     QCOMPARE(p.georef.isValid(), placed);
@@ -399,6 +438,27 @@ void TestChartGeoref::boundCoversTheInside()
 
 // A Mercator chart may span more than half the earth: its corners run east from the west ones,
 // not the short way round (which would read as a mirrored picture).
+// Of a fix with many points only some are left out in turn (each costs a fit): the bound still
+// covers how far the fit is off inside the picture.
+void TestChartGeoref::boundOfManyPointsCoversTheInside()
+{
+    const ChartGeoref truth = chartAround(ChartProjection::PolarStereographic, {-31.3, 55.2}, 2500);
+    std::vector<GridPoint> clicked;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 6; ++j) {
+            const LonLat p{-45.0 + 3.0 * i, 48.0 + 2.5 * j};
+            double x, y;
+            if (truth.toPicture(p, &x, &y) && x > 0 && y > 0 && x < truth.width() && y < truth.height())
+                clicked.push_back({std::round(x + 2.0 * std::sin(i * 7.0 + j)), std::round(y + 2.0 * std::cos(i * 3.0 + j * 5.0)), p});
+        }
+    QVERIFY(clicked.size() > 30);
+    const ChartGeoref fixed = ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::PolarStereographic);
+    QVERIFY2(fixed.isValid(), fixed.error().c_str());
+    const double off = largestDisagreement(fixed, truth);
+    QVERIFY2(std::isfinite(fixed.errorBound()) && fixed.errorBound() >= off,
+             qPrintable(QStringLiteral("bound %1 px, off by %2 px").arg(fixed.errorBound()).arg(off)));
+}
+
 void TestChartGeoref::mercatorWiderThanHalfATurn()
 {
     const ChartGeoref truth = chartAround(ChartProjection::Mercator, {-170, 20}, 13000);

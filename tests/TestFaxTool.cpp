@@ -16,7 +16,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvane;
 
@@ -158,6 +160,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("ended");
         QTest::addRow("stopped by SIGTERM") << "term" << "stopped";
+        QTest::addRow("its terminal closed (SIGHUP)") << "hup" << "stopped";
+        QTest::addRow("stopped, its output's reader gone (SIGPIPE)") << "pipe" << "stopped";
         QTest::addRow("killed: the last minute's save stays") << "kill" << "in progress";
         QTest::addRow("a named pipe, read to its end") << "fifo" << "stop tone";
     }
@@ -190,10 +194,21 @@ private Q_SLOTS:
             QVERIFY(tool.waitForFinished(60000));
             QCOMPARE(tool.exitCode(), 0);
         } else {
+            // Its output read through a pipe whose reader goes before the picture is told.
+            const QString out = dir.filePath(QStringLiteral("out"));
+            int reader = -1;
+            if (how == QLatin1String("pipe")) {
+                QVERIFY(::mkfifo(QFile::encodeName(out).constData(), 0600) == 0);
+                reader = ::open(QFile::encodeName(out).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                QVERIFY(reader >= 0);
+                tool.setStandardOutputFile(out);
+            }
             tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"),
                        {QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("--raw"), QString::number(rate),
                         QStringLiteral("-o"), dir.path()});
             QVERIFY(tool.waitForStarted());
+            if (reader >= 0)
+                ::close(reader);
             // The start, the phasing and 80 s of the picture; the input stays open.
             signal.resize(std::size_t(encoder.pictureStartSample()) + std::size_t(rate) * 80);
             QByteArray pcm;
@@ -208,8 +223,13 @@ private Q_SLOTS:
             while (pngs(dir.path()).isEmpty() && waited.elapsed() < 60000)
                 tool.waitForBytesWritten(200);
             QCOMPARE(pngs(dir.path()).size(), 1);
-            ::kill(pid_t(tool.processId()), how == QLatin1String("term") ? SIGTERM : SIGKILL);
+            ::kill(pid_t(tool.processId()), how == QLatin1String("kill") ? SIGKILL : how == QLatin1String("hup") ? SIGHUP : SIGTERM);
             QVERIFY(tool.waitForFinished(30000));
+            if (how != QLatin1String("kill")) { // a stop: the picture written, and said so
+                QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+                QCOMPARE(tool.exitCode(), 0);
+            }
+            QFile::remove(out);
         }
         const QStringList saved = pngs(dir.path());
         QCOMPARE(saved.size(), 1);
@@ -220,6 +240,32 @@ private Q_SLOTS:
         const QImage picture(dir.filePath(saved[0]));
         QVERIFY2(picture.height() >= 100, qPrintable(QString::number(picture.height())));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A named pipe no writer has opened yet: the decode waits in its open, and a stop there is
+    // a stop like any other, not an unreadable file.
+    void stopWhileThePipeHasNoWriter()
+    {
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("radio.wav"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QProcess tool;
+        tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"), {QStringLiteral("decode"), fifo, QStringLiteral("-o"), dir.path()});
+        QVERIFY(tool.waitForStarted());
+        const QString wchan = QStringLiteral("/proc/%1/wchan").arg(tool.processId());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile f(wchan);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("partner"); // waiting for the writer
+            },
+            10000));
+        ::kill(pid_t(tool.processId()), SIGTERM);
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY2(err.contains(QLatin1String("stopped before any sound came from ")), qPrintable(err));
+        QVERIFY(!err.contains(QLatin1String("Interrupted")));
     }
 
     void badInput_data()
@@ -250,6 +296,8 @@ private Q_SLOTS:
         // Found before the decode, not after it.
         QTest::addRow("pictures folder not writable") << "silence" << QStringList{"decode", in, "-o", "/proc/self"} << 4
                                                       << "cannot write pictures in /proc/self";
+        QTest::addRow("a folder that makes no files") << "silence" << QStringList{"decode", in, "-o", "/proc"} << 4
+                                                      << "cannot write pictures in /proc: no file can be made there";
     }
 
     void badInput()

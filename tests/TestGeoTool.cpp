@@ -1,6 +1,6 @@
 // orvane-geo from the command line: place writes the placement and its score into the picture
-// (or "none" when nothing fits), fix sets the projection letter without corners, and export
-// says what it did not write and exits non-zero.
+// (or "none" when nothing fits), fix sets the projection letter without corners, tag says which
+// placement wins, and export says what it did not write and exits non-zero.
 #include "ChartTags.h"
 #include "GeoChartFixtures.h"
 #include "PlacementCases.h"
@@ -58,6 +58,7 @@ private Q_SLOTS:
     void placeSaysWhenNothingFits();
     void fixSetsTheLetterWithoutCorners();
     void exportSaysWhatItDidNotWrite();
+    void tagSaysWhichPlacementWins();
 };
 
 void TestGeoTool::placeWritesThePlacement()
@@ -159,6 +160,36 @@ void TestGeoTool::exportSaysWhatItDidNotWrite()
     QCOMPARE(r.status, 0);
     QVERIFY(r.err.contains(QLatin1String("do not fit")));
     QVERIFY(QFile::exists(out));
+}
+
+void TestGeoTool::tagSaysWhichPlacementWins()
+{
+    // Placed automatically; then the user gives its corners: they place it from now on, and
+    // the tool says what became of the automatic placement.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("auto.png"));
+    QImage picture(1810, 1654, QImage::Format_Grayscale8);
+    picture.fill(200);
+    picture.setText(tag::Placement, QStringLiteral("auto"));
+    picture.setText(tag::PlacementScore, QStringLiteral("0.93"));
+    picture.setText(tag::PlacementFit, QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.0003 tx=905 ty=2300 shear=0"));
+    QVERIFY(picture.save(path));
+    QVERIFY(placeFromTags(tagsOf(path), 1810, 1654).automatic);
+    const Run r = geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
+    QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QLatin1String("the automatic placement (score 0.93) is removed: these corners place it now")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QLatin1String("Placed from its corners")), qPrintable(r.out));
+    const TagMap tags = tagsOf(path);
+    QVERIFY(!tags.contains(tag::Placement) && !tags.contains(tag::PlacementFit) && !tags.contains(tag::PlacementScore));
+    QVERIFY(!placeFromTags(tags, 1810, 1654).automatic);
+
+    // A hand fix still comes first, and is said to.
+    QVERIFY(geo({QStringLiteral("fix"), path, QStringLiteral("100 100 -55 58"), QStringLiteral("1700 120 -5 58"),
+                 QStringLiteral("900 1500 -30 25")})
+                .status
+            <= 1);
+    const Run again = geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
+    QVERIFY2(again.out.contains(QLatin1String("manual fix still comes first")), qPrintable(again.out));
 }
 
 QTEST_MAIN(TestGeoTool)

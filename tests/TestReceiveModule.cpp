@@ -1,6 +1,7 @@
 // The receive side as a module: the viewer program does not carry its libraries, the module
 // file loads and fills the Receive menu, a file that cannot serve is refused with a reason, and
-// the main window loads it on first use or at start when the watch list has work. Offscreen.
+// the main window loads it on first use or at start when the watch list has work; and the viewer
+// ends on a stop signal as on a close. Offscreen.
 #include "CMainFrame.h"
 #include "LinkedReceiveModule.h"
 #include "ReceiveLoader.h"
@@ -14,6 +15,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+
+#include <csignal>
 
 using namespace orvane;
 
@@ -227,6 +230,46 @@ private slots:
         QVERIFY(saveWatchList(ini, list));
         watch.update();
         QVERIFY(watch.log().last().contains(QLatin1String("pictures in ") + list.settings.pictureDir));
+    }
+
+    // A stop from the system, Ctrl-C or the terminal closing end the viewer as closing its
+    // window does: the settings are written, and a capture of the watch list in progress would
+    // be saved as stopped, not lost with the process.
+    void stopSignalsCloseTheViewer_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+
+    void stopSignalsCloseTheViewer()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        QProcess viewer;
+        viewer.setWorkingDirectory(dir.path());
+        viewer.start(QStringLiteral(ORVANE_VIEWER), QStringList());
+        QVERIFY(viewer.waitForStarted());
+        // Running, with its handlers in place (the signals it catches, as the kernel lists them).
+        const quint64 wanted = (1ull << (SIGHUP - 1)) | (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+        const QString status = QStringLiteral("/proc/%1/status").arg(viewer.processId());
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile f(status);
+                if (!f.open(QIODevice::ReadOnly))
+                    return false;
+                for (const QByteArray &line : f.readAll().split('\n'))
+                    if (line.startsWith("SigCgt:"))
+                        return (line.mid(7).trimmed().toULongLong(nullptr, 16) & wanted) == wanted;
+                return false;
+            },
+            30000));
+        ::kill(pid_t(viewer.processId()), signal);
+        QVERIFY(viewer.waitForFinished(30000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("ORVANE.INI"))));
     }
 };
 

@@ -1,6 +1,7 @@
 // Every file the receive side and the tools write counts only when whole: a disk that fills up
 // during the write leaves the old file as it was (or no file) and an error, never a cut file
-// reported as written; and nothing is ever written through a link planted at the output's name.
+// reported as written; nothing is ever written through a link planted at the output's name; and
+// the folder is synced after the rename, so that the new name survives a power cut.
 #include "ChartTags.h"
 #include "DataText.h"
 #include "FaxImage.h"
@@ -18,10 +19,41 @@
 
 #include <csignal>
 #include <functional>
+#include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace orvane;
 using namespace orvane::geo;
+
+namespace {
+
+// Every fsync of this program passes here: for a folder, whether the file watched was in it
+// by then (a rename is on the disk only once its folder is).
+struct FolderSyncs {
+    std::mutex mutex;
+    QByteArray watched; // the file to look for, encoded
+    int folderSyncsWithIt = 0;
+} g_syncs;
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const std::lock_guard<std::mutex> lock(g_syncs.mutex);
+        struct stat folder {}, file {};
+        const QByteArray path = g_syncs.watched;
+        const qsizetype slash = path.lastIndexOf('/');
+        if (slash > 0 && ::stat(path.left(slash).constData(), &folder) == 0 && folder.st_ino == st.st_ino && folder.st_dev == st.st_dev
+            && ::lstat(path.constData(), &file) == 0)
+            ++g_syncs.folderSyncsWithIt;
+    }
+    return int(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -80,6 +112,8 @@ private slots:
     void fullDiskLeavesNoCutFile_data();
     void fullDiskLeavesNoCutFile();
     void plantedLinksAreNeverFollowed();
+    void renamedFileReachesTheDisk_data();
+    void renamedFileReachesTheDisk();
 };
 
 void TestSafeOutput::fullDiskLeavesNoCutFile_data()
@@ -200,6 +234,33 @@ void TestSafeOutput::plantedLinksAreNeverFollowed()
     QCOMPARE(contents(victim), QByteArray("precious"));
     for (const char *n : {"chart.tif", "chart.pgw", "chart.prj", "chart.png", "tagged.png"})
         QVERIFY2(!QFileInfo(dir.filePath(QLatin1String(n))).isSymLink(), n);
+}
+
+void TestSafeOutput::renamedFileReachesTheDisk_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addRow("a new file") << false;
+    QTest::addRow("a file replaced") << true;
+}
+
+void TestSafeOutput::renamedFileReachesTheDisk()
+{
+    // The file is synced before its rename, and its folder after it: a power cut right after
+    // a save leaves the new file, not an undone rename.
+    QFETCH(bool, existing);
+    QTemporaryDir work;
+    const QString target = QDir(work.path()).filePath(QStringLiteral("picture.png"));
+    if (existing)
+        QVERIFY(writeWholeFile(target, "old", OutputFile::Place::Replace, nullptr));
+    {
+        const std::lock_guard<std::mutex> lock(g_syncs.mutex);
+        g_syncs.watched = QFile::encodeName(target);
+        g_syncs.folderSyncsWithIt = 0;
+    }
+    QVERIFY(writeWholeFile(target, "new picture", existing ? OutputFile::Place::Replace : OutputFile::Place::New, nullptr));
+    const std::lock_guard<std::mutex> lock(g_syncs.mutex);
+    QCOMPARE(g_syncs.folderSyncsWithIt, 1);
+    g_syncs.watched.clear();
 }
 
 QTEST_MAIN(TestSafeOutput) // the test pictures draw text

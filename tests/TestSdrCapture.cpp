@@ -33,7 +33,8 @@ WatchList twoAt1400()
     boston.station = QStringLiteral("BOSTON");
     boston.contents = QStringLiteral("TEST PATTERN");
     boston.frequencyHz = kBostonHz;
-    WatchItem orleans = boston;
+    WatchItem orleans;
+    orleans.kind = WatchKind::Contents;
     orleans.station = QStringLiteral("NEW ORLEANS");
     orleans.contents = QStringLiteral("GOES IR");
     orleans.frequencyHz = kNewOrleansHz;

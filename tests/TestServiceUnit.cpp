@@ -71,6 +71,8 @@ void TestServiceUnit::unitsInStep()
         QVERIFY(unit.contains(QStringLiteral("ProtectSystem=strict")));
         QVERIFY(unit.contains(QStringLiteral("PrivateTmp=yes")));
         QVERIFY(unit.contains(QStringLiteral("ReadWritePaths=%h/Pictures/Radiofax %t")));
+        // The lock's folder, the one every session of the user finds.
+        QVERIFY(unit.contains(QStringLiteral("ReadWritePaths=%h/.local/state/orvane")));
         const QString after = unit.filter(QRegularExpression(QStringLiteral("^After="))).join(QLatin1Char(' '));
         QVERIFY2(!after.contains(QLatin1String("sound.target")) && !after.contains(QLatin1String("network.target")), qPrintable(after));
     }

@@ -1,8 +1,10 @@
 // The service's page: its HTML (every text escaped, folders hidden from other machines), the
 // request heads it accepts, and the server on its own thread against clients that misbehave:
-// half-open crowds from one address, heads that never end or never stop, methods it does not
-// serve, HTTP/1.0 and "Connection: close", a port already taken, a name that does not resolve,
-// and a service thread too busy to answer anything itself.
+// half-open crowds from one address, a slow host holding every place from several addresses,
+// heads that never end or never stop, methods it does not serve, HTTP/1.0 and "Connection:
+// close", a port already taken, a name that does not resolve, a route that is a FIFO, and a
+// service thread too busy to answer anything itself.
+#include "CaptureFixtures.h"
 #include "WatchHttp.h"
 #include "WatchPage.h"
 #include "WatchWebServer.h"
@@ -12,12 +14,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -125,6 +130,8 @@ private slots:
     void clients_data();
     void clients();
     void halfOpenCrowdFromOneAddress();
+    void slowHostWithManyAddresses();
+    void routeThatIsAFifo();
     void answersWhileTheServiceThreadIsBusy();
     void pageForOtherMachinesHidesFolders();
     void cannotListen_data();
@@ -163,6 +170,7 @@ void TestWatchPage::initTestCase()
     s.state = QStringLiteral("Waiting for the next capture");
     s.logTail = QStringList{QStringLiteral("2026-12-15T01:00:00Z saved BOSTON 0030 A: 10 lines -> ") + m_dir.path()
                             + QStringLiteral("/20261215T0030Z_BOSTON_A.png")};
+    s.warnings = QStringList{QStringLiteral("Cannot write in the picture folder ") + m_dir.path() + QStringLiteral(": No space left on device")};
     s.pictureDir = m_dir.path();
     m_data->publish(s);
     // Short deadlines, so that the clients that wait for them do not wait long.
@@ -185,6 +193,7 @@ void TestWatchPage::escapesEverything()
     WatchPageView view;
     view.now = kNow;
     view.state = QStringLiteral("Waiting <now>");
+    view.warnings = {QStringLiteral("No sound <since> now")};
     view.upcoming = {c};
     view.logTail = QStringList{QStringLiteral("saved <img src=x onerror=alert(1)>")};
     view.pictures = {PictureFile{QStringLiteral("20261215T0230Z_SAINT-ÉTIENNE_A.png"), kNow, 10}};
@@ -194,6 +203,7 @@ void TestWatchPage::escapesEverything()
     QVERIFY(!html.contains(QLatin1String("<img src=x")));
     QVERIFY(html.contains(QLatin1String("&lt;b&gt;A&amp;B&lt;/b&gt;")));
     QVERIFY(html.contains(QLatin1String("Waiting &lt;now&gt;")));
+    QVERIFY(html.contains(QLatin1String("<p class=\"warning\">No sound &lt;since&gt; now</p>")));
     QVERIFY(html.contains(QLatin1String("<span class=\"countdown\" data-when=\"2026-12-15T02:30:00Z\">in 30m00s</span>")));
     QVERIFY2(html.contains(QLatin1String("<img src=\"/pictures/20261215T0230Z_SAINT-%C3%89TIENNE_A.png\"")), qPrintable(html));
     // Scripts only from the service itself (the page's policy forbids inline ones).
@@ -363,6 +373,69 @@ void TestWatchPage::halfOpenCrowdFromOneAddress()
     QVERIFY(exchange(port, "GET / HTTP/1.0\r\n\r\n", 5000).bytes.startsWith("HTTP/1.1 200"));
 }
 
+void TestWatchPage::slowHostWithManyAddresses()
+{
+    // One host on four addresses holds every place at its share of each (8 x 4 = 32), with
+    // heads that never end, and opens a new one for each it loses. A reader from a fifth
+    // address still gets the page every time.
+    WatchWebLimits limits = m_limits;
+    limits.headMs = 30000; // the slow heads outlast the test
+    WatchWebServer server(m_data, m_clock, limits);
+    const quint16 port = startServer(server, QStringLiteral("any"));
+    QVERIFY(port > 0);
+    const char *const hostAddresses[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    std::vector<std::unique_ptr<Client>> held[4];
+    int refusedReader = 0;
+    for (int round = 0; round < 50; ++round) {
+        for (int a = 0; a < 4; ++a) {
+            auto &mine = held[a];
+            // The ones told to go (503, closed) are opened again at once.
+            mine.erase(std::remove_if(mine.begin(), mine.end(),
+                                      [](const std::unique_ptr<Client> &c) {
+                                          const Reply r = c->read(1, [](const QByteArray &b) { return !b.isEmpty(); });
+                                          return r.closed || r.reset || !r.bytes.isEmpty();
+                                      }),
+                       mine.end());
+            while (mine.size() < size_t(limits.perAddress)) {
+                mine.push_back(std::make_unique<Client>(hostAddresses[a], port));
+                QVERIFY(mine.back()->connected());
+                mine.back()->send("GET / HTTP/1.1\r\nX-Slow: ");
+            }
+        }
+        const Reply reader = exchange(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 5000, "127.0.0.9");
+        refusedReader += reader.bytes.startsWith("HTTP/1.1 200") ? 0 : 1;
+    }
+    QCOMPARE(refusedReader, 0);
+}
+
+void TestWatchPage::routeThatIsAFifo()
+{
+    // A watch item's route is a FIFO nobody writes: the page plans the coming captures without
+    // waiting for it, on a thread that answers every client.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("route.txt"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    const ScheduleFiles data = testing::captureData();
+    auto published = std::make_shared<WatchPageData>();
+    WatchPageSnapshot s;
+    s.state = QStringLiteral("Waiting for the next capture");
+    s.schedule = &data.schedule;
+    WatchItem route;
+    route.kind = WatchKind::Route;
+    route.routeFile = fifo; // not read with the list: the page's plan reads it
+    s.list.items << route;
+    published->publish(s);
+    WatchWebServer server(published, m_clock, m_limits);
+    const quint16 port = startServer(server, QStringLiteral("127.0.0.1"));
+    QVERIFY(port > 0);
+    const Reply r = exchange(port, "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", 5000);
+    // Should the page have opened it and waited, a writer comes and lets it go before the end.
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0)
+        ::close(writer);
+    QVERIFY2(r.bytes.startsWith("HTTP/1.1 200"), r.bytes.left(100).constData());
+}
+
 void TestWatchPage::answersWhileTheServiceThreadIsBusy()
 {
     // This thread stands for the service's, busy reading sound and never returning to its
@@ -392,6 +465,8 @@ void TestWatchPage::pageForOtherMachinesHidesFolders()
     QVERIFY(port > 0);
     const QByteArray shared = exchange(port, request, 5000).bytes;
     QVERIFY2(shared.contains("A: 10 lines -&gt; 20261215T0030Z_BOSTON_A.png"), shared.constData());
+    QVERIFY2(shared.contains("<p class=\"warning\">Cannot write in the picture folder " + QFileInfo(m_dir.path()).fileName().toUtf8() + ": No space"),
+             shared.constData());
     QVERIFY(!shared.contains(m_dir.path().toUtf8()));
 }
 

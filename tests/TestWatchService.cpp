@@ -3,7 +3,9 @@
 // browser with its gallery and live countdowns, SIGTERM in the middle of a capture and a kill
 // that keeps the minute before it; and a table of ways a service can be started and stopped:
 // its page's port taken, port 0, an address that does not resolve, a stop signal as its input
-// ends, and a second program (service or viewer) on the same watch list.
+// ends, and a second program (service or viewer, with or without a runtime folder) on the same
+// watch list; and how a picture in progress is tagged when its input ends, a stop comes with
+// it or the terminal closes, and a log whose reader has gone.
 #include "FaxDecoder.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
@@ -20,7 +22,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,15 +89,16 @@ struct Service {
     QProcess process;
     QString output;
 
-    // Rehearsing 02:31:50, a little before Boston's 0233 broadcast, on standard input.
-    void start(const QString &ini, const QString &pictures, const QStringList &more)
+    // Rehearsing 02:31:50 (or `clock`), a little before Boston's 0233 broadcast, which is armed
+    // at 02:32:00, on standard input.
+    void start(const QString &ini, const QString &pictures, const QStringList &more, const QString &clock = QStringLiteral("02:31:50"))
     {
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QString::fromLatin1(kService),
                       QStringList{QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"),
                                   QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), pictures, QStringLiteral("--device"),
                                   QStringLiteral("-"), QStringLiteral("--raw"), QString::number(kRate), QStringLiteral("--clock"),
-                                  QStringLiteral("2026-12-15T02:31:50Z")}
+                                  QStringLiteral("2026-12-15T%1Z").arg(clock)}
                           + more);
         process.waitForStarted();
     }
@@ -151,6 +157,9 @@ private slots:
     void startAndStop();
     void oneProgramPerWatchList_data();
     void oneProgramPerWatchList();
+    void endingsMidPicture_data();
+    void endingsMidPicture();
+    void logReaderGone();
 
 private:
     QString waitForLine(const QString &pattern, int timeoutMs = 20000) { return m_service.waitForLine(pattern, timeoutMs); }
@@ -188,6 +197,9 @@ QByteArray TestWatchService::request(const QByteArray &raw, int timeoutMs)
 void TestWatchService::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The watch lists' locks live below the home: this test's own, for it and its services.
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("home"))));
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
     m_pictures = m_dir.filePath(QStringLiteral("pictures"));
     QVERIFY(QDir().mkpath(m_pictures));
     writeWatchList(m_dir.filePath(QStringLiteral("ORVANE.INI")));
@@ -448,10 +460,13 @@ void TestWatchService::oneProgramPerWatchList_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("throughLink"); // the second names the list through a link to it
-    QTest::addRow("two services") << "service" << "service" << false;
-    QTest::addRow("two services, one through a link") << "service" << "service" << true;
-    QTest::addRow("the viewer, then a service") << "viewer" << "service" << false;
-    QTest::addRow("a service, then the viewer") << "service" << "viewer" << false;
+    QTest::addColumn<bool>("noRuntime");   // the second runs without a runtime folder (sudo, su, cron, ssh)
+    QTest::addRow("two services") << "service" << "service" << false << false;
+    QTest::addRow("two services, one through a link") << "service" << "service" << true << false;
+    QTest::addRow("two services, one without a runtime folder") << "service" << "service" << false << true;
+    QTest::addRow("the viewer, then a service") << "viewer" << "service" << false << false;
+    QTest::addRow("the viewer, then a service without a runtime folder") << "viewer" << "service" << false << true;
+    QTest::addRow("a service, then the viewer") << "service" << "viewer" << false << false;
 }
 
 void TestWatchService::oneProgramPerWatchList()
@@ -459,7 +474,17 @@ void TestWatchService::oneProgramPerWatchList()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, throughLink);
-    QTemporaryDir dir;
+    QFETCH(bool, noRuntime);
+    QTemporaryDir dir, runtime;
+    // The first in a session with a runtime folder of its own.
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto restore = qScopeGuard([&] {
+        if (oldRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    });
     const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
     writeWatchList(ini);
     QVERIFY(QFile::link(QStringLiteral(ORVANE_BINARY_DIR "/data"), dir.filePath(QStringLiteral("data")))); // the viewer's layout
@@ -478,12 +503,17 @@ void TestWatchService::oneProgramPerWatchList()
     };
     Service service;
     std::unique_ptr<orvane::ViewerWatch> watch;
+    // Its upkeep at the start, on a thread of its own, is over once this one has gone.
+    writePicture(pictures + QStringLiteral("/20261119T0233Z_BOSTON-MASSACHUSETTS_FIRST.png"), 1);
+    const QString firstUpkeep = QStringLiteral("removed 20261119T0233Z_BOSTON-MASSACHUSETTS_FIRST.png");
     if (first == QLatin1String("service")) {
         service.start(ini, pictures, {QStringLiteral("--port"), QStringLiteral("0")});
         QVERIFY(!service.waitForLine(QStringLiteral(" started ")).isEmpty());
+        QVERIFY2(!service.waitForLine(firstUpkeep).isEmpty(), qPrintable(service.output));
     } else {
         watch = viewer(ini);
         QVERIFY(watch->running());
+        QTRY_VERIFY_WITH_TIMEOUT(watch->log().join(QLatin1Char('\n')).contains(firstUpkeep), 20000);
     }
     // A picture due for removal by the first one's next upkeep, an hour away: the second
     // must not remove it (nor tune, nor capture).
@@ -492,6 +522,11 @@ void TestWatchService::oneProgramPerWatchList()
 
     if (second == QLatin1String("service")) {
         Service again;
+        if (noRuntime) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            again.process.setProcessEnvironment(env);
+        }
         again.start(secondIni, pictures, {QStringLiteral("--port"), QStringLiteral("0")});
         QCOMPARE(again.finish(), 3);
         const QString error = QString::fromUtf8(again.process.readAllStandardError());
@@ -508,6 +543,89 @@ void TestWatchService::oneProgramPerWatchList()
         QVERIFY(watch->running());
     else
         QCOMPARE(service.process.state(), QProcess::Running);
+}
+
+void TestWatchService::endingsMidPicture_data()
+{
+    QTest::addColumn<QString>("ending"); // "input": standard input closed; "both": closed, then SIGTERM; "hup"
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("ended");   // the picture's Ended tag
+    QTest::addColumn<QString>("lastLine");
+    QTest::addRow("the input ends") << "input" << 1 << "input ended" << "stopped without sound input";
+    QTest::addRow("a stop comes with the input's end") << "both" << 0 << "stopped" << "stopped on a signal";
+    QTest::addRow("its terminal closes (SIGHUP)") << "hup" << 0 << "stopped" << "stopped on a signal";
+}
+
+void TestWatchService::endingsMidPicture()
+{
+    QFETCH(QString, ending);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    writeWatchList(ini);
+    Service service;
+    service.start(ini, dir.path(), {QStringLiteral("--port"), QStringLiteral("0")}, QStringLiteral("02:31:59"));
+    QVERIFY(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
+    service.process.write(chartPcm(30));
+    QVERIFY2(!service.waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(service.output));
+    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) {
+    }
+    if (ending == QLatin1String("hup")) {
+        QTest::qWait(1000); // the service decodes what it was given
+        service.signal(SIGHUP);
+    } else {
+        service.process.closeWriteChannel();
+        QVERIFY(!service.waitForLine(QStringLiteral(" input-ended standard input ended")).isEmpty());
+        if (ending == QLatin1String("both"))
+            service.signal(SIGTERM);
+    }
+    QFETCH(int, exitCode);
+    const int code = service.finish();
+    QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(code) + service.output));
+    QFETCH(QString, lastLine);
+    QVERIFY2(service.output.trimmed().endsWith(lastLine), qPrintable(service.output));
+    const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QCOMPARE(pictures.size(), 1);
+    const QImage picture(dir.filePath(pictures[0]));
+    QFETCH(QString, ended);
+    QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Ended)), ended);
+    QCOMPARE(picture.text(QLatin1String(orvane::FaxTag::Incomplete)), QStringLiteral("yes"));
+}
+
+void TestWatchService::logReaderGone()
+{
+    // The log read through a pipe whose reader goes (`| head`): the service captures on, its
+    // lines go nowhere, and a stop still saves the picture.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
+    writeWatchList(ini);
+    const QString log = dir.filePath(QStringLiteral("log"));
+    QVERIFY(::mkfifo(QFile::encodeName(log).constData(), 0600) == 0);
+    int reader = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    Service service;
+    service.process.setStandardOutputFile(log);
+    service.start(ini, dir.path(), {QStringLiteral("--port"), QStringLiteral("0")}, QStringLiteral("02:31:59"));
+    QByteArray seen;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            char buffer[4096];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0)
+                seen.append(buffer, n);
+            return seen.contains(" armed BOSTON");
+        },
+        30000));
+    ::close(reader); // head has had its lines
+    service.process.write(chartPcm(30));
+    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) {
+    }
+    QTest::qWait(1000); // the service decodes what it was given, logging into the closed pipe
+    QCOMPARE(service.process.state(), QProcess::Running);
+    service.signal(SIGTERM);
+    QCOMPARE(service.finish(), 0);
+    const QStringList pictures = QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QCOMPARE(pictures.size(), 1);
+    QCOMPARE(QImage(dir.filePath(pictures[0])).text(QLatin1String(orvane::FaxTag::Ended)), QStringLiteral("stopped"));
 }
 
 QTEST_MAIN(TestWatchService) // the test chart draws text

@@ -28,8 +28,9 @@ public:
     int handle() const { return m_fd; }
     bool write(const char *data, qint64 size, QString *error);
     bool write(const QByteArray &bytes, QString *error) { return write(bytes.constData(), bytes.size(), error); }
-    // Flushes to disk, closes and puts the file in place. With Place::New and the name taken,
-    // fails with errorCode() == EEXIST and the new file is removed.
+    // Flushes to disk, closes and puts the file in place, then syncs the folder so that the new
+    // name survives a power cut. With Place::New and the name taken, fails with errorCode() ==
+    // EEXIST and the new file is removed.
     bool commit(Place place, QString *error);
     // Removes the temporary file.
     void cancel();
@@ -49,6 +50,11 @@ private:
 // The whole of `bytes` into `path` by OutputFile.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, OutputFile::Place place, QString *error,
                     int *errorCode = nullptr);
+
+// The temporary files are named "." + the target's name (its first 100 bytes) + "." + a few
+// base-36 digits + ".part". For such a name, the target's (cut) name; else an empty string.
+// A process killed while writing leaves one behind: the folder's upkeep finds it by this.
+QString outputTemporaryTarget(const QString &fileName);
 
 // True when something, a dangling link included, is at `path` (lstat, not stat).
 bool pathTaken(const QString &path);

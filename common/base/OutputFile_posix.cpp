@@ -36,7 +36,39 @@ int renameNoReplace(const QByteArray &from, const QByteArray &to)
     return 0;
 }
 
+// The folder's entry for a renamed file lives in the folder: until the folder is on the disk
+// too, a power cut can undo the rename and leave neither the old file nor the new one. A file
+// system that cannot sync a folder (EINVAL) keeps its entries by its own means.
+void syncFolderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? path.left(slash) : slash == 0 ? QByteArray("/") : QByteArray(".");
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The file is whole and in place by now: a folder that cannot be synced leaves it so, and
+    // the disk's next write will tell of a failing device.
+    while (::fsync(fd) != 0 && errno == EINTR) {
+    }
+    ::close(fd);
+}
+
 } // namespace
+
+QString outputTemporaryTarget(const QString &fileName)
+{
+    // "." NAME "." base-36 digits ".part", NAME cut to the first 100 bytes of the target's.
+    if (!fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(QLatin1String(".part")))
+        return QString();
+    const QString inner = fileName.mid(1, fileName.size() - 6);
+    const qsizetype dot = inner.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || inner.size() - dot - 1 < 1 || inner.size() - dot - 1 > 7)
+        return QString();
+    for (const QChar c : QStringView(inner).mid(dot + 1))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))))
+            return QString();
+    return inner.left(dot);
+}
 
 OutputFile::OutputFile(QString path)
     : m_path(std::move(path))
@@ -117,6 +149,7 @@ bool OutputFile::commit(Place place, QString *error)
         return fail(code, code == EEXIST ? QStringLiteral("the name is taken") : QString(), error);
     }
     m_temporary.clear();
+    syncFolderOf(target);
     return true;
 }
 

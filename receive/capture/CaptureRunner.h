@@ -1,13 +1,15 @@
 // The watch list at work in a running program: the scheduler on a sound input with the fax
 // decoder, the radio and the picture folder, ticking on the event loop; the settings file
 // read again when it changes; the folder kept within its limits. The viewer and the headless
-// service both run one.
+// service both run one. Nothing slow runs on its thread: the folder's upkeep and the reading of
+// the watch list have threads of their own.
 #pragma once
 
 #include "CaptureScheduler.h"
 #include "Coastlines.h"
 #include "FaxCapture.h"
 #include "HamlibRig.h"
+#include "PictureUpkeep.h"
 #include "RecorderInput.h"
 #include "SdrReceiver.h"
 
@@ -24,6 +26,7 @@ namespace orvane {
 namespace geo {
 class ChartPlacer;
 }
+class WatchListLoader;
 
 struct CaptureRunnerOptions {
     QString settingsPath;
@@ -37,6 +40,15 @@ struct CaptureRunnerOptions {
     // The world's coastlines, for placing each saved chart from its own (on a thread of its
     // own, asked once); empty: the charts are saved unplaced.
     std::function<geo::Coastlines()> coast;
+    // No sound for this long is a lost input (a silent recorder is started again).
+    int inputStallMs = kInputStallMs;
+    // A picture folder that cannot be written is tried again this often.
+    int folderRetryMs = 60000;
+    // The first reading of the watch list is waited for this long at the start.
+    int firstReadMs = 5000;
+    // The folder's upkeep, run on its own thread; empty: upkeepPictureFolder. Where the
+    // pictures to consider come from can change here without touching the thread.
+    PictureUpkeep::Job upkeepJob;
     // An SDR instead of radio and sound card: tuned for each capture, several at once when
     // they fit in its band. A device that goes away is waited for, its time away a gap.
     std::optional<SdrSettings> sdr;
@@ -48,17 +60,21 @@ public:
     CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
     ~CaptureRunner() override;
 
-    // False with *error when the captures cannot run: the picture folder cannot be written,
-    // another program captures this watch list already, or there is no sound input.
+    // False with *error when the captures cannot run: another program captures this watch
+    // list already, or there is no sound input. A picture folder that cannot be written (after
+    // its upkeep, which may make room) is logged and tried again each folderRetryMs.
     bool start(QString *error);
-    // Ends a capture in progress, saving what came marked incomplete.
-    void stop();
+    // Ends a capture in progress, saving what came marked incomplete with `reason`.
+    void stop(FaxEndReason reason = FaxEndReason::Aborted);
 
     const CaptureScheduler *scheduler() const { return m_scheduler.get(); }
     const WatchList &watchList() const { return m_list; }
     QString pictureDir() const { return m_pictureDir; }
     QString description() const; // input, folder and radio for the first log line
     QString state() const;       // "Capturing ...: 120 lines" / "Waiting for the next capture"
+    // What is wrong while it lasts, one line each: the input lost, a picture folder that cannot
+    // be written. Empty when all is well.
+    QStringList warnings() const;
     // The SDR's samples per second, 0 without one: what the plan of captures needs to know.
     double sdrRate() const;
 
@@ -69,8 +85,12 @@ public:
 
 private:
     void tick();
-    void prune();
+    // The folder's upkeep on its thread, then `then` on this one.
+    void prune(std::function<void()> then = {});
+    bool probeFolder();
+    void applyList(WatchList fresh);
     bool startInput(QString *error);
+    void restartStalledInput();
     void log(const QString &kind, const QString &text);
 
     const Schedule &m_schedule;
@@ -78,9 +98,12 @@ private:
     const Clock &m_clock;
     WatchList m_list;
     QString m_pictureDir;
-    QDateTime m_settingsStamp;
+    QString m_folderProblem; // why the folder cannot take pictures; empty when it can
     QDateTime m_lastPrune;
     QDateTime m_lastSettingsCheck;
+    QDateTime m_inputLostSince; // no sound since then; invalid while it comes
+    std::unique_ptr<WatchListLoader> m_loader;
+    bool m_loaderStuckTold = false;
     std::unique_ptr<HamlibRig> m_rig;
     std::unique_ptr<CaptureScheduler> m_scheduler;
     std::unique_ptr<RecorderInput> m_input;
@@ -88,13 +111,17 @@ private:
     std::unique_ptr<SdrChannels> m_sdr;
     QTimer m_timer;
     QTimer m_inputRetry;
+    QTimer m_folderRetry;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<PictureUpkeep> m_upkeep;
     // Last: gone first, so no placement outlives what it reports to.
     std::unique_ptr<geo::ChartPlacer> m_placer;
 };
 
-// The lock that lets one program at a time capture the watch list of `settingsPath`, in the
-// user's runtime folder (nothing is written beside the settings file).
+// The lock that lets one program at a time capture the watch list of `settingsPath`: named by
+// the list's real path (links resolved) in a fixed folder below the user's home, so that every
+// session of the user finds it, whatever its runtime folder (sudo, su, cron and ssh without a
+// session set none or another).
 QString watchLockPath(const QString &settingsPath);
 
 } // namespace orvane

@@ -38,6 +38,7 @@ QString eventKindName(CaptureEventKind kind)
     case CaptureEventKind::SaveFailed: return QStringLiteral("save-failed");
     case CaptureEventKind::Missed: return QStringLiteral("missed");
     case CaptureEventKind::Problem: return QStringLiteral("problem");
+    case CaptureEventKind::Folder: return QStringLiteral("folder");
     }
     return QString();
 }
@@ -169,8 +170,10 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
                                               m_parts.pictureDir);
     a.reception->onEvent = [this, &a](const ReceptionEvent &e) { onReception(a, e); };
     a.reception->afterSave = m_parts.afterSave;
+    a.reception->setFallbackFolders(m_parts.fallbackDirs);
     // A killed service (SIGKILL, power cut) loses at most the last minute of the picture.
     a.reception->setCheckpointSeconds(kCheckpointSeconds);
+    a.armedAt = now;
     if (m_inputLost)
         sdrInputLost(*a.reception);
 
@@ -302,11 +305,15 @@ void CaptureScheduler::onReception(Active &a, const ReceptionEvent &e)
         break;
     case ReceptionEvent::Kind::Saved:
         a.savedFile = e.path;
+        if (!e.notice.isEmpty())
+            emitEvent(CaptureEventKind::Folder, c, c.title() + QStringLiteral(": ") + e.notice);
         break;
     case ReceptionEvent::Kind::SaveFailed:
         a.saveError = e.error;
         break;
     case ReceptionEvent::Kind::Checkpoint:
+        if (!e.notice.isEmpty())
+            emitEvent(CaptureEventKind::Folder, c, c.title() + QStringLiteral(": ") + e.notice);
         if (!e.error.isEmpty()) // a full disk is told now, not only at the picture's end
             emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(" (the picture so far): ") + e.error);
         break;
@@ -315,10 +322,10 @@ void CaptureScheduler::onReception(Active &a, const ReceptionEvent &e)
     }
 }
 
-void CaptureScheduler::shutdown()
+void CaptureScheduler::shutdown(FaxEndReason reason)
 {
     while (!m_active.empty())
-        finish(*m_active.front(), FaxEndReason::Aborted);
+        finish(*m_active.front(), reason);
 }
 
 void CaptureScheduler::finish(Active &a, FaxEndReason reason)
@@ -332,6 +339,9 @@ void CaptureScheduler::finish(Active &a, FaxEndReason reason)
     const QString savedFile = a.savedFile, saveError = a.saveError, ended = a.ended;
     const int lines = a.pictureLines;
     const QDateTime startToneAt = a.startToneAt;
+    // How much sound the capture had: none at all is a lost input, not a quiet band.
+    const double heard = double(a.reception->samplesProcessed()) / std::max(1, m_parts.sampleRate);
+    const qint64 armed = a.armedAt.isValid() ? std::max<qint64>(0, a.armedAt.secsTo(m_parts.clock->nowUtc())) : 0;
     const auto it = std::find_if(m_active.begin(), m_active.end(), [&a](const auto &p) { return p.get() == &a; });
     m_active.erase(it); // `a` is gone from here on
     if (!savedFile.isEmpty()) {
@@ -342,8 +352,15 @@ void CaptureScheduler::finish(Active &a, FaxEndReason reason)
     } else if (startToneAt.isValid()) {
         emitEvent(CaptureEventKind::NothingReceived, c,
                   QStringLiteral("%1: a start tone at %2, but no picture lines").arg(c.title(), startToneAt.toString(QStringLiteral("HH:mm:ss"))));
+    } else if (heard <= 0) {
+        emitEvent(CaptureEventKind::NothingReceived, c,
+                  c.title() + QStringLiteral(": no sound came from the input in %1 s armed (the input is lost)").arg(armed));
     } else {
-        emitEvent(CaptureEventKind::NothingReceived, c, c.title() + QStringLiteral(": no start tone, no lines"));
+        // Sound for much less of the time than it was armed: the input was away for the rest.
+        const QString short_ = heard + 10 < double(armed)
+                                   ? QStringLiteral(" (sound for only %1 of the %2 s armed: the input was lost)").arg(qint64(heard)).arg(armed)
+                                   : QString();
+        emitEvent(CaptureEventKind::NothingReceived, c, c.title() + QStringLiteral(": no start tone, no lines") + short_);
     }
 }
 

@@ -30,6 +30,7 @@ enum class CaptureEventKind {
     SaveFailed,
     Missed,          // text = the reason
     Problem,         // a watch item that cannot be resolved
+    Folder,          // the picture folder had gone and is made again, or another took the picture
 };
 
 struct CaptureEvent {
@@ -52,7 +53,9 @@ public:
         RigControl *rig = nullptr; // null: no radio control
         int sampleRate = 11025;
         // Given each picture saved whole: where the chart's placement is made.
-        std::function<void(const QString &path)> afterSave;
+        std::function<void(const QString &path)> afterSave = {};
+        // Where a picture goes, in order, when its folder cannot take it.
+        QStringList fallbackDirs = {};
         // An SDR instead of radio and sound card: the captures that fit in its band at once
         // are received together, each on its channel (sampleRate is then its audio rate).
         ChannelReceiver *channels = nullptr;
@@ -73,8 +76,9 @@ public:
     // time as a gap in its picture.
     void inputLost();
     void inputBack(double secondsAway);
-    // Ends a capture in progress, saving what came marked incomplete ("stopped").
-    void shutdown();
+    // Ends the captures in progress, saving what came marked incomplete with `reason`
+    // ("stopped"; EndOfInput: "input ended", the sound gone for good).
+    void shutdown(FaxEndReason reason = FaxEndReason::Aborted);
 
     bool capturing() const { return !m_active.empty(); }
     // The first of the captures in progress (with an SDR there may be several).
@@ -94,6 +98,7 @@ private:
         std::unique_ptr<Reception> reception;
         int channel = -1; // with an SDR
         QDateTime endBy;
+        QDateTime armedAt;
         bool receiving = false;
         // What its reception has reported.
         bool pictureEnded = false;

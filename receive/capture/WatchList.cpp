@@ -1,6 +1,9 @@
 #include "WatchList.h"
 
+#include "RegularFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <optional>
@@ -122,11 +125,12 @@ QString WatchItem::describe() const
     return QString();
 }
 
-WatchList loadWatchList(const QString &iniPath)
+WatchList loadWatchList(const QString &iniPath, bool readRoutes)
 {
     WatchList list;
     if (iniPath.isEmpty() || !QFile::exists(iniPath))
         return list;
+    list.fileFound = true;
     Reader s(iniPath);
     if (s.status() != QSettings::NoError) {
         list.problems << QStringLiteral("%1 cannot be read as a settings file: nothing is watched").arg(iniPath);
@@ -144,6 +148,7 @@ WatchList loadWatchList(const QString &iniPath)
     w.rig.speed = s.bounded(QStringLiteral("RIG/speed"), 0, 0, 10000000);
     w.rig.sdr = s.text(QStringLiteral("RIG/sdr")).trimmed();
 
+    list.hasWatchList = s.contains(QStringLiteral("WATCHLIST/size"));
     const int n = s.bounded(QStringLiteral("WATCHLIST/size"), 0, 0, 10000);
     for (int i = 1; i <= n; ++i) {
         const auto key = [i](const char *name) { return QStringLiteral("WATCHLIST/%1/%2").arg(i).arg(QLatin1String(name)); };
@@ -169,8 +174,11 @@ WatchList loadWatchList(const QString &iniPath)
         // Only what the kind uses, as it is saved.
         if (item.kind == WatchKind::Position)
             item.position = s.text(key("position"));
-        if (item.kind == WatchKind::Route)
+        if (item.kind == WatchKind::Route) {
             item.routeFile = s.text(key("route"));
+            if (readRoutes)
+                readWatchRoute(&item);
+        }
         item.frequencyHz = s.bounded(key("frequency"), 0, 0, 1000000000);
         item.enabled = s.text(key("enabled"), QStringLiteral("1")) != QLatin1String("0");
         if (item.kind == WatchKind::Entry) {
@@ -258,6 +266,43 @@ bool parseRigOption(const QString &text, RigSettings *rig)
     return true;
 }
 
+QString fileStamp(const QString &path)
+{
+    const QFileInfo f(path);
+    return f.exists() ? QStringLiteral("%1@%2").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch()) : QStringLiteral("none");
+}
+
+void readWatchRoute(WatchItem *item)
+{
+    WatchRoute route;
+    route.stamp = fileStamp(item->routeFile); // before the read: a change while reading shows next time
+    // A route is a short text file; anything past 1 MB is not one.
+    const RegularFileRead read = readRegularFile(item->routeFile, 1 << 20);
+    if (read.missing || !read.problem.isEmpty()) {
+        route.problem = QStringLiteral("cannot read the route %1: %2")
+                            .arg(item->routeFile, read.missing ? QStringLiteral("No such file or directory") : read.problem);
+        item->route = route;
+        return;
+    }
+    const QList<QByteArray> lines = read.bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i].left(4096)).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const auto p = parsePosition(line);
+        if (!p) {
+            route.positions.clear();
+            route.problem = QStringLiteral("%1 line %2: not a position: \"%3\"").arg(item->routeFile).arg(i + 1).arg(line);
+            item->route = route;
+            return;
+        }
+        route.positions << *p;
+    }
+    if (route.positions.isEmpty())
+        route.problem = QStringLiteral("the route %1 holds no position").arg(item->routeFile);
+    item->route = route;
+}
+
 bool watchPositions(const WatchItem &item, QList<Position> *positions, QString *error)
 {
     positions->clear();
@@ -270,29 +315,14 @@ bool watchPositions(const WatchItem &item, QList<Position> *positions, QString *
         *positions << *p;
         return true;
     }
-    QFile file(item.routeFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = QStringLiteral("cannot read the route %1: %2").arg(item.routeFile, file.errorString());
+    WatchItem read = item;
+    if (!read.route)
+        readWatchRoute(&read);
+    if (!read.route->problem.isEmpty()) {
+        *error = read.route->problem;
         return false;
     }
-    int lineNumber = 0;
-    // A route is a short text file; anything past 1 MB is not one.
-    while (!file.atEnd() && file.pos() < (1 << 20)) {
-        const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
-        ++lineNumber;
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const auto p = parsePosition(line);
-        if (!p) {
-            *error = QStringLiteral("%1 line %2: not a position: \"%3\"").arg(item.routeFile).arg(lineNumber).arg(line);
-            return false;
-        }
-        *positions << *p;
-    }
-    if (positions->isEmpty()) {
-        *error = QStringLiteral("the route %1 holds no position").arg(item.routeFile);
-        return false;
-    }
+    *positions = read.route->positions;
     return true;
 }
 

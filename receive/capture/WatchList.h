@@ -4,11 +4,21 @@
 
 #include "Position.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace orvane {
+
+// A route file as read: its positions, or why it cannot be used.
+struct WatchRoute {
+    QList<Position> positions;
+    QString problem;  // empty when the positions can be used
+    QString stamp;    // the file's time and size when read, to notice a change
+};
 
 enum class WatchKind {
     Entry,    // one schedule entry: station, time and contents
@@ -26,6 +36,9 @@ struct WatchItem {
     QString routeFile;
     int frequencyHz = 0; // the station frequency to use; 0 = the best on the air at that time
     bool enabled = true;
+    // Route only: the file as read with the list (readWatchRoute), so that planning never opens
+    // a file; not saved. Unset: read when first used.
+    std::optional<WatchRoute> route;
 
     // "BOSTON 0230 SURFACE ANALYSIS", "every chart covering 54N10E", ...
     QString describe() const;
@@ -55,21 +68,31 @@ struct WatchList {
     WatchSettings settings;
     // What reading left out, one line each ("watch item 3: ...; left out"); not saved.
     QStringList problems;
+    bool fileFound = false;    // the settings file was there to read
+    bool hasWatchList = false; // it has a WATCHLIST section (the dialog writes one, empty or not)
 };
 
 // Reads and writes the sections WATCH, RIG and WATCHLIST of an INI file. Missing or damaged
 // settings read as the defaults; an item that cannot be used (an unknown kind, an entry
 // without a station or a time of day) is left out with a line in `problems`. A value with an
-// unquoted comma, as written by hand, is read whole.
-WatchList loadWatchList(const QString &iniPath);
+// unquoted comma, as written by hand, is read whole. Route files are read with it, unless
+// `readRoutes` is false (a look at which items are on needs none).
+WatchList loadWatchList(const QString &iniPath, bool readRoutes = true);
 // False with *error when the file cannot be written or does not read back as written.
 bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error = nullptr);
 
 // Parses "MODEL:PORT" (the port may itself contain ':'); false for a non-number model.
 bool parseRigOption(const QString &text, RigSettings *rig);
 
-// The positions an area item stands for: the typed position, or the route file's lines
-// (blank lines and '#' comments skipped). False with a message for text that is no position.
+// Reads a route item's file into item->route: one position a line, blank lines and '#' comments
+// skipped. The open never waits (a FIFO or device is refused at once); a file on a network
+// folder that hangs can, so a program that must not wait reads its lists on another thread.
+void readWatchRoute(WatchItem *item);
+// "size@modified" of a file, as WatchRoute::stamp; "none" when it is not there.
+QString fileStamp(const QString &path);
+
+// The positions an area item stands for: the typed position, or the route as read (read now
+// when it was not). False with a message for text that is no position.
 bool watchPositions(const WatchItem &item, QList<orvane::Position> *positions, QString *error);
 
 } // namespace orvane

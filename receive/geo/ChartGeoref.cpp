@@ -87,6 +87,11 @@ private:
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Points left out in turn for a fit's bound, at most: each costs a whole fit. Beyond them the
+// ones that move a fit most are taken: those farthest from the middle of the points, which
+// hold its scale and turn, and those it fits worst, a misclick among them.
+constexpr size_t kLeftOutFar = 16;
+constexpr size_t kLeftOutWorst = 8;
 
 double wrap180(double lon)
 {
@@ -463,6 +468,10 @@ ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<Grid
         g.m_error = "at least two points are needed";
         return g;
     }
+    if (points.size() > size_t(MaxGridPoints)) {
+        g.m_error = "more than " + std::to_string(MaxGridPoints) + " points";
+        return g;
+    }
     std::vector<Sample> s;
     std::vector<LonLat> pos;
     double latSum = 0;
@@ -529,7 +538,30 @@ ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<Grid
         Problem local = pb;
         local.centre = best.lon0;
         local.searchWide = false;
-        for (size_t k = 0; k < s.size(); ++k) {
+        std::vector<size_t> leftOut(s.size());
+        for (size_t k = 0; k < s.size(); ++k)
+            leftOut[k] = k;
+        if (s.size() > kLeftOutFar + kLeftOutWorst) {
+            double cx = 0, cy = 0;
+            for (const Sample &x : s)
+                cx += x.x / double(s.size()), cy += x.y / double(s.size());
+            std::vector<double> far(s.size()), worst(s.size(), kInf);
+            for (size_t k = 0; k < s.size(); ++k) {
+                far[k] = std::hypot(s[k].x - cx, s[k].y - cy);
+                double x, y;
+                if (g.toPicture(s[k].pos, &x, &y))
+                    worst[k] = std::hypot(x - s[k].x, y - s[k].y);
+            }
+            std::vector<size_t> byFar = leftOut, byWorst = leftOut;
+            std::partial_sort(byFar.begin(), byFar.begin() + long(kLeftOutFar), byFar.end(), [&](size_t a, size_t b) { return far[a] > far[b]; });
+            std::partial_sort(byWorst.begin(), byWorst.begin() + long(kLeftOutWorst), byWorst.end(),
+                              [&](size_t a, size_t b) { return worst[a] > worst[b]; });
+            leftOut.assign(byFar.begin(), byFar.begin() + long(kLeftOutFar));
+            for (size_t i = 0; i < kLeftOutWorst; ++i)
+                if (std::find(leftOut.begin(), leftOut.end(), byWorst[i]) == leftOut.end())
+                    leftOut.push_back(byWorst[i]);
+        }
+        for (const size_t k : leftOut) {
             std::vector<Sample> rest = s;
             rest.erase(rest.begin() + long(k));
             const Search loo = fitProblem(local, rest, width, height);

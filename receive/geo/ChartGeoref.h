@@ -85,6 +85,10 @@ public:
     static constexpr double FitTolerance = 3.0;
     // Mercator charts end here: beyond, the projection runs off to infinity.
     static constexpr double MercatorLimit = 85.0;
+    // A hand fix clicks grid intersections: a chart shows well under a hundred. A fit's bound
+    // refits it for each of at most 24 points left out; with this many points a fit stays
+    // under a tenth of a second in every projection.
+    static constexpr int MaxGridPoints = 200;
 
     ChartGeoref() = default; // not placed
 
@@ -127,8 +131,9 @@ public:
     double rmsResidual() const { return m_rms; }
     // How far the placement may be off inside the picture, pixels: the largest of the residual,
     // the error at each point when the fit is made without it, and the move of any place in the
-    // picture between the fits with and without each point. With the least points that fix
-    // the projection there is nothing to check against and this is the residual.
+    // picture between the fits with and without each point (of more than 24 points, the 16
+    // farthest from their middle and the 8 fitted worst). With the least points that fix the
+    // projection there is nothing to check against and this is the residual.
     double errorBound() const { return m_bound; }
     // The picture is not as high as its corners with square pixels say (by more than the
     // tolerance, and not tagged incomplete): its height over the height the corners give.

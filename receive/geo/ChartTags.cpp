@@ -78,6 +78,8 @@ std::optional<std::vector<GridPoint>> parseGridPoints(const QString &text)
     for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (part.trimmed().isEmpty())
             continue;
+        if (points.size() >= size_t(ChartGeoref::MaxGridPoints))
+            return std::nullopt; // a tag of thousands of points is no hand fix, and would cost minutes
         std::vector<double> v;
         if (!parseNumbers(part, 4, &v) || std::fabs(v[3]) > 90 || std::fabs(v[2]) > 360)
             return std::nullopt;
@@ -142,6 +144,22 @@ PictureFacts pictureFacts(const TagMap &tags, int width)
     return f;
 }
 
+namespace {
+
+// An automatic placement a picture could have: it spans between 50 and 500,000 km of projected
+// metres across and down (the search looks for charts 1,500 to 30,000 km wide; Mercator metres
+// grow fivefold near the pole) with pixels at most 5 times taller than wide or wider than tall.
+// A tag with scales such as 1e-300 or 1e300 would put the chart on one point or all the earth.
+bool plausibleFit(const GeorefParams &p, int width, int height)
+{
+    const double across = width / p.scaleX, down = height / p.scaleY, aspect = p.scaleX / p.scaleY;
+    const auto spans = [](double metres) { return metres >= 5e4 && metres <= 5e8; };
+    return width > 0 && height > 0 && spans(across) && spans(down) && aspect >= 0.2 && aspect <= 5.0
+        && std::fabs(p.offsetX) < 1e9 && std::fabs(p.offsetY) < 1e9;
+}
+
+} // namespace
+
 Placement placeFromTags(const TagMap &tags, int width, int height)
 {
     Placement p;
@@ -153,7 +171,16 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
     const std::optional<std::vector<GridPoint>> points = parseGridPoints(tags.value(tag::GridPoints));
     const PictureFacts facts = pictureFacts(tags, width);
     const bool automatic = tags.value(tag::Placement).trimmed() == QLatin1String("auto");
-    const std::optional<GeorefParams> fit = automatic ? parseGeorefParams(tags.value(tag::PlacementFit)) : std::nullopt;
+    std::optional<GeorefParams> fit = automatic ? parseGeorefParams(tags.value(tag::PlacementFit)) : std::nullopt;
+    // What the tags hold that cannot be used is said, not passed over.
+    QString aside;
+    if (automatic && (!fit || !plausibleFit(*fit, width, height))) {
+        fit.reset();
+        aside = QStringLiteral(" Its automatic placement (PlacementFit) is out of range and left aside.");
+    }
+    if (!points && !tags.value(tag::GridPoints).trimmed().isEmpty())
+        aside += QStringLiteral(" Its grid points are left aside: a point that is none, or more than %1 of them.")
+                     .arg(ChartGeoref::MaxGridPoints);
     QString assumed = p.projectionAssumed ? QStringLiteral(" (no projection given: taken as Mercator)") : QString();
     if (points && points->size() >= 2) {
         p.manual = true;
@@ -174,13 +201,14 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
         if (tags.value(tag::Placement).trimmed() == QLatin1String("none"))
             p.note = QStringLiteral("No chart corners, and the chart's coastlines were not recognised: this picture cannot be "
                                     "placed on the map. Fix it by clicking grid points.");
+        p.note += aside;
         return p;
     }
     const QString how = p.manual      ? QStringLiteral("fixed by %1 grid points").arg(points->size())
                         : p.automatic ? QStringLiteral("automatically from its coastlines")
                                       : QStringLiteral("from its corners");
     if (!p.georef.isValid()) {
-        p.note = QStringLiteral("Cannot be placed %1: %2.").arg(how, QString::fromStdString(p.georef.error()));
+        p.note = QStringLiteral("Cannot be placed %1: %2.").arg(how, QString::fromStdString(p.georef.error())) + aside;
         return p;
     }
     QString name = QString::fromLatin1(projectionName(p.georef.projection()));
@@ -209,6 +237,7 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
                      .arg(std::isfinite(p.georef.errorBound()) ? p.georef.errorBound() : p.georef.residual(), 0, 'f', 0)
                      .arg(incomplete);
     }
+    p.note += aside;
     return p;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 
 #include <algorithm>
@@ -125,13 +127,9 @@ bool encodePicture(const QImage &picture, const FaxPictureInfo &info, QByteArray
     return setPngText(png, faxPictureTags(info), error);
 }
 
-} // namespace
-
-bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path, QString *error)
+// A new picture of these bytes in `dir`, under its name or the first free one after it.
+bool saveNewBytes(const QString &dir, const QByteArray &png, const FaxPictureInfo &info, QString *path, QString *error)
 {
-    QByteArray png;
-    if (!encodePicture(picture, info, &png, error))
-        return false;
     if (!QDir().mkpath(dir)) {
         if (error)
             *error = QStringLiteral("cannot make the folder %1").arg(dir);
@@ -155,10 +153,64 @@ bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictu
     return false;
 }
 
+} // namespace
+
+bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path, QString *error)
+{
+    QByteArray png;
+    return encodePicture(picture, info, &png, error) && saveNewBytes(dir, png, info, path, error);
+}
+
 bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictureInfo &info, QString *error)
 {
     QByteArray png;
     return encodePicture(picture, info, &png, error) && writeWholeFile(path, png, OutputFile::Place::Replace, error);
+}
+
+bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info, PictureSaved *saved,
+                         QString *error)
+{
+    *saved = PictureSaved();
+    QByteArray png;
+    if (!encodePicture(picture, info, &png, error))
+        return false;
+    // A folder removed while the picture came (by hand, by a clean-up) is made again: the
+    // picture's later saves would otherwise all fail, and the whole chart be lost.
+    const bool gone = !where.dir.isEmpty() && !pathTaken(where.dir);
+    QString why;
+    bool ok = false;
+    if (gone && !QDir().mkpath(where.dir)) {
+        why = QStringLiteral("the folder %1 has gone and cannot be made again").arg(where.dir);
+    } else {
+        if (gone)
+            saved->notice = QStringLiteral("the folder %1 had gone: made again").arg(where.dir);
+        // Its earlier save is replaced, or, gone with its folder, written again under its name.
+        ok = where.earlier.isEmpty() ? saveNewBytes(where.dir, png, info, &saved->path, &why)
+                                     : writeWholeFile(where.earlier, png, OutputFile::Place::Replace, &why);
+        if (ok && !where.earlier.isEmpty())
+            saved->path = where.earlier;
+    }
+    if (ok)
+        return true;
+    // The folder cannot take it (a file in its place, no permission, no room): the picture goes
+    // whole into another, named in the notice, never nowhere.
+    for (const QString &fallback : where.fallbacks) {
+        if (fallback.isEmpty() || QFileInfo(fallback).absoluteFilePath() == QFileInfo(where.dir).absoluteFilePath())
+            continue;
+        QString other;
+        if (saveNewBytes(fallback, png, info, &saved->path, &other)) {
+            // The new file holds all the earlier one did, and more.
+            if (!where.earlier.isEmpty())
+                QFile::remove(where.earlier);
+            saved->notice = QStringLiteral("%1; the picture is saved in %2 instead").arg(why, fallback);
+            return true;
+        }
+        why += QStringLiteral("; and in %1: %2").arg(fallback, other);
+    }
+    saved->notice.clear();
+    if (error)
+        *error = why;
+    return false;
 }
 
 bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *error)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
 
@@ -46,6 +47,23 @@ bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictu
 // Writes the picture at `path`, replacing what is there (a picture saved earlier), all or
 // nothing. Returns false and sets *error on failure.
 bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictureInfo &info, QString *error = nullptr);
+// Where a reception saves its picture: new in `dir`, or again at `earlier` (its save before,
+// replaced); `fallbacks`, in order, for when `dir` cannot take it.
+struct ReceivedPictureSave {
+    QString dir;
+    QString earlier;
+    QStringList fallbacks;
+};
+struct PictureSaved {
+    QString path;   // the file written
+    QString notice; // what became of the folder, for the log ("made again", "saved in ... instead"); empty when nothing
+};
+// Saves a reception's picture, all or nothing. A folder that has gone is made again (and the
+// notice says so); when it cannot be made or cannot take the picture, the picture goes new into
+// the first fallback that takes it, the earlier save is removed, and the notice names the
+// fallback. False with *error (every folder's reason) when none takes it.
+bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info, PictureSaved *saved,
+                         QString *error = nullptr);
 // Reads the tags back; false (and *error) when the file is no readable picture.
 bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *error = nullptr);
 

@@ -1,10 +1,12 @@
 #include "PictureFolder.h"
 
+#include "OutputFile.h"
 #include "PictureName.h"
 #include "PngText.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -86,6 +88,30 @@ QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int k
     }
     std::reverse(removed.begin(), removed.end()); // oldest first, as removed in effect
     return removed;
+}
+
+QList<PictureRemoval> removeStaleTemporaries(const QString &dir, const QDateTime &now, int olderThanSeconds)
+{
+    static const QRegularExpression ours(QStringLiteral("^(\\d{8}T\\d{4}Z[_.]|\\.orvane-(watch|fax)-probe$)"));
+    QList<PictureRemoval> removed;
+    const QFileInfoList files =
+        QDir(dir).entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo &f : files) {
+        const QString target = outputTemporaryTarget(f.fileName());
+        if (target.isEmpty() || !ours.match(target).hasMatch() || f.isSymLink())
+            continue;
+        if (f.lastModified().toUTC().secsTo(now) <= olderThanSeconds)
+            continue; // a save may still be writing it
+        if (QFile::remove(f.filePath()))
+            removed << PictureRemoval{f.fileName(), QStringLiteral("left by a save that did not finish")};
+    }
+    return removed;
+}
+
+QList<PictureRemoval> upkeepPictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now,
+                                          const QDateTime &realNow)
+{
+    return removeStaleTemporaries(dir, realNow) + prunePictureFolder(dir, keepDays, keepMegabytes, now);
 }
 
 QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now)

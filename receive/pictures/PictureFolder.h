@@ -41,4 +41,20 @@ QList<PictureRemoval> prunePictureFolder(const QString &dir, int keepDays, int k
 // The same, the names only.
 QStringList prunePictures(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now);
 
+// A save takes seconds (the picture is made in memory, then written in one go); a temporary
+// file of ours not written to for this long is what a killed save left behind.
+inline constexpr int kStaleTemporarySeconds = 600;
+
+// Removes the temporary files our saves left directly in `dir` (a killed process, a power cut):
+// the "."-names of OutputFile.h whose target is one of our pictures or the folder's probe, plain
+// files last written more than `olderThanSeconds` before `now` (the real clock: it is the file
+// system's). Links and every other file stay. Returns what was removed.
+QList<PictureRemoval> removeStaleTemporaries(const QString &dir, const QDateTime &now,
+                                             int olderThanSeconds = kStaleTemporarySeconds);
+
+// The folder's whole upkeep: the stale temporary files by `realNow`, then the pictures past the
+// limits by `now` (see prunePictureFolder).
+QList<PictureRemoval> upkeepPictureFolder(const QString &dir, int keepDays, int keepMegabytes, const QDateTime &now,
+                                          const QDateTime &realNow);
+
 } // namespace orvane

@@ -114,7 +114,7 @@ void Reception::checkpoint(std::int64_t sampleIndex)
     r.info = currentInfo();
     r.info.ended = QStringLiteral("in progress");
     r.lines = m_picture.height;
-    save(r.info, &r.path, &r.error);
+    save(r.info, &r.path, &r.error, &r.notice);
     report(r);
 }
 
@@ -371,28 +371,30 @@ void Reception::pictureEnded(const FaxEvent &e)
     if (!keep || m_folder.isEmpty())
         return;
     ReceptionEvent s = r;
-    s.kind = save(r.info, &s.path, &s.error) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
+    s.kind = save(r.info, &s.path, &s.error, &s.notice) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
     report(s);
     if (s.kind == ReceptionEvent::Kind::Saved && afterSave)
         afterSave(s.path);
 }
 
-bool Reception::save(const FaxPictureInfo &info, QString *path, QString *error)
+bool Reception::save(const FaxPictureInfo &info, QString *path, QString *error, QString *notice)
 {
     const QImage image = faxPictureImage(m_picture);
     if (image.isNull()) {
         *error = QStringLiteral("no picture to save");
         return false;
     }
-    if (!m_savedPath.isEmpty()) {
-        if (!writeFaxPicture(m_savedPath, image, info, error))
-            return false;
-        *path = m_savedPath;
-        return true;
-    }
-    if (!saveNewFaxPicture(m_folder, image, info, path, error))
+    ReceivedPictureSave where;
+    where.dir = m_savedPath.isEmpty() ? m_folder : QFileInfo(m_savedPath).path();
+    where.earlier = m_savedPath;
+    where.fallbacks = m_fallbacks;
+    PictureSaved saved;
+    if (!saveReceivedPicture(where, image, info, &saved, error))
         return false;
-    m_savedPath = *path;
+    *path = saved.path;
+    m_savedPath = saved.path;
+    if (notice)
+        *notice = saved.notice;
     return true;
 }
 

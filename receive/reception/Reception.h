@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,7 @@ struct ReceptionEvent {
     FaxPictureInfo info;
     QString path;
     QString error;
+    QString notice; // Saved, Checkpoint: what became of the folder (made again, another used)
 };
 
 // "stop tone", "stopped", "time limit", "signal lost", "input ended".
@@ -116,6 +118,8 @@ public:
     bool gapOpen() const { return m_gapOpen; }
 
     void setLabels(const FaxPictureInfo &labels) { m_labels = labels; }
+    // Folders that take the picture, in order, when its own cannot (see saveReceivedPicture).
+    void setFallbackFolders(const QStringList &folders) { m_fallbacks = folders; }
     // Saves the picture in progress every `seconds` of input (0: never), so that a process
     // killed while receiving loses at most that much; the picture's end replaces the file.
     void setCheckpointSeconds(double seconds);
@@ -141,7 +145,7 @@ public:
 private:
     void handle(const FaxEvent &e);
     void pictureEnded(const FaxEvent &e);
-    bool save(const FaxPictureInfo &info, QString *path, QString *error);
+    bool save(const FaxPictureInfo &info, QString *path, QString *error, QString *notice = nullptr);
     void report(ReceptionEvent &event);
     void checkpoint(std::int64_t sampleIndex);
     struct RowSpan {
@@ -157,6 +161,7 @@ private:
     FaxPictureInfo m_labels;
     QDateTime m_recordingStart;
     QString m_folder;
+    QStringList m_fallbacks;
     std::int64_t m_samples = 0;
     FaxPicture m_picture;
     bool m_inPicture = false;

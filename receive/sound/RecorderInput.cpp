@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,8 +33,29 @@ RecorderInput::~RecorderInput()
     }
 }
 
+void RecorderInput::setStallTimeout(int ms)
+{
+    m_stallMs = ms;
+    if (m_watchdog.isActive())
+        m_watchdog.start(std::clamp(m_stallMs / 4, 50, 1000));
+}
+
+void RecorderInput::checkStall()
+{
+    if (m_stalled || m_stallMs <= 0 || m_sinceBytes.elapsed() < m_stallMs)
+        return;
+    m_stalled = true;
+    if (onStalled)
+        onStalled(QStringLiteral("no sound from %1 for %2 s").arg(m_description).arg(m_sinceBytes.elapsed() / 1000));
+}
+
 bool RecorderInput::start(QString *error)
 {
+    // Checked a few times per timeout: the time of each block is only noted, not timed.
+    m_sinceBytes.start();
+    connect(&m_watchdog, &QTimer::timeout, this, &RecorderInput::checkStall, Qt::UniqueConnection);
+    if (m_stallMs > 0)
+        m_watchdog.start(std::clamp(m_stallMs / 4, 50, 1000));
     if (m_device == QLatin1String("-")) {
         ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
         m_stdin = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
@@ -47,6 +70,7 @@ bool RecorderInput::start(QString *error)
                 if (n < 0 && (errno == EAGAIN || errno == EINTR))
                     return;
                 m_stdin->setEnabled(false); // end of input
+                m_watchdog.stop();
                 if (onEnded)
                     onEnded(QStringLiteral("standard input ended"));
                 return;
@@ -78,6 +102,7 @@ bool RecorderInput::start(QString *error)
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { consume(m_process->readAllStandardOutput()); });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
+        m_watchdog.stop(); // an input that ended says so; it is not silent
         if (onEnded)
             onEnded(QStringLiteral("%1 ended with status %2").arg(m_process->program()).arg(code));
     });
@@ -92,6 +117,14 @@ bool RecorderInput::start(QString *error)
 
 void RecorderInput::consume(const QByteArray &bytes)
 {
+    if (bytes.isEmpty())
+        return;
+    m_sinceBytes.restart();
+    if (m_stalled) {
+        m_stalled = false;
+        if (onResumed)
+            onResumed();
+    }
     m_pcm.convert(bytes.constData(), std::size_t(bytes.size()), &m_samples);
     if (onSamples && !m_samples.empty())
         onSamples(m_samples.data(), m_samples.size());

@@ -26,6 +26,7 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -179,6 +180,8 @@ public:
     }
     void event(const ReceptionEvent &e)
     {
+        if (!e.notice.isEmpty())
+            m_err << e.notice << Qt::endl;
         if (e.kind == ReceptionEvent::Kind::Saved) {
             ++m_written;
             m_out << "wrote " << e.path << " (" << e.lines << " lines, " << e.info.rpm << " RPM, IOC " << e.info.ioc << ", offset "
@@ -336,6 +339,10 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
         const FaxDecoderSettings settings = recordingDecoderSettings(b.channel->audioRate(), rpm ? rpm : (entry ? entry->rpm : 0),
                                                                      ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
         b.reception = std::make_unique<Reception>(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
+        // As for a sound recording: a folder that cannot take a picture any more leaves it in
+        // the working folder, said.
+        if (QFileInfo(outDir).absoluteFilePath() != QDir::currentPath())
+            b.reception->setFallbackFolders({QDir::currentPath()});
         report.attach(*b.reception);
         Reception *reception = b.reception.get();
         const ScheduleStation *labelled = entry ? nullptr : station;
@@ -441,7 +448,11 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         OutputFile probe(QDir(outDir).filePath(QStringLiteral(".orvane-fax-probe")));
         QString error;
         if (!probe.open(&error)) {
-            err << "cannot write pictures in " << outDir << ": " << QString::fromLocal8Bit(std::strerror(probe.errorCode())) << Qt::endl;
+            // A folder that is there but makes no files (a system folder such as /proc) says
+            // "no such file": said as what it is.
+            const int code = probe.errorCode();
+            err << "cannot write pictures in " << outDir << ": "
+                << (code == ENOENT ? QStringLiteral("no file can be made there") : QString::fromLocal8Bit(std::strerror(code))) << Qt::endl;
             return 4;
         }
     }
@@ -478,6 +489,11 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         case SoundFileReader::OpenResult::Ok:
             break;
         case SoundFileReader::OpenResult::Unreadable:
+            // A named pipe is waited for until its writer comes; a stop meanwhile is a stop.
+            if (stop && *stop) {
+                err << "stopped before any sound came from " << rec << Qt::endl;
+                return 1;
+            }
             err << error << Qt::endl;
             return 3;
         case SoundFileReader::OpenResult::RateOutOfRange:
@@ -501,6 +517,10 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
     const FaxDecoderSettings settings = recordingDecoderSettings(input.sampleRate(), rpm ? rpm : (entry ? entry->rpm : 0),
                                                                  ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
     Reception reception(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
+    // A folder that cannot take a picture any more (removed and not to be made again, full):
+    // the working folder takes it, and the line says where it went.
+    if (QFileInfo(outDir).absoluteFilePath() != QDir::currentPath())
+        reception.setFallbackFolders({QDir::currentPath()});
     const bool live = rec == QLatin1String("-") || fromPipe;
     if (live)
         reception.setCheckpointSeconds(60); // a kill loses at most a minute of a live picture

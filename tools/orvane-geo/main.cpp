@@ -325,12 +325,24 @@ int main(int argc, char **argv)
             err << "not corners and a projection letter: " << args.mid(2).join(QLatin1Char(' ')) << "\n" << kUsage << Qt::endl;
             return 2;
         }
+        // Corners given by hand say where the chart lies: an automatic placement, which would
+        // come before them, goes. A hand fix still comes first, and is said to.
+        const Placement before = placePicture(picture);
         TagMap tags{{tag::Corners, formatCorners(*corners)}, {tag::Projection, letter}};
+        if (before.automatic)
+            tags.insert({{tag::Placement, QString()}, {tag::PlacementScore, QString()}, {tag::PlacementFit, QString()}});
         if (!writePngText(picture, tags, &error)) {
             err << picture << ": " << error << Qt::endl;
             return 1;
         }
-        return info({picture}, out);
+        if (before.automatic)
+            out << picture << ": the automatic placement" << (before.score >= 0 ? QStringLiteral(" (score %1)").arg(before.score, 0, 'f', 2) : QString())
+                << " is removed: these corners place it now\n";
+        const int status = info({picture}, out);
+        if (before.manual)
+            out << "  (the picture's manual fix still comes first: clear it with orvane-geo fix PICTURE)\n";
+        out.flush();
+        return status;
     }
     if (command == QLatin1String("fix"))
         return fix(picture, args.mid(2), out, err);

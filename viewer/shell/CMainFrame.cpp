@@ -100,7 +100,7 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     m_schedulePane->setFocus(Qt::OtherFocusReason);
 
     // A watch list with work captures from the start, as the service does.
-    const WatchList watch = loadWatchList(g_settingsPath);
+    const WatchList watch = loadWatchList(g_settingsPath, false);
     if (std::any_of(watch.items.begin(), watch.items.end(), [](const WatchItem &item) { return item.enabled; }))
         QTimer::singleShot(0, this, [this] { receive(); });
 }

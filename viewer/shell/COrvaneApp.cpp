@@ -8,6 +8,7 @@
 #include "OrvaneView.h"
 #include "Profile.h"
 #include "SchedulForm.h"
+#include "StopSignals.h"
 #include "ViewState.h"
 
 #include <QApplication>
@@ -104,6 +105,10 @@ int runViewer(int argc, char **argv)
     if (qEnvironmentVariableIntValue("ORVANE_STARTUP_PROBE") == 1)
         probe = std::make_unique<StartupProbe>(&theApp);
     theApp.mainFrame()->showMaximized();
+    // A stop from the system, Ctrl-C or the terminal closing ends the viewer as closing it
+    // does: a capture of the watch list in progress is saved, marked stopped.
+    installStopSignals();
+    const StopSignalNotifier stop([] { QApplication::quit(); });
     const int status = app.exec();
     probe.reset();
     theApp.closeMainFrame();

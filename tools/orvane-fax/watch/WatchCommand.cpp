@@ -16,7 +16,7 @@ const char *const kUsage =
     "                        [--data DIR] [--raw RATE] [--listen ADDRESS] [--port N] [--clock TIME]\n"
     "       orvane-fax watch --sdr ARGS [--sdr-rate RATE] [--sdr-gain DB|auto] [--settings FILE] ...\n"
     "Captures the charts of the watch list in FILE (default ./ORVANE.INI, the viewer's settings)\n"
-    "by itself, one log line per event on standard output, until SIGTERM or Ctrl+C.\n"
+    "by itself, one log line per event on standard output, until SIGTERM, SIGHUP or Ctrl+C.\n"
     "  --out DIR         pictures (default: the settings' folder, else ~/Pictures/Radiofax)\n"
     "  --device NAME     PulseAudio source (parec) or ALSA device (arecord); '-' reads 16-bit\n"
     "                    mono PCM from standard input at --raw RATE (default 11025)\n"

@@ -81,12 +81,15 @@ QByteArray watchPageHtml(const WatchPageView &view)
                         "body{font-family:sans-serif;margin:1em;background:#f4f6f8;color:#123}"
                         "table{border-collapse:collapse;width:100%}td,th{padding:.3em .5em;border-bottom:1px solid #ccd;text-align:left}"
                         ".missed{color:#999}.countdown{font-weight:bold;white-space:nowrap}"
+                        ".warning{color:#fff;background:#b00020;padding:.4em .6em;font-weight:bold}"
                         "#gallery{display:flex;flex-wrap:wrap;gap:1em}figure{margin:0;width:300px}"
                         "figure img{width:300px;border:1px solid #99a;background:#fff}figcaption{font-size:.8em;word-break:break-all}"
                         "pre{background:#fff;border:1px solid #ccd;padding:.5em;overflow-x:auto;font-size:.8em}"
                         "</style></head>\n");
     h += QStringLiteral("<body data-now=\"%1\">\n<h1>Orvane capture</h1>\n").arg(now.toString(Qt::ISODate));
     h += QStringLiteral("<p id=\"state\">%1 &mdash; %2 UTC</p>\n").arg(esc(view.state), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    for (const QString &w : view.warnings)
+        h += QStringLiteral("<p class=\"warning\">%1</p>\n").arg(esc(view.hideFolders ? withoutFolders(w) : w));
 
     h += QStringLiteral("<h2>Next captures</h2>\n<table id=\"next\"><tr><th>UTC</th><th>Starts</th><th>Station</th><th>Chart</th>"
                         "<th>Frequency</th><th>RPM/IOC</th><th></th></tr>\n");

@@ -1,6 +1,7 @@
-// What the service's page shows and how: the state, the coming captures with countdowns, the
-// last pictures and the log tail. The service publishes what it knows as a snapshot on its own
-// thread; the page's thread takes the latest one for each answer, so neither waits for the other.
+// What the service's page shows and how: the state and what is wrong now, the coming captures
+// with countdowns, the last pictures and the log tail. The service publishes what it knows as a
+// snapshot on its own thread; the page's thread takes the latest one for each answer, so
+// neither waits for the other.
 #pragma once
 
 #include "CapturePlan.h"
@@ -17,6 +18,7 @@ namespace orvane {
 
 struct WatchPageSnapshot {
     QString state;      // "Capturing ...: 120 lines"
+    QStringList warnings; // what is wrong now (no sound, a folder that cannot be written)
     QStringList logTail;
     WatchList list;     // the coming captures are planned from it on the page's thread
     const Schedule *schedule = nullptr; // not changed while the service runs
@@ -41,6 +43,7 @@ private:
 struct WatchPageView {
     QDateTime now;
     QString state;
+    QStringList warnings;
     QList<PlannedCapture> upcoming;
     QList<PictureFile> pictures; // newest first
     QStringList logTail;

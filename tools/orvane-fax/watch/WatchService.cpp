@@ -3,13 +3,9 @@
 #include "WorldCoastlines.h"
 
 #include "ScheduleFiles.h"
+#include "StopSignals.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -17,15 +13,6 @@ namespace {
 constexpr std::size_t kLogTailLines = 40;
 // How long an ended input waits for a stop signal that may come with it.
 constexpr int kInputEndGraceMs = 2000;
-int g_signalFds[2] = {-1, -1};
-volatile std::sig_atomic_t g_signalCaught = 0;
-
-void onSignal(int)
-{
-    g_signalCaught = 1;
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalFds[0], &c, 1);
-}
 
 } // namespace
 
@@ -53,10 +40,10 @@ bool WatchService::start(QString *error)
     // them all); a signal within the grace is a stop, not a lost input.
     m_runner->onInputEnded = [this] {
         QTimer::singleShot(kInputEndGraceMs, this, [this] {
-            if (g_signalCaught)
+            if (stopRequested())
                 stop(QStringLiteral("on a signal"));
-            else
-                stop(QStringLiteral("without sound input"), 1);
+            else // the picture in progress says how it ended: its input did, nobody stopped it
+                stop(QStringLiteral("without sound input"), 1, FaxEndReason::EndOfInput);
         });
     };
     if (!m_runner->start(error))
@@ -102,6 +89,7 @@ void WatchService::publish()
         return;
     WatchPageSnapshot s;
     s.state = m_runner->state();
+    s.warnings = m_runner->warnings();
     s.logTail = QStringList(m_logTail.begin(), m_logTail.end());
     s.list = m_runner->watchList();
     s.schedule = &m_schedule;
@@ -122,33 +110,24 @@ void WatchService::log(const QString &kind, const QString &text)
         publish();
 }
 
-void WatchService::stop(const QString &why, int exitCode)
+void WatchService::stop(const QString &why, int exitCode, FaxEndReason reason)
 {
     if (m_stopped)
         return;
     m_stopped = true;
     m_publish.stop();
     if (m_runner)
-        m_runner->stop();
+        m_runner->stop(reason);
     log(QStringLiteral("stopped"), why);
     QCoreApplication::exit(exitCode);
 }
 
 bool WatchService::catchSignals(WatchService *service)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
+    if (!installStopSignals())
         return false;
-    auto *notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, service);
-    QObject::connect(notifier, &QSocketNotifier::activated, service, [service] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(g_signalFds[1], &c, 1);
-        service->stop(QStringLiteral("on a signal"));
-    });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+    new StopSignalNotifier([service] { service->stop(QStringLiteral("on a signal")); }, service);
+    return true;
 }
 
 } // namespace orvane

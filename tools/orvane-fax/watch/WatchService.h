@@ -1,7 +1,7 @@
 // The capture service without a window: the capture runner, one log line per event on
 // standard output, the web page on its own thread (a page that cannot listen is logged and
-// the captures go on without it), and a clean stop on SIGTERM that keeps a capture in progress
-// as an incomplete picture.
+// the captures go on without it), and a clean stop on SIGTERM, SIGINT or SIGHUP that keeps a
+// capture in progress as an incomplete picture.
 #pragma once
 
 #include "CaptureRunner.h"
@@ -44,10 +44,12 @@ public:
     // Loads the data, starts the runner and the page; false with a message when nothing can be
     // captured (the page's own trouble is only logged).
     bool start(QString *error);
-    // Ends a capture in progress (saved, marked incomplete) and quits the event loop.
-    void stop(const QString &why, int exitCode = 0);
+    // Ends a capture in progress (saved, marked incomplete with `reason`) and quits the event
+    // loop.
+    void stop(const QString &why, int exitCode = 0, FaxEndReason reason = FaxEndReason::Aborted);
 
-    // SIGTERM and SIGINT end the service through stop().
+    // SIGTERM, SIGINT and SIGHUP end the service through stop(); SIGPIPE is ignored (a log
+    // read through a pipe that closes goes nowhere, the captures go on).
     static bool catchSignals(WatchService *service);
 
 private:

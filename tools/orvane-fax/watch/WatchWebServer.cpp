@@ -121,6 +121,7 @@ private:
     void listenOn(const QHostAddress &address);
     void fail(const QString &why);
     void accept(qintptr descriptor);
+    void makeWayFor(const QByteArray &key);
 
     std::shared_ptr<const WatchPageData> m_data;
     const Clock &m_clock;
@@ -133,6 +134,8 @@ private:
     int m_open = 0;
     int m_lingering = 0;
     QHash<QByteArray, int> m_perAddress;
+    // The connections that count, by address key, oldest first.
+    QHash<QByteArray, QList<QObject *>> m_byAddress;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QElapsedTimer m_uptime;
     QByteArray m_page;
@@ -176,6 +179,17 @@ public:
         m_phase = Phase::Writing;
         m_closeAfter = true;
         m_deadline.start(kLingerMs);
+    }
+
+    // Waiting for a request it has not sent whole (idle, or slow on purpose): the kind of
+    // connection that can make way for a client of another address.
+    bool waitingForHead() const { return m_phase == Phase::Head; }
+
+    // Made way for a client of an address that holds fewer: told to come back later.
+    void evict()
+    {
+        release();
+        refuse();
     }
 
     // No time to linger: the answer is handed to the system and the connection closed.
@@ -471,6 +485,11 @@ void WatchWebServer::Worker::accept(qintptr descriptor)
     }
     const QByteArray key = addressKey(socket->peerAddress());
     auto *connection = new Connection(this, socket);
+    // Full: a host with several addresses (or many hosts) may hold every place at its share
+    // each. The address holding the most makes way with a connection that has not sent its
+    // request, so that one that holds fewer, a reader of the page, gets in.
+    if (m_open >= m_limits.connections && m_perAddress.value(key) < m_limits.perAddress)
+        makeWayFor(key);
     if (m_open >= m_limits.connections || m_perAddress.value(key) >= m_limits.perAddress) {
         if (m_lingering >= kMaxLingering)
             connection->refuseAtOnce();
@@ -480,13 +499,39 @@ void WatchWebServer::Worker::accept(qintptr descriptor)
     }
     ++m_open;
     ++m_perAddress[key];
-    connection->onRelease = [this, key, alive = m_alive] {
+    m_byAddress[key].append(connection);
+    connection->onRelease = [this, key, connection, alive = m_alive] {
         if (!*alive)
             return;
         --m_open;
         if (--m_perAddress[key] <= 0)
             m_perAddress.remove(key);
+        QList<QObject *> &held = m_byAddress[key];
+        held.removeOne(connection);
+        if (held.isEmpty())
+            m_byAddress.remove(key);
     };
+}
+
+void WatchWebServer::Worker::makeWayFor(const QByteArray &key)
+{
+    const int mine = m_perAddress.value(key);
+    QByteArray most;
+    int held = 0;
+    for (auto it = m_perAddress.cbegin(); it != m_perAddress.cend(); ++it)
+        if (it.value() > held || (it.value() == held && it.key() < most)) {
+            held = it.value();
+            most = it.key();
+        }
+    if (held <= mine + 1)
+        return; // no fairer share to be had: the newcomer waits its turn
+    for (QObject *c : m_byAddress.value(most)) {
+        auto *connection = static_cast<Connection *>(c);
+        if (connection->waitingForHead()) {
+            connection->evict();
+            return;
+        }
+    }
 }
 
 QByteArray WatchWebServer::Worker::page()
@@ -502,6 +547,7 @@ QByteArray WatchWebServer::Worker::page()
     view.hideFolders = m_hideFolders;
     if (snapshot) {
         view.state = snapshot->state;
+        view.warnings = snapshot->warnings;
         view.logTail = snapshot->logTail;
         if (snapshot->schedule)
             view.upcoming = planCaptures(*snapshot->schedule, snapshot->list, view.now, 24, nullptr, snapshot->sdrRate);

@@ -24,7 +24,7 @@ ViewerWatch::~ViewerWatch()
 
 void ViewerWatch::update()
 {
-    const WatchList list = loadWatchList(m_settingsPath);
+    const WatchList list = loadWatchList(m_settingsPath, false); // which items are on; the runner reads the routes
     const bool wanted = std::any_of(list.items.begin(), list.items.end(), [](const WatchItem &w) { return w.enabled; });
     if (!wanted) {
         if (m_runner)

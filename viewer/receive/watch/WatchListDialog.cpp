@@ -252,6 +252,7 @@ void WatchListDialog::addFromForm()
         item.contents = m_contents->text().trimmed();
         if (item.routeFile.isEmpty())
             return;
+        readWatchRoute(&item); // once, not at each redraw of the coming captures
         break;
     }
     addItem(item);
