@@ -26,6 +26,29 @@ inline void useTestDriver()
 }
 #endif
 
+// `lines` rows from the middle of a whole chart (coastlines, the grid, labels), so that a short
+// signal still carries a picture with detail in every row.
+inline QImage chartBand(faxtest::Chart chart, int lines)
+{
+    static const QImage atlantic = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 1200);
+    static const QImage pacific = faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 1200);
+    return (chart == faxtest::Chart::NorthAtlantic ? atlantic : pacific).copy(0, 500, 1810, lines);
+}
+
+// How alike two received pictures are, row for row over the rows both have, dB.
+inline double picturePsnr(const orvane::FaxPicture &a, const orvane::FaxPicture &b)
+{
+    const int h = std::min(a.height, b.height);
+    if (h <= 0 || a.width != b.width)
+        return 0;
+    double se = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < a.width; ++x)
+            se += std::pow(double(a.row(y)[x]) - b.row(y)[x], 2);
+    const double mse = se / (double(h) * a.width);
+    return mse <= 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 // The chart sent: `lines` lines at 120 RPM after a 3 s start tone and 10 phasing lines.
 inline std::vector<float> shortChartAudio(const QImage &chart, double rate)
 {

@@ -222,12 +222,12 @@ void TestSdr::receivedAsFromAudio()
     QFETCH(double, mistuneHz);
     QFETCH(bool, fading);
     const double audioRate = iqAudioRate(rate);
-    const QImage chart = rxtest::sentChart(24);
+    const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 24);
     faxtest::Channel hf = fading ? faxtest::Channel::moderate() : faxtest::Channel{};
     hf.snr(snrDb).offset(mistuneHz);
     const std::vector<float> audio = faxtest::applyChannel(sdrtest::shortChartAudio(chart, audioRate), audioRate, hf);
     const std::vector<float> neighbour =
-        sdrtest::shortChartAudio(faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 40), audioRate);
+        sdrtest::shortChartAudio(sdrtest::chartBand(faxtest::Chart::NorthPacific, 40), audioRate);
     QTemporaryDir dir;
     const double assigned = 8040000;
     const QString scene = sdrtest::writeScene(dir.path(), rate, {{assigned, 0.05f, audio}, {assigned + 5000, 0.1f, neighbour}},
@@ -255,6 +255,7 @@ void TestSdr::receivedAsFromAudio()
     const std::vector<faxtest::Received> viaSdr = decodeAudio(got.audio[id], sdr.audioRate());
     QCOMPARE(int(viaSdr.size()), 1);
     const double a = faxtest::psnr(chart, direct[0].picture), s = faxtest::psnr(chart, viaSdr[0].picture);
+    qInfo("through the SDR %.2f dB, as audio %.2f dB", s, a);
     QVERIFY2(s >= a - 1.0, qPrintable(QStringLiteral("through the SDR %1 dB, as audio %2 dB").arg(s).arg(a)));
     QVERIFY2(viaSdr[0].end == FaxEndReason::StopTone, "no stop tone through the SDR");
 }
@@ -263,8 +264,8 @@ void TestSdr::receivedAsFromAudio()
 void TestSdr::twoBroadcastsAtOnce()
 {
     const double rate = 250000, audioRate = iqAudioRate(rate);
-    const QImage first = rxtest::sentChart(16);
-    const QImage second = faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 16);
+    const QImage first = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
+    const QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 16);
     QTemporaryDir dir;
     const std::vector<double> assigned{8040000, 8060000};
     const QString scene = sdrtest::writeScene(
@@ -290,8 +291,19 @@ void TestSdr::twoBroadcastsAtOnce()
     const auto one = decodeAudio(got.audio[a], audioRate), two = decodeAudio(got.audio[b], audioRate);
     QCOMPARE(int(one.size()), 1);
     QCOMPARE(int(two.size()), 1);
-    QVERIFY2(faxtest::psnr(first, one[0].picture) >= rxtest::kCleanPsnrDb, "the first chart is not the first station's");
-    QVERIFY2(faxtest::psnr(second, two[0].picture) >= rxtest::kCleanPsnrDb, "the second chart is not the second station's");
+    // Each as its own audio decodes, and unlike the other's.
+    const auto heardFirst = decodeAudio(sdrtest::shortChartAudio(first, audioRate), audioRate);
+    const auto heardSecond = decodeAudio(sdrtest::shortChartAudio(second, audioRate), audioRate);
+    QCOMPARE(int(heardFirst.size()), 1);
+    QCOMPARE(int(heardSecond.size()), 1);
+    const double firstOwn = sdrtest::picturePsnr(one[0].picture, heardFirst[0].picture);
+    const double firstOther = sdrtest::picturePsnr(one[0].picture, heardSecond[0].picture);
+    const double secondOwn = sdrtest::picturePsnr(two[0].picture, heardSecond[0].picture);
+    const double secondOther = sdrtest::picturePsnr(two[0].picture, heardFirst[0].picture);
+    qInfo("first %.1f dB from its audio's picture, %.1f from the other's; second %.1f and %.1f", firstOwn, firstOther, secondOwn,
+          secondOther);
+    QVERIFY2(firstOwn >= rxtest::kCleanPsnrDb && firstOwn > firstOther + 6, "the first chart is not the first station's");
+    QVERIFY2(secondOwn >= rxtest::kCleanPsnrDb && secondOwn > secondOther + 6, "the second chart is not the second station's");
 }
 
 QTEST_MAIN(TestSdr) // the test charts draw their labels with fonts

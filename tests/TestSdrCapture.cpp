@@ -43,19 +43,33 @@ WatchList twoAt1400()
     return list;
 }
 
-// Rows of `got` against the same rows of `heard`, leaving out the rows of a gap, dB.
+// Rows of `got` against the rows of `heard`, leaving out the rows of a gap, each row averaged
+// over 8 pixels so that a pixel of phase between two receptions counts little; the best of the
+// two pictures a few rows up or down (a live start and a recording's may differ by a row), dB.
 double psnrOutsideGaps(const FaxPicture &got, const FaxPicture &heard)
 {
-    double se = 0;
-    std::int64_t n = 0;
-    for (int y = 0; y < std::min(got.height, heard.height); ++y) {
-        const std::uint8_t *row = got.row(y);
-        if (got.width != heard.width || std::count(row, row + got.width, kGapGrey) > got.width / 2)
-            continue;
-        for (int x = 0; x < got.width; ++x, ++n)
-            se += std::pow(double(row[x]) - heard.row(y)[x], 2);
+    constexpr int kBox = 8;
+    double best = 0;
+    for (int dy = -3; dy <= 3; ++dy) {
+        double se = 0;
+        std::int64_t n = 0;
+        for (int y = std::max(0, -dy); y < std::min(got.height, heard.height - dy); ++y) {
+            const std::uint8_t *row = got.row(y);
+            if (got.width != heard.width || std::count(row, row + got.width, kGapGrey) > got.width / 2)
+                continue;
+            for (int x = 0; x + kBox <= got.width; x += kBox, ++n) {
+                double a = 0, b = 0;
+                for (int k = 0; k < kBox; ++k) {
+                    a += row[x + k];
+                    b += heard.row(y + dy)[x + k];
+                }
+                se += std::pow((a - b) / kBox, 2);
+            }
+        }
+        if (n > 0)
+            best = std::max(best, 10 * std::log10(255.0 * 255.0 / std::max(1e-9, se / double(n))));
     }
-    return n == 0 ? 0 : 10 * std::log10(255.0 * 255.0 / std::max(1e-9, se / double(n)));
+    return best;
 }
 
 } // namespace
@@ -142,8 +156,8 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const double rate = 2048000, audioRate = iqAudioRate(rate);
-    const QImage first = rxtest::sentChart(24);
-    const QImage second = faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 24);
+    const QImage first = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 24);
+    const QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 24);
     // The channels lie on the dial + 1.9 kHz: both stations list assigned frequencies.
     const QString scene = sdrtest::writeScene(dir.path(), rate,
                                               {{double(kBostonHz), 0.05f, sdrtest::shortChartAudio(first, audioRate)},
@@ -216,7 +230,8 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
         // Each chart on its own channel: its own picture, not the other's.
         const FaxPicture picture = faxtest::pictureOf(got);
         const double own = psnrOutsideGaps(picture, heard[boston ? 0 : 1]), other = psnrOutsideGaps(picture, heard[boston ? 1 : 0]);
-        QVERIFY2(own > other + 3, qPrintable(QStringLiteral("%1: %2 dB against its chart, %3 against the other").arg(name).arg(own).arg(other)));
+        qInfo("%s: %.1f dB from its own audio's picture, %.1f from the other's", qPrintable(name), own, other);
+        QVERIFY2(own > other + 3, qPrintable(QStringLiteral("%1: %2 dB from its own audio's picture, %3 from the other's").arg(name).arg(own).arg(other)));
     }
 }
 

@@ -38,7 +38,7 @@ private slots:
 void TestSdrDropout::unpluggedAndBack()
 {
     const double rate = 250000, audioRate = iqAudioRate(rate);
-    const QImage chart = rxtest::sentChart(30);
+    const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 30);
     QTemporaryDir dir;
     const double assigned = 8040000;
     const std::vector<float> audio = sdrtest::shortChartAudio(chart, audioRate);

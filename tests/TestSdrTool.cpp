@@ -95,9 +95,9 @@ void TestSdrTool::decodesAtTune()
     QFETCH(bool, auxi);
     QFETCH(QString, center);
     const double audioRate = iqAudioRate(rate);
-    const QImage chart = rxtest::sentChart(16);
+    const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
     const std::vector<float> audio = faxtest::applyChannel(sdrtest::shortChartAudio(chart, audioRate), audioRate, faxtest::Channel{}.snr(25));
-    const std::vector<float> other = sdrtest::shortChartAudio(faxtest::drawTestChart(faxtest::Chart::NorthPacific, 1810, 30), audioRate);
+    const std::vector<float> other = sdrtest::shortChartAudio(sdrtest::chartBand(faxtest::Chart::NorthPacific, 30), audioRate);
     QTemporaryDir dir;
     const QString scene = sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, audio}, {kBoston + 5000, 0.1f, other}}, 60, 0.2f, false);
     const double centre = *chooseSdrCentre({kBoston - 1900 + 1900, kBoston + 5000}, rate);
@@ -120,6 +120,7 @@ void TestSdrTool::decodesAtTune()
     const auto direct = faxtest::decodeSignal(audio, recordingDecoderSettings(audioRate, 0, 0, false));
     QCOMPARE(int(direct.size()), 1);
     const double fromIq = faxtest::psnr(chart, faxtest::pictureOf(got)), fromAudio = faxtest::psnr(chart, direct[0].picture);
+    qInfo("from the IQ recording %.2f dB, from its audio %.2f dB", fromIq, fromAudio);
     QVERIFY2(fromIq >= fromAudio - 1, qPrintable(QStringLiteral("from IQ %1 dB, from audio %2 dB").arg(fromIq).arg(fromAudio)));
 }
 
@@ -128,7 +129,7 @@ void TestSdrTool::decodesAtTune()
 void TestSdrTool::everyBroadcastOfStation()
 {
     const double rate = 250000, audioRate = iqAudioRate(rate);
-    const QImage chart = rxtest::sentChart(16);
+    const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
     QTemporaryDir dir;
     const QString scene = sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, sdrtest::shortChartAudio(chart, audioRate)}}, 40, 0.1f, false);
     const double centre = kBoston - 40000;
