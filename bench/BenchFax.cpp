@@ -7,19 +7,25 @@
 // in use. Targets: clean >= 36 dB; SNR 10 dB >= 19 dB; SNR 5 dB >= 17.5 dB; moderate fading at
 // SNR 15 dB >= 17 dB with slant <= 1 px over 250 lines and <= 3 px over 1,200; mistuning within
 // 3 Hz at SNR 10 dB. A row with a target says whether it is met, and if not, how far and why.
-// Speed: a 20-minute recording at 48 kHz decoded in 4,096-sample blocks on one core, >= 300x.
+// Speed: a 20-minute recording at 11,025 Hz and at 48 kHz decoded in 4,096-sample blocks on one
+// core, >= 1,500x and >= 1,000x, beside a plain floor on the same blocks.
+// The standard channel: see standardTable.
 // Run: build/bench/bench_fax [--quick] [--rate HZ] [--only NAME] [--save DIR] [--quality|--speed]
+//      [--realisations N]
 #include "FaxChannel.h"
+#include "FaxDsp.h"
 #include "FaxEncoder.h"
 #include "FaxMeasure.h"
 #include "FaxTestCharts.h"
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace orvane;
 using namespace faxtest;
@@ -150,6 +156,214 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
     }
 }
 
+// How many lines early the picture starts (negative: late): the row offset at which the
+// picture's rows [20, 220) match the source's best.
+int linesEarly(const QImage &source, const FaxPicture &got)
+{
+    const QImage src = source.convertToFormat(QImage::Format_Grayscale8);
+    if (src.width() != got.width)
+        return 999;
+    int best = 999;
+    double bestErr = 0;
+    for (int k = -20; k <= 60; ++k) {
+        double err = 0;
+        int n = 0;
+        for (int y = 20; y < 220 && y < src.height() && y + k < got.height; ++y) {
+            if (y + k < 0)
+                continue;
+            const uchar *a = src.constScanLine(y);
+            const std::uint8_t *b = got.row(y + k);
+            for (int x = 0; x < got.width; x += 2, ++n)
+                err += std::abs(int(a[x]) - int(b[x]));
+        }
+        if (n > 0 && (best == 999 || err / n < bestErr)) {
+            bestErr = err / n;
+            best = k;
+        }
+    }
+    return best;
+}
+
+// The picture without the lines it started early (or with white lines for those it started
+// late), so that slant is measured apart from the start.
+FaxPicture aligned(const FaxPicture &got, int early)
+{
+    FaxPicture p;
+    p.clear(got.width);
+    for (int k = early; k < 0; ++k)
+        p.appendLine(std::vector<std::uint8_t>(static_cast<std::size_t>(got.width), 255));
+    for (int y = std::max(0, early); y < got.height; ++y)
+        p.appendLine(std::vector<std::uint8_t>(got.row(y), got.row(y) + got.width));
+    return p;
+}
+
+struct Run {
+    double psnrDb = 0;
+    double slant250 = 0, slant = 0;
+    int early = 0;
+    bool stopHeard = false;
+    double offsetErr = 0;
+    double ppm = 0; // the clock error in use at the end (the channel's clock is right)
+    int pictures = 0;
+};
+
+// The chart through one realisation of the channel, decoded as orvane-fax decodes.
+std::vector<Received> receive(const std::vector<float> &signal, double rate, const Channel &channel)
+{
+    FaxDecoderSettings ds;
+    ds.sampleRate = rate;
+    ds.autoStartSeconds = 10;
+    return decodeSignal(applyChannel(signal, rate, channel), ds);
+}
+
+// Measured on the main thread: FFTW's planner is not for several threads at once.
+Run measureRun(const QImage &chart, const std::vector<Received> &got, double sentOffset)
+{
+    Run r;
+    r.pictures = static_cast<int>(got.size());
+    if (got.empty())
+        return r;
+    // The longest picture is the chart (a fade may split off a short one).
+    const Received &g = *std::max_element(got.begin(), got.end(), [](const Received &a, const Received &b) {
+        return a.picture.height < b.picture.height;
+    });
+    r.psnrDb = psnr(chart, g.picture);
+    r.early = linesEarly(chart, g.picture);
+    const FaxPicture straight = aligned(g.picture, r.early == 999 ? 0 : r.early);
+    const int h = std::min(chart.height(), straight.height);
+    const double phase = rowShift(chart, straight, 0, 60);
+    r.slant250 = rowShift(chart, straight, 190, 250) - phase;
+    r.slant = rowShift(chart, straight, h - 60, h) - phase;
+    r.stopHeard = g.end == FaxEndReason::StopTone;
+    r.offsetErr = g.offsetHz - sentOffset;
+    r.ppm = g.slantPpm;
+    return r;
+}
+
+// The standard channel: ITU-R F.1487's quiet, moderate and disturbed mid-latitude conditions
+// (Watterson, two equal Rayleigh paths) and no fading, at SNR 15, 10 and 5 dB in 3 kHz,
+// mistuned +30 Hz, on the body of a real received chart, several realisations each. The peer
+// figures are those measured for another decoder on the same conditions and SNRs (the mean
+// of three realisations); we did not run it: the targets are those figures + 1.5 dB. Targets
+// in every realisation: slant <= 1 px over 250 lines and <= 3 px over the chart, the picture
+// starting at most 2 lines early, the stop heard at SNR 10 dB and above; mistuning within
+// 1 Hz without fading, 3 Hz in moderate fading. Each column but the mean is the worst
+// realisation's.
+void standardTable(double rate, bool quick, const char *only, int realisations)
+{
+    QImage chart = realChartBody(QStringLiteral("dwd-20230827T0717-single.png"));
+    const char *what = "the body of a real chart (dwd-20230827T0717-single.png)";
+    if (chart.isNull()) {
+        std::printf("\nThe real charts (shared/realcharts beside the checkout) are not there: a drawn chart "
+                    "stands in for them, and the peer figures do not apply to it.\n");
+        chart = drawAnalysisChart(Chart::NorthAtlantic, 1810, 1200);
+        what = "a drawn surface analysis";
+    }
+    if (quick)
+        chart = chart.copy(0, 0, chart.width(), std::min(chart.height(), 400));
+    const double sentOffset = 30;
+    const std::vector<float> signal = encodeImage(chart, rate);
+    struct StdRow {
+        const char *name;
+        bool fading;
+        Condition condition;
+        double snrDb;
+        double peerDb;      // the other decoder's figure, 0 = none
+        double maxOffsetErr; // 0 = none
+    };
+    const StdRow rows[] = {
+        {"no fading, SNR 15 dB", false, Condition::Quiet, 15, 0, 1},
+        {"no fading, SNR 10 dB", false, Condition::Quiet, 10, 18.9, 1},
+        {"no fading, SNR 5 dB", false, Condition::Quiet, 5, 16.6, 1},
+        {"quiet, SNR 15 dB", true, Condition::Quiet, 15, 16.6, 0},
+        {"quiet, SNR 10 dB", true, Condition::Quiet, 10, 15.0, 0},
+        {"quiet, SNR 5 dB", true, Condition::Quiet, 5, 12.4, 0},
+        {"moderate, SNR 15 dB", true, Condition::Moderate, 15, 15.6, 3},
+        {"moderate, SNR 10 dB", true, Condition::Moderate, 10, 14.0, 3},
+        {"moderate, SNR 5 dB", true, Condition::Moderate, 5, 11.4, 3},
+        {"disturbed, SNR 15 dB", true, Condition::Disturbed, 15, 13.8, 0},
+        {"disturbed, SNR 10 dB", true, Condition::Disturbed, 10, 12.8, 0},
+        {"disturbed, SNR 5 dB", true, Condition::Disturbed, 5, 11.0, 0},
+    };
+    std::printf("\nStandard channel at %.0f Hz, +%.0f Hz mistuned, %d realisations a row, on %s (%dx%d)\n", rate,
+                sentOffset, realisations, what, chart.width(), chart.height());
+    std::printf("%-22s %7s %7s %7s %9s %8s %6s %5s %8s %7s\n", "channel", "mean dB", "min dB", "peer dB", "slant@250",
+                "slant px", "early", "stops", "off err", "ppm");
+    for (const StdRow &row : rows) {
+        if (only && !std::strstr(row.name, only))
+            continue;
+        std::vector<std::vector<Received>> received(static_cast<std::size_t>(realisations));
+        std::vector<std::thread> workers;
+        for (int k = 0; k < realisations; ++k) {
+            Channel c = row.fading ? Channel::standard(row.condition) : Channel{};
+            c.snr(row.snrDb).offset(sentOffset).realisation(static_cast<std::uint32_t>(k + 1));
+            workers.emplace_back([&, c, k]() { received[static_cast<std::size_t>(k)] = receive(signal, rate, c); });
+            if (workers.size() == 4 || k + 1 == realisations) {
+                for (auto &w : workers)
+                    w.join();
+                workers.clear();
+            }
+        }
+        std::vector<Run> runs;
+        for (const auto &got : received)
+            runs.push_back(measureRun(chart, got, sentOffset));
+        double mean = 0, low = 99, slant250 = 0, slant = 0, offErr = 0, ppm = 0;
+        int early = -999, stops = 0, lost = 0;
+        for (const Run &r : runs) {
+            if (r.pictures == 0) {
+                ++lost;
+                low = 0;
+                continue;
+            }
+            mean += r.psnrDb / realisations;
+            low = std::min(low, r.psnrDb);
+            slant250 = std::max(slant250, std::abs(r.slant250));
+            slant = std::max(slant, std::abs(r.slant));
+            early = std::max(early, r.early);
+            stops += r.stopHeard;
+            offErr = std::abs(r.offsetErr) > std::abs(offErr) ? r.offsetErr : offErr;
+            ppm = std::abs(r.ppm) > std::abs(ppm) ? r.ppm : ppm;
+        }
+        std::string missing;
+        char buf[128];
+        if (lost > 0) {
+            std::snprintf(buf, sizeof buf, " %d without a picture;", lost);
+            missing += buf;
+        }
+        if (row.peerDb > 0 && mean < row.peerDb + 1.5) {
+            std::snprintf(buf, sizeof buf, " %.1f dB short of %.1f;", row.peerDb + 1.5 - mean, row.peerDb + 1.5);
+            missing += buf;
+        }
+        if (slant250 > 1) {
+            std::snprintf(buf, sizeof buf, " slant %.2f px over 250 lines;", slant250);
+            missing += buf;
+        }
+        if (!quick && slant > 3) {
+            std::snprintf(buf, sizeof buf, " slant %.2f px over the chart;", slant);
+            missing += buf;
+        }
+        if (early > 2) {
+            std::snprintf(buf, sizeof buf, " started %d lines early;", early);
+            missing += buf;
+        }
+        if (row.snrDb >= 10 && stops < realisations) {
+            std::snprintf(buf, sizeof buf, " %d stops missed;", realisations - stops);
+            missing += buf;
+        }
+        if (row.maxOffsetErr > 0 && std::abs(offErr) > row.maxOffsetErr) {
+            std::snprintf(buf, sizeof buf, " mistuning off by %.1f Hz;", offErr);
+            missing += buf;
+        }
+        char peer[16] = "-";
+        if (row.peerDb > 0)
+            std::snprintf(peer, sizeof peer, "%.1f", row.peerDb);
+        std::printf("%-22s %7.1f %7.1f %7s %9.2f %8.2f %6d %3d/%d %8.1f %7.1f  %s\n", row.name, mean, low, peer, slant250,
+                    slant, early, stops, realisations, offErr, ppm,
+                    missing.empty() ? "target met" : ("NOT MET:" + missing).c_str());
+        std::fflush(stdout);
+    }
+}
+
 // CPU time of this thread: the machine may be busy with other work, the figure is per core.
 double threadSeconds()
 {
@@ -158,9 +372,57 @@ double threadSeconds()
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
-void speed(double seconds)
+volatile double g_sink = 0;
+
+// What any decoder of this signal must do at least, written plainly: the mixer (a phasor
+// turned each sample), the decoder's own wide low-pass at its decimation (computed at the
+// output rate only, not folded), atan2 per output sample.
+class PlainFloor {
+public:
+    explicit PlainFloor(double rate)
+        : m_taps(faxWideLowPass(rate)), m_decim(faxDecimation(rate)), m_re(m_taps.size(), 0.0f), m_im(m_taps.size(), 0.0f),
+          m_step(std::polar(1.0, -2 * 3.141592653589793 * 1900.0 / rate))
+    {
+    }
+    void process(const float *x, std::size_t n)
+    {
+        const std::size_t len = m_taps.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            m_rot *= m_step;
+            m_re[m_pos] = static_cast<float>(x[k] * m_rot.real());
+            m_im[m_pos] = static_cast<float>(x[k] * m_rot.imag());
+            m_pos = m_pos + 1 == len ? 0 : m_pos + 1;
+            if (++m_phase < m_decim)
+                continue;
+            m_phase = 0;
+            float si = 0, sq = 0;
+            for (std::size_t t = 0; t < len; ++t) {
+                const std::size_t at = m_pos + t < len ? m_pos + t : m_pos + t - len;
+                si += m_taps[t] * m_re[at];
+                sq += m_taps[t] * m_im[at];
+            }
+            m_sink += std::atan2(sq * m_prevRe - si * m_prevIm, si * m_prevRe + sq * m_prevIm);
+            m_prevRe = si;
+            m_prevIm = sq;
+        }
+    }
+    double sink() const { return m_sink; }
+
+private:
+    std::vector<float> m_taps;
+    int m_decim;
+    std::vector<float> m_re, m_im;
+    std::complex<double> m_rot = 1, m_step;
+    std::size_t m_pos = 0;
+    int m_phase = 0;
+    float m_prevRe = 1, m_prevIm = 0;
+    double m_sink = 0;
+};
+
+// A recording of `seconds` at `rate` decoded in 4,096-sample blocks, and the plain floor on the
+// same blocks, both in CPU time of this thread. Returns the decoder's x real time.
+double speed(double rate, double seconds, double goal)
 {
-    const double rate = 48000;
     const QImage chart = drawTestChart(Chart::NorthAtlantic, 1810, 1200);
     // Lines enough for the whole recording: the chart twice.
     QImage tall(1810, 2 * chart.height(), QImage::Format_Grayscale8);
@@ -172,6 +434,7 @@ void speed(double seconds)
     FaxDecoderSettings ds;
     ds.sampleRate = rate;
     FaxDecoder dec(ds);
+    PlainFloor floor(rate);
     std::size_t lines = 0;
     dec.setEventHandler([&lines](const FaxEvent &e) {
         if (e.kind == FaxEvent::Kind::Line)
@@ -180,7 +443,7 @@ void speed(double seconds)
     std::vector<float> block(4096);
     const auto total = static_cast<std::int64_t>(seconds * rate);
     std::int64_t fed = 0;
-    double busy = 0;
+    double busy = 0, plain = 0;
     while (fed < total) {
         std::size_t n = enc.read(block.data(), block.size());
         if (n == 0) {
@@ -189,15 +452,22 @@ void speed(double seconds)
         }
         const double t0 = threadSeconds();
         dec.process(block.data(), n);
-        busy += threadSeconds() - t0;
+        const double t1 = threadSeconds();
+        floor.process(block.data(), n);
+        busy += t1 - t0;
+        plain += threadSeconds() - t1;
         fed += static_cast<std::int64_t>(n);
     }
     dec.finish();
     const double audio = static_cast<double>(fed) / rate;
     const double ratio = audio / busy;
-    std::printf("\nSpeed: %.0f s of 48 kHz audio decoded in %.2f s of CPU (%zu lines): %.0fx real time, "
-                "%.2f %% of one core live (target >= 300x: %s)\n",
-                audio, busy, lines, ratio, 100.0 * busy / audio, ratio >= 300 ? "met" : "NOT MET");
+    std::printf("Speed at %5.0f Hz: %.0f s of audio decoded in %.2f s of CPU (%zu lines): %.0fx real time, %.2f %% of "
+                "one core live; plain floor %.0fx (decoder %.2f x the floor); target >= %.0fx: %s\n",
+                rate, audio, busy, lines, ratio, 100.0 * busy / audio, audio / plain, plain / busy, goal,
+                ratio >= goal ? "met" : "NOT MET");
+    g_sink = floor.sink(); // the floor's work is kept
+    std::fflush(stdout);
+    return ratio;
 }
 
 } // namespace
@@ -210,6 +480,7 @@ int main(int argc, char **argv)
     const char *only = nullptr;
     const char *saveDir = nullptr;
     bool speedOnly = false, qualityOnly = false;
+    int realisations = 5;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -223,10 +494,17 @@ int main(int argc, char **argv)
             speedOnly = true;
         else if (!std::strcmp(argv[i], "--quality"))
             qualityOnly = true;
+        else if (!std::strcmp(argv[i], "--realisations") && i + 1 < argc)
+            realisations = std::max(1, std::atoi(argv[++i]));
     }
-    if (!speedOnly)
+    if (!speedOnly) {
         qualityTable(rate, quick, only, saveDir);
-    if (!qualityOnly)
-        speed(quick ? 120 : 1200);
+        standardTable(rate, quick, only, quick ? std::min(realisations, 2) : realisations);
+    }
+    if (!qualityOnly) {
+        std::printf("\n");
+        speed(11025, quick ? 120 : 1200, 1500);
+        speed(48000, quick ? 120 : 1200, 1000);
+    }
     return 0;
 }

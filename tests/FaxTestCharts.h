@@ -1,7 +1,8 @@
 // Pictures to send in fax tests: weather-chart-like line art drawn by the map code from the
 // shipped world map (coastlines, a latitude/longitude grid, labels, a frame inside white
 // margins), a full surface analysis with detail in every row, and a grey-step wedge. Drawn on
-// demand, never stored.
+// demand, never stored. And the bodies of real received charts, read at run time from the
+// shared folder of them beside the checkout (never copied into it).
 #pragma once
 
 #include "MapPalette.h"
@@ -9,7 +10,9 @@
 #include "RegionTable.h"
 #include "WorldMapData.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -326,6 +329,56 @@ inline QImage drawGreyWedge(int width = 1810, int height = 300, int steps = 16)
             row[margin + x] = static_cast<uchar>(std::lround(255.0 * (x * steps / inner) / (steps - 1)));
     }
     return out;
+}
+
+// The folder of real received charts: shared/realcharts beside the checkout or one folder
+// further up (a worktree); empty when there is none.
+inline QString realChartsFolder()
+{
+    QDir dir(QStringLiteral(ORVANE_SOURCE_DIR));
+    for (int up = 0; up < 3; ++up) {
+        if (!dir.cdUp())
+            break;
+        const QString candidate = dir.filePath(QStringLiteral("shared/realcharts"));
+        if (QFileInfo(candidate).isDir())
+            return candidate;
+    }
+    return {};
+}
+
+// The body of a real received chart as a sender would send it again: its rows as lines,
+// each stretched to `width` pixels (the receiver that saved it had its own line length),
+// without the black bands of start and stop above and below. Null when it is not there.
+inline QImage realChartBody(const QString &file, int width = 1810)
+{
+    const QString folder = realChartsFolder();
+    if (folder.isEmpty())
+        return {};
+    const QImage raw = QImage(QDir(folder).filePath(file)).convertToFormat(QImage::Format_Grayscale8);
+    if (raw.isNull())
+        return {};
+    const QImage rows = raw.scaled(width, raw.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The longest run of rows that are not mostly black.
+    int bestFrom = 0, bestLength = 0, from = 0;
+    for (int y = 0; y <= rows.height(); ++y) {
+        bool bar = true;
+        if (y < rows.height()) {
+            long sum = 0;
+            const uchar *line = rows.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                sum += line[x];
+            bar = sum < 64L * width;
+        }
+        if (bar) {
+            if (y - from > bestLength) {
+                bestLength = y - from;
+                bestFrom = from;
+            }
+            from = y + 1;
+        }
+    }
+    const int margin = std::min(4, bestLength / 4);
+    return rows.copy(0, bestFrom + margin, width, bestLength - 2 * margin);
 }
 
 } // namespace faxtest

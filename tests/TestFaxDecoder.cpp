@@ -79,6 +79,11 @@ private Q_SLOTS:
         QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << false << Channel{}.clock(-1000) << 22.0 << 1.0;
         QTest::addRow("moderate fading") << 11025.0 << 576 << false << false << Channel::moderate() << 15.0 << 1.0;
         QTest::addRow("moderate fading, SNR 15 dB") << 11025.0 << 576 << false << false << Channel::moderate().snr(15) << 12.0 << 1.0;
+        // The standard's channel: two independently fading Rayleigh paths, 1 ms and 0.5 Hz.
+        QTest::addRow("standard moderate fading, SNR 15 dB")
+            << 11025.0 << 576 << false << false << Channel::standard(Condition::Moderate).snr(15).realisation(2) << 12.0 << 1.0;
+        QTest::addRow("standard quiet fading, SNR 10 dB")
+            << 11025.0 << 576 << false << false << Channel::standard(Condition::Quiet).snr(10).realisation(4) << 12.0 << 1.0;
     }
 
     void channels()

@@ -14,6 +14,12 @@ namespace orvane {
 // Kaiser-windowed sinc low-pass: cutoff and transition width in Hz, stop-band attenuation in dB.
 std::vector<float> designLowPass(double rate, double cutoffHz, double transitionHz, double attenuationDb);
 
+// The front end's decimation for an input rate, and its wide branch's low-pass at that rate.
+int faxDecimation(double rate);
+std::vector<float> faxWideLowPass(double rate);
+// Of that decimation, the part a first, real low-pass takes at high input rates (1 for none).
+int faxFirstStage(double rate);
+
 // Where the front end writes its working-rate samples: the instantaneous frequency (Hz, the
 // carrier added back), the complex baseband through the wide filter, and the same through a
 // narrower one for weak signals. All five arrays are time-aligned.
@@ -25,10 +31,27 @@ struct FaxWorkSamples {
     float *narrowIm;
 };
 
+// atan2 for the hot loops: float, no branches the compiler cannot turn into selects, within
+// 1.2e-5 rad (0.01 Hz at the working rate; a polynomial in t^2 fitted to atan over [0, 1],
+// evaluated in pairs so that its products do not wait for one another; the octants by symmetry).
+inline float fastAtan2(float y, float x)
+{
+    const float ax = std::abs(x), ay = std::abs(y);
+    const float big = std::max(ax, ay), small = std::min(ax, ay);
+    const float t = big > 0 ? small / big : 0.0f;
+    const float u = t * t, u2 = u * u;
+    float r = t * ((0.99986633f - 0.33030480f * u) + u2 * ((0.18015930f - 0.08515633f * u) + u2 * 0.02084510f));
+    r = ay > ax ? 1.57079633f - r : r;
+    r = x < 0 ? 3.14159265f - r : r;
+    return y < 0 ? -r : r;
+}
+
 // Input at `rate` mixed down by `centerHz`, low-passed to about +-2 kHz and decimated by `decim`
 // (the wide branch), then low-passed again to about +-1 kHz at the working rate (the narrow
-// branch). The input's level does not matter: it is brought near 1 in power-of-two steps, and
-// a sample far above the recent level (a click, a broken sample) is blanked.
+// branch). The mixer and the low-pass are one complex band-pass evaluated at the working rate
+// only: nothing is computed per input sample but the level. The input's level does not matter:
+// it is brought near 1 in power-of-two steps, and a sample far above the recent level (a
+// click, a broken sample) is blanked.
 class FaxFrontEnd {
 public:
     FaxFrontEnd(double rate, int decim, double centerHz);
@@ -47,16 +70,23 @@ public:
 private:
     void rescale(double factor);
 
-    std::vector<float> m_taps;
-    std::vector<float> m_histI; // twice the filter length: a window is always contiguous
-    std::vector<float> m_histQ;
+    // First stage at high rates: a real low-pass decimating by m_first (symmetric taps, odd).
+    std::vector<float> m_firstTaps;
+    std::vector<float> m_firstHist; // twice the filter length: a window is always contiguous
+    std::size_t m_firstPos = 0;
+    int m_first = 1;
+    int m_firstPhase = 0;
+    std::vector<float> m_taps;   // the wide low-pass at the first stage's output rate
+    std::vector<float> m_bandRe; // ... turned up to the carrier, in the order of the window
+    std::vector<float> m_bandIm;
+    std::vector<float> m_hist;   // first stage's output, twice the filter length
     std::size_t m_pos = 0;
-    int m_decim = 1;
-    int m_phaseCount = 0;
-    double m_rotRe = 1, m_rotIm = 0; // mixer phasor at the start of a table block
-    double m_stepRe = 1, m_stepIm = 0; // ... and its turn over a block
-    std::vector<double> m_mixRe, m_mixIm; // the phasor's turn over each sample of a block
-    std::size_t m_mixPos = 0;
+    int m_decim = 1;   // in all
+    int m_second = 1;  // after the first stage
+    int m_inputPhase = 0; // input samples since the last working sample
+    double m_rotRe = 1, m_rotIm = 0;   // the mixer's phasor at the next working sample
+    double m_stepRe = 1, m_stepIm = 0; // ... and its turn over one working sample
+    int m_turns = 0;
     float m_prevRe = 1, m_prevIm = 0;
     double m_hzPerRadian = 0;
     double m_center = 0;
@@ -77,6 +107,19 @@ private:
     double m_narrowLag1 = 0;
 };
 
+// Sums of z[n] conj(z[n - L]) over a block, for L one period of an alternation rounded to
+// whole samples, and for L the multiple of its period nearest to whole samples.
+struct PeriodProducts {
+    std::complex<double> one;
+    std::complex<double> many;
+    PeriodProducts &operator+=(const PeriodProducts &o)
+    {
+        one += o.one;
+        many += o.many;
+        return *this;
+    }
+};
+
 // Per block: how much of the FM signal is an alternation at 300, 675, 450 Hz, and how much of
 // the complex baseband is a plain audio tone at those frequencies (1.0 = all of it).
 class ToneBank {
@@ -89,18 +132,22 @@ public:
         double audio[Tones] = {};
         double meanHz = 0;
         double power = 0; // mean |baseband|^2
-        // Sum of z[n] conj(z[n - L]) with L one period of each alternation: an alternation
-        // between black and white repeats itself one period later turned by the carrier's
+        // Sums of z[n] conj(z[n - L]) with L periods of each alternation: an alternation
+        // between black and white repeats itself a period later turned by the carrier's
         // mistuning, so its angle is the mistuning x 2 pi L / rate. The noise, uncorrelated over
-        // a period, adds nothing to it on average: no pull towards the filter's centre.
-        std::complex<double> periodProduct[Tones];
+        // a period, adds nothing to it on average: no pull towards the filter's centre. A lag
+        // of one period rounded compares the alternation with itself a little shifted, which a
+        // channel weighing black and white unlike (a fade) turns into a few hertz; the lag of
+        // whole periods nearest to whole samples does not, but its angle wraps every
+        // rate / lag: the one says which turn the other is on.
+        PeriodProducts periodProduct[Tones];
     };
 
     void configure(double rate, int blockLength, double centerHz);
     // Working-rate samples of one alternation period, and the mistuning in Hz that a period
     // product's angle stands for.
     int periodLag(int tone) const { return m_lag[tone]; }
-    double offsetHz(int tone, std::complex<double> periodProduct) const;
+    double offsetHz(int tone, const PeriodProducts &products) const;
     void add(float freqHz, float re, float im)
     {
         m_zPos = (m_zPos + 1) & (HistoryLength - 1);
@@ -109,15 +156,18 @@ public:
         for (int t = 0; t < Tones; ++t) {
             const int k = (m_zPos - m_lag[t]) & (HistoryLength - 1);
             // z * conj(z - L)
-            m_periodRe[t] += double(re) * m_zRe[k] + double(im) * m_zIm[k];
-            m_periodIm[t] += double(im) * m_zRe[k] - double(re) * m_zIm[k];
+            m_periodRe[t] += re * m_zRe[k] + im * m_zIm[k];
+            m_periodIm[t] += im * m_zRe[k] - re * m_zIm[k];
+            const int j = (m_zPos - m_longLag[t]) & (HistoryLength - 1);
+            m_longRe[t] += re * m_zRe[j] + im * m_zIm[j];
+            m_longIm[t] += im * m_zRe[j] - re * m_zIm[j];
         }
         const std::size_t i = static_cast<std::size_t>(m_n);
         // Clicks of a weak signal swing the frequency far out: clip them to the fax band.
-        const double d = std::clamp(freqHz - m_center, -600.0, 600.0);
+        const float d = std::clamp(freqHz - m_center, -600.0f, 600.0f);
         m_sum += d;
         m_sumSq += d * d;
-        m_power += double(re) * re + double(im) * im;
+        m_power += re * re + im * im;
         for (int t = 0; t < Tones; ++t) {
             const float c = m_fmCos[t][i], s = m_fmSin[t][i];
             m_fmRe[t] += d * c;
@@ -135,16 +185,20 @@ public:
 private:
     int m_len = 1;
     int m_n = 0;
-    double m_center = 0;
+    float m_center = 0;
     std::vector<float> m_fmCos[Tones], m_fmSin[Tones], m_auCos[Tones], m_auSin[Tones];
-    double m_fmRe[Tones] = {}, m_fmIm[Tones] = {}, m_auRe[Tones] = {}, m_auIm[Tones] = {};
-    double m_sum = 0, m_sumSq = 0, m_power = 0;
-    static constexpr int HistoryLength = 64; // above the longest period at 16 kHz (53 samples)
+    // Sums over one block (a tenth of a second): float holds them to far better than they
+    // are compared.
+    float m_fmRe[Tones] = {}, m_fmIm[Tones] = {}, m_auRe[Tones] = {}, m_auIm[Tones] = {};
+    float m_sum = 0, m_sumSq = 0, m_power = 0;
+    static constexpr int HistoryLength = 256; // several periods even at 10 kHz
     float m_zRe[HistoryLength] = {}, m_zIm[HistoryLength] = {};
     int m_zPos = 0;
     int m_lag[Tones] = {1, 1, 1};
+    int m_longLag[Tones] = {1, 1, 1};
     double m_rate = 8000;
-    double m_periodRe[Tones] = {}, m_periodIm[Tones] = {};
+    float m_periodRe[Tones] = {}, m_periodIm[Tones] = {};
+    float m_longRe[Tones] = {}, m_longIm[Tones] = {};
 };
 
 // A picture line before filtering: the grey of each pixel (0 black .. 255 white, not clamped)
@@ -154,6 +208,9 @@ struct FaxRawLine {
     std::vector<float> wide;
     std::vector<float> narrow;
     std::vector<float> weight; // each pixel's signal to noise (power ratio); empty: all alike
+    mutable float typicalWeight = -1; // the median weight, once the filter has wanted it
+    // ... and each pixel's noise against the typical pixel's (and its inverse), likewise
+    mutable std::vector<float> noiseRatio, signalRatio;
     double aboveWide = -1;  // from the difference to the line above
     double aboveNarrow = -1;
     double noiseWide = -1;  // the smaller of that and the line below's: a horizontal line of
@@ -187,6 +244,8 @@ private:
     void wiener(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below, bool narrow, double noiseVar,
                 std::vector<float> &out);
     std::vector<float> m_wide, m_narrow;
+    std::vector<float> m_var, m_inv; // three rows of each pixel's noise variance and its inverse
+    std::vector<float> m_cols;       // their sums down each column
 };
 
 } // namespace orvane
