@@ -157,7 +157,9 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     QVERIFY(dir.isValid());
     const double rate = 2048000, audioRate = iqAudioRate(rate);
     const QImage first = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 24);
-    const QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 24);
+    // The second the negative of another chart: each picture is plainly the one or the other.
+    QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 24).convertToFormat(QImage::Format_Grayscale8);
+    second.invertPixels();
     // The channels lie on the dial + 1.9 kHz: both stations list assigned frequencies.
     const QString scene = sdrtest::writeScene(dir.path(), rate,
                                               {{double(kBostonHz), 0.05f, sdrtest::shortChartAudio(first, audioRate)},
@@ -227,11 +229,13 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
         QCOMPARE(info.ended, QStringLiteral("stop tone"));
         QVERIFY2(!info.extra.value(QString::fromLatin1(FaxTag::Gaps)).isEmpty(), qPrintable(name + QStringLiteral(": no gap tagged")));
         const QImage got(QDir(pictures).filePath(name));
+        if (qEnvironmentVariableIsSet("ORVANE_SCREENSHOTS"))
+            got.save(qEnvironmentVariable("ORVANE_SCREENSHOTS") + QLatin1Char('/') + name);
         // Each chart on its own channel: its own picture, not the other's.
         const FaxPicture picture = faxtest::pictureOf(got);
         const double own = psnrOutsideGaps(picture, heard[boston ? 0 : 1]), other = psnrOutsideGaps(picture, heard[boston ? 1 : 0]);
         qInfo("%s: %.1f dB from its own audio's picture, %.1f from the other's", qPrintable(name), own, other);
-        QVERIFY2(own > other + 3, qPrintable(QStringLiteral("%1: %2 dB from its own audio's picture, %3 from the other's").arg(name).arg(own).arg(other)));
+        QVERIFY2(own > other + 6, qPrintable(QStringLiteral("%1: %2 dB from its own audio's picture, %3 from the other's").arg(name).arg(own).arg(other)));
     }
 }
 
