@@ -2,7 +2,8 @@
 // and report its first paint as the viewer's start-up probe does.
 //   (no argument)  an empty main window, which never loads a font;
 //   text           one line of text, so that loading a font can be told apart from the rest;
-//   widgets        the fair floor: the viewer's kinds of widgets and its six fonts, with none of
+//   widgets        the fair floor: the viewer's kinds of widgets (its filter box, its panel of the
+//                  next broadcasts and its status bar too) and its six fonts, with none of
 //                  its code, data or map: a menu bar, a tree list and two table lists with rows
 //                  of text, a text box, a header label in a scroll area, and a pane that shows
 //                  an image of its own size drawn with lines and two small label fonts.
@@ -10,7 +11,15 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTreeWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
@@ -131,7 +140,19 @@ int main(int argc, char **argv)
     list->setModel(rows(list, 34, 6));
     list->header()->setFont(makeFont("Liberation Sans", small ? 12 : 14, QFont::Bold, QFont::SansSerif));
     auto *pane = new ImagePane;
-    inner->addWidget(list);
+    // The filter box over the list: a line edit, two check boxes, a spin box and a count.
+    auto *listPane = new QWidget;
+    auto *listLayout = new QVBoxLayout(listPane);
+    auto *filter = new QGridLayout;
+    filter->addWidget(new QLabel(QStringLiteral("Find")), 0, 0);
+    filter->addWidget(new QLineEdit, 0, 1, 1, 3);
+    filter->addWidget(new QCheckBox(QStringLiteral("On the air now")), 1, 0, 1, 2);
+    filter->addWidget(new QCheckBox(QStringLiteral("Hide ceased")), 1, 2);
+    filter->addWidget(new QSpinBox, 1, 3);
+    filter->addWidget(new QLabel(QStringLiteral("34 stations")), 2, 0, 1, 4);
+    listLayout->addLayout(filter);
+    listLayout->addWidget(list, 1);
+    inner->addWidget(listPane);
     inner->addWidget(pane);
     inner->setSizes({483, 543});
     auto *form = new QScrollArea;
@@ -155,6 +176,34 @@ int main(int argc, char **argv)
     outer->addWidget(form);
     outer->setSizes({276, 440});
     window.setCentralWidget(outer);
+    // The panel beside the panes (a dock: a large clock, a choice, a list of the next broadcasts)
+    // and the status bar with the clock and the position.
+    auto *dock = new QDockWidget(QStringLiteral("Now and next"), &window);
+    auto *panel = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panel);
+    auto *clock = new QLabel(QStringLiteral("03:31:07 UTC"));
+    QFont big = clock->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    clock->setFont(big);
+    panelLayout->addWidget(clock);
+    panelLayout->addWidget(new QCheckBox(QStringLiteral("Local time too")));
+    auto *scope = new QComboBox;
+    scope->addItems({QStringLiteral("The chosen station"), QStringLiteral("All stations")});
+    panelLayout->addWidget(scope);
+    auto *next = new QTreeWidget;
+    next->setHeaderLabels({QStringLiteral("UTC"), QStringLiteral("Starts"), QStringLiteral("Chart"), QStringLiteral("Station")});
+    for (int r = 0; r < 40; ++r) {
+        auto *item = new QTreeWidgetItem(next, {QStringLiteral("0233"), QStringLiteral("in 33m00s"), QStringLiteral("SURFACE ANALYSIS"),
+                                                QStringLiteral("BOSTON, MASSACHUSETTS")});
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    panelLayout->addWidget(next, 1);
+    panelLayout->addWidget(new QSpinBox);
+    dock->setWidget(panel);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("03:31:07 UTC")));
+    window.statusBar()->addWidget(new QLabel(QStringLiteral("Position: none")), 1);
     FirstPaint probe(3);
     for (QWidget *w : {static_cast<QWidget *>(list), static_cast<QWidget *>(pane), static_cast<QWidget *>(form)})
         probe.watch(w);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -450,21 +451,29 @@ void TestCaptureRunner::watchListGoneOrWrittenOver()
 void TestCaptureRunner::upkeepOffTheSoundThread()
 {
     Rig rig;
+    // What the upkeep's thread touches is its own to hold: the test may end (a check failing
+    // under load) while the job still waits. It is released before the runner goes.
+    struct Shared {
+        std::promise<void> release;
+        std::shared_future<void> released{release.get_future().share()};
+        std::atomic<QThread *> ranOn{nullptr};
+    };
+    const auto shared = std::make_shared<Shared>();
+    struct Release {
+        std::shared_ptr<Shared> s;
+        ~Release() { s->release.set_value(); }
+    } releaseOnReturn{shared};
     CaptureRunnerOptions o = rig.options();
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<QThread *> ranOn{nullptr};
-    o.upkeepJob = [&](const UpkeepRequest &) {
-        ranOn = QThread::currentThread();
-        released.wait_for(std::chrono::seconds(10)); // a folder of thousands of pictures
+    o.upkeepJob = [shared](const UpkeepRequest &) {
+        shared->ranOn = QThread::currentThread();
+        shared->released.wait_for(std::chrono::seconds(10)); // a folder of thousands of pictures
         return QList<PictureRemoval>{};
     };
     QString error;
     QVERIFY2(rig.start(o, &error), qPrintable(error));
-    QVERIFY(QTest::qWaitFor([&] { return ranOn.load() != nullptr; }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return shared->ranOn.load() != nullptr; }, 30000));
     // Meanwhile the sound comes in and the runner goes on.
-    QVERIFY(ranOn.load() != QThread::currentThread());
-    release.set_value();
+    QVERIFY(shared->ranOn.load() != QThread::currentThread());
 }
 
 int main(int argc, char **argv)

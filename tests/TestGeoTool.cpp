@@ -115,8 +115,8 @@ void TestGeoTool::fixSetsTheLetterWithoutCorners()
     QVERIFY(picture.save(path));
     Run r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P")});
     QCOMPARE(tagsOf(path).value(tag::Projection), QStringLiteral("P"));
-    r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P"), QStringLiteral("100 100 -40 50"),
-             QStringLiteral("800 120 0 50"), QStringLiteral("450 500 -20 40")});
+    r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P"), QStringLiteral("100 100 50 -40"),
+             QStringLiteral("800 120 50N 0"), QStringLiteral("450 500 40 20W")});
     QVERIFY2(r.status == 0 && r.out.contains(QLatin1String("polar stereographic")), qPrintable(r.out + r.err));
     QVERIFY(tagsOf(path).contains(tag::GridPoints));
     // A letter alone keeps the fix.
@@ -124,6 +124,14 @@ void TestGeoTool::fixSetsTheLetterWithoutCorners()
     QVERIFY(tagsOf(path).contains(tag::GridPoints));
     QCOMPARE(tagsOf(path).value(tag::Projection), QStringLiteral("L"));
     QCOMPARE(geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("X")}).status, 2);
+    // Latitude first: the stored point keeps longitude -40 at latitude 50 whatever its spelling.
+    const auto points = parseGridPoints(tagsOf(path).value(tag::GridPoints));
+    QVERIFY(points && points->size() == 3);
+    QCOMPARE(points->front().pos.lat, 50.0);
+    QCOMPARE(points->front().pos.lon, -40.0);
+    QCOMPARE(points->back().pos.lon, -20.0);
+    // A latitude past 90 (a longitude given first) is refused, not stored swapped.
+    QCOMPARE(geo({QStringLiteral("fix"), path, QStringLiteral("100 100 -140 50"), QStringLiteral("800 120 0 50")}).status, 2);
 }
 
 void TestGeoTool::exportSaysWhatItDidNotWrite()
@@ -139,7 +147,12 @@ void TestGeoTool::exportSaysWhatItDidNotWrite()
     picture.setText(tag::Projection, QStringLiteral("L"));
     QVERIFY(picture.save(path));
     const QString tif = dir.filePath(QStringLiteral("B.tif")), png = dir.filePath(QStringLiteral("C.png"));
-    Run r = geo({QStringLiteral("export"), path, tif, png});
+    // A name that says no format is refused before anything is written.
+    Run r = geo({QStringLiteral("export"), path, tif, dir.filePath(QStringLiteral("chart.jpg"))});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QLatin1String(".kap")), qPrintable(r.err));
+    QVERIFY(!QFile::exists(tif));
+    r = geo({QStringLiteral("export"), path, tif, png});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.out.contains(QLatin1String("wrote")) && !r.out.contains(QLatin1String("C.png")), qPrintable(r.out));
     QVERIFY2(r.err.contains(QLatin1String("not written")) && r.err.contains(QLatin1String("C.png")), qPrintable(r.err));

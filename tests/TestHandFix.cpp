@@ -7,6 +7,7 @@
 #include "PlacementCases.h"
 #include "WorldCoastlines.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void readsPositions();
     void fixPlacesAsItStands();
     void dialogSavesTheFix();
+    void enterEndsTheTypingNotTheDialog();
     void placeAutomaticallyWritesThePlacement();
 };
 
@@ -135,6 +137,35 @@ void TestHandFix::dialogSavesTheFix()
     HandFixDialog again(path);
     QCOMPARE(again.table()->rowCount(), 3);
     QCOMPARE(again.projection()->currentData().toString(), QStringLiteral("L"));
+}
+
+// Enter ends the typing of a position and keeps the dialog open; a single point is no fix and
+// is not saved as one.
+void TestHandFix::enterEndsTheTypingNotTheDialog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chart.png"));
+    QImage picture(905, 600, QImage::Format_Grayscale8);
+    picture.fill(230);
+    QVERIFY(picture.save(path));
+    HandFixDialog dialog(path);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.canvas(), Qt::LeftButton, {}, QPoint(100, 80));
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == dialog.table()->viewport());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50N"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(dialog.table()->item(0, 2)->text(), QStringLiteral("50N"));
+    // Once more, as a user does to be sure: the table has the keys again, and no button answers.
+    QTRY_VERIFY(QApplication::focusWidget() == dialog.table());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(!dialog.save());
+    QVERIFY2(dialog.note()->text().contains(QLatin1String("a fix needs two points")), qPrintable(dialog.note()->text()));
+    TagMap tags;
+    QVERIFY(readPngText(path, &tags));
+    QVERIFY(!tags.contains(tag::GridPoints));
 }
 
 // The gallery's "Place automatically": off the interface thread, the tags written, finished()

@@ -232,7 +232,7 @@ void TestLiveReceive::receivesAPlayedChart()
     window.startLive();
     QVERIFY2(waitFor([&] { return window.stateText() == QLatin1String("Waiting for start tone"); }, 10000),
              qPrintable(window.stateText()));
-    QCOMPARE(window.startButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(window.startButton()->text(), QStringLiteral("&Stop"));
 
     QProcess player;
     player.start(QStringLiteral("paplay"), {QStringLiteral("--device=rx"), wav});
@@ -382,7 +382,7 @@ void TestLiveReceive::startedWithoutStartTone()
     window.show();
     QPushButton *startNow = nullptr;
     for (QPushButton *b : window.findChildren<QPushButton *>())
-        if (b->text().startsWith(QLatin1String("Start now")))
+        if (b->text().startsWith(QLatin1String("Start &now")))
             startNow = b;
     QVERIFY(startNow);
     startNow->click();

@@ -4,6 +4,7 @@
 #include "DataFiles.h"
 #include "FrameSet.h"
 #include "InputTimeline.h"
+#include "MonitorSources.h"
 #include "ReceiveParameters.h"
 #include "ReceiveStatus.h"
 #include "ReceivedCharts.h"
@@ -35,6 +36,10 @@ private slots:
     void alignmentStraightensAnEdge();
     void dropoutTimed_data();
     void dropoutTimed();
+    void monitorsOfferedAsInputs();
+    void doubtedStationNamedSo();
+    void smallScalesWrittenOut_data();
+    void smallScalesWrittenOut();
 
 private:
     FrameSet m_stations;
@@ -398,6 +403,53 @@ void TestReceiveCore::dropoutTimed()
     const double expected = (awaySeconds + (firstSeconds > 0 ? 0 : latencyS)) * kSimRate * (1 + ppm * 1e-6);
     QVERIFY2(std::fabs(double(silence) - expected) <= 0.002 * kSimRate,
              qPrintable(QStringLiteral("%1 samples of silence, %2 away").arg(silence).arg(expected, 0, 'f', 0)));
+}
+
+void TestReceiveCore::monitorsOfferedAsInputs()
+{
+    const QByteArray pactl = "0\talsa_output.pci-0000_00_1b.0.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n"
+                             "1\talsa_input.pci-0000_00_1b.0.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tRUNNING\n"
+                             "2\tsdr out.monitor\tmodule-null-sink.c\tfloat32le 2ch 48000Hz\tIDLE\n";
+    const QList<MonitorSource> monitors = parseMonitorSources(pactl);
+    QCOMPARE(monitors.size(), 2);
+    QCOMPARE(monitors[0].source, QByteArray("alsa_output.pci-0000_00_1b.0.analog-stereo.monitor"));
+    QCOMPARE(monitors[0].output, QStringLiteral("alsa_output.pci-0000_00_1b.0.analog-stereo"));
+    // The input made for it has a name the server takes: no blanks.
+    QCOMPARE(monitorInputId(monitors[1]), QByteArray("orvane-monitor.sdr_out"));
+    const QStringList command = monitorInputCommand(monitors[1]);
+    QVERIFY(command.contains(QStringLiteral("master=sdr out.monitor")));
+    QVERIFY(command.contains(QStringLiteral("source_name=orvane-monitor.sdr_out")));
+}
+
+void TestReceiveCore::doubtedStationNamedSo()
+{
+    FrameRecord station;
+    station.setStationName("OLD COAST RADIO");
+    station.setNotes("PROBABLY CEASED\nNO REPORTS SINCE 2019");
+    const ReceiveParameters doubted = receiveParameters(station, m_entries, -1, m_frequencies);
+    QCOMPARE(doubted.statusLine, QStringLiteral("PROBABLY CEASED"));
+    station.setNotes("ON AIR");
+    QVERIFY(receiveParameters(station, m_entries, -1, m_frequencies).statusLine.isEmpty());
+}
+
+void TestReceiveCore::smallScalesWrittenOut_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("harbour chart") << 40000 << "1:40,000 NEW YORK";
+    QTest::addRow("just below half a million") << 499000 << "1:499,000 NEW YORK";
+    QTest::addRow("millions keep the list's form") << 7500000 << "1:7.5 Mil. NEW YORK";
+    QTest::addRow("no scale") << 0 << "NEW YORK";
+}
+
+void TestReceiveCore::smallScalesWrittenOut()
+{
+    QFETCH(int, scale);
+    QFETCH(QString, text);
+    ListRecord entry;
+    entry.setScale(scale);
+    entry.setAreaText("NEW YORK");
+    QCOMPARE(receiveAreaText(entry), text);
 }
 
 QTEST_GUILESS_MAIN(TestReceiveCore)

@@ -46,8 +46,8 @@ QStringList menuTexts(const QMenu &menu)
     return texts;
 }
 
-const QStringList kReceiveItems{"Receive from sound input...", "Decode a recording...", "Received charts...",
-                                "Watch list...", "Show received charts on the map", "-", "Sound input"};
+const QStringList kReceiveItems{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
+                                "&Watch list...", "Show received charts on the &map", "-", "Sound &input"};
 
 } // namespace
 

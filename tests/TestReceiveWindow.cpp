@@ -27,6 +27,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QMessageBox>
 #include <QSplitter>
 
 using namespace orvane;
@@ -45,6 +49,7 @@ private slots:
     void toolAndWindowAgree();
     void stopBeforeTheDecodeBegins();
     void galleryListsAndDeletes();
+    void windowAsksAndSays();
 
 private:
     void selectBostonEntry(int row);
@@ -99,7 +104,7 @@ void TestReceiveWindow::menuPlaceAndItems()
     QStringList titles;
     for (QAction *a : frame->menuBar()->actions())
         titles << a->text();
-    QCOMPARE(titles, (QStringList{"Schedule", "MapArea", "&Receive", "&? More Info"})); // Alt+R opens it
+    QCOMPARE(titles, (QStringList{"&Schedule", "&MapArea", "&Receive", "&View", "&? More Info"})); // Alt+R opens it
 
     // Nothing of receiving is loaded until its menu opens.
     QVERIFY(!frame->receiveIfLoaded());
@@ -115,8 +120,8 @@ void TestReceiveWindow::menuPlaceAndItems()
             items << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return items;
     };
-    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
-                                   "Watch list...", "Show received charts on the map", "-", "Sound input"}));
+    QCOMPARE(texts(), (QStringList{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
+                                   "&Watch list...", "Show received charts on the &map", "-", "Sound &input"}));
     // F10 opens the menu bar from the keyboard.
     QTest::keyClick(frame, Qt::Key_F10);
     QCOMPARE(frame->menuBar()->activeAction(), frame->menuBar()->actions().constFirst());
@@ -127,9 +132,9 @@ void TestReceiveWindow::menuPlaceAndItems()
     QVERIFY(first && first->text() == QLatin1String("System default") && first->isChecked());
     // Later items go before the sound input choice.
     receive->addItem(QStringLiteral("Later item"));
-    QCOMPARE(texts(), (QStringList{"Receive from sound input...", "Decode a recording...", "Received charts...",
-                                   "Watch list...", "Show received charts on the map", "Later item", "-",
-                                   "Sound input"}));
+    QCOMPARE(texts(), (QStringList{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
+                                   "&Watch list...", "Show received charts on the &map", "Later item", "-",
+                                   "Sound &input"}));
     // The other menus keep their commands.
     QCOMPARE(frame->menuAction(CmdAbout)->text(), QStringLiteral("About This Orvane..."));
     QCOMPARE(frame->menuAction(CmdWholeWorld)->text(), QStringLiteral("Show the whole world \t(CTRL+HOME)"));
@@ -191,10 +196,12 @@ void TestReceiveWindow::statesAcrossADecode()
     };
     const int waiting = at(QStringLiteral("Waiting for start tone"));
     const int phasing = at(QStringLiteral("Phasing"));
-    const int receiving = at(QStringLiteral("Receiving: line "));
+    const int receiving = at(QStringLiteral("Decoding the recording: line "));
     const int stopped = at(QStringLiteral("Stopped: "));
     QVERIFY2(waiting >= 0 && waiting < phasing && phasing < receiving && receiving < stopped, qPrintable(seen.join(" / ")));
-    QVERIFY2(seen[receiving].contains(QLatin1String(" left")), qPrintable(seen[receiving]));
+    // A recording decodes at its own speed: no broadcast time left, but how far through the file.
+    QVERIFY2(!seen.join(QLatin1Char(' ')).contains(QLatin1String(" left")), qPrintable(seen.join(" / ")));
+    QVERIFY2(seen[receiving + 1].contains(QLatin1String("% of the file")), qPrintable(seen[receiving + 1]));
     const QRegularExpressionMatch lines = QRegularExpression(QStringLiteral("^Stopped: (\\d+) lines$")).match(seen.last());
     QVERIFY2(lines.hasMatch() && std::abs(lines.captured(1).toInt() - chart.height()) <= 4, qPrintable(seen.last()));
 
@@ -372,7 +379,7 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QStringList buttons;
     for (const QPushButton *b : gallery->findChildren<QPushButton *>())
         buttons << b->text();
-    QVERIFY2(buttons.contains("Show on map") && buttons.contains("Export..."), qPrintable(buttons.join(", ")));
+    QVERIFY2(buttons.contains("Show on &map") && buttons.contains("E&xport..."), qPrintable(buttons.join(", ")));
 
     gallery->list()->setCurrentRow(1);
     const QString doomed = gallery->chartAt(1)->path;
@@ -381,6 +388,62 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QVERIFY(QFile::exists(m_work.filePath(QStringLiteral("share/Trash/files/")) + QFileInfo(doomed).fileName()));
     QCOMPARE(gallery->list()->count(), 2);
     QCOMPARE(gallery->chartAt(1)->station, QStringLiteral("BOSTON, MASSACHUSETTS"));
+
+    // The Delete key asks as the button does, then moves the chart to the trash.
+    gallery->list()->setCurrentRow(0);
+    const QString keyed = gallery->chartAt(0)->path;
+    QTimer::singleShot(0, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    gallery->list()->setFocus();
+    QTest::keyClick(gallery->list(), Qt::Key_Delete);
+    QTRY_VERIFY(!QFile::exists(keyed));
+    QCOMPARE(gallery->list()->count(), 1);
+}
+
+// The receive window fits the screen it opens on; a close while a chart comes in asks first and
+// keeps receiving when the answer is no; "Decode a recording..." while it receives says to stop
+// it first; a station its notes doubt is named so.
+void TestReceiveWindow::windowAsksAndSays()
+{
+    const QImage chart = rxtest::sentChart(1200);
+    const QString wav = m_work.filePath(QStringLiteral("long.wav"));
+    QVERIFY(rxtest::writeWav(wav, rxtest::chartSignal(chart, 11025, 120), 11025));
+    selectBostonEntry(0);
+    ReceiveMenu *menu = m_viewer->frame()->receive()->receiveMenu();
+    ReceiveWindow *window = menu->showReceiveWindow();
+    const QRect room = window->screen()->availableGeometry();
+    // As tall as the screen allows (it was 760 pixels high whatever the screen), as wide as its
+    // controls need where the screen is narrower than them.
+    const QRect frame = window->frameGeometry();
+    QVERIFY2(frame.top() >= room.top() && frame.bottom() <= room.bottom()
+                 && (frame.width() <= room.width() || window->width() == window->minimumSizeHint().width()),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width()).arg(window->frameGeometry().height()).arg(room.width()).arg(room.height())));
+    int asked = 0;
+    bool answer = false;
+    window->confirmStop = [&] {
+        ++asked;
+        return answer;
+    };
+    QSignalSpy done(window, &ReceiveWindow::runFinished);
+    window->decodeRecording(wav);
+    QTRY_VERIFY_WITH_TIMEOUT(window->pictureInProgress() || !done.isEmpty(), 30000);
+    QVERIFY2(done.isEmpty(), "the decode ended before the test could close the window");
+    // Busy: a recording is not started, and the user is told why.
+    QVERIFY(!menu->decodeRecording(wav));
+    QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    QVERIFY2(box->text().contains(QLatin1String("Stop")), qPrintable(box->text()));
+    box->accept();
+    QVERIFY(!window->close());
+    QCOMPARE(asked, 1);
+    QVERIFY(window->isVisible() && window->busy());
+    answer = true;
+    QPointer<ReceiveWindow> gone(window);
+    QVERIFY(window->close());
+    QTRY_VERIFY(!gone); // closed, it goes; the picture so far was saved on the way
 }
 
 QTEST_MAIN(TestReceiveWindow)

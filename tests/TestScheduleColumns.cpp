@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::addRow("times") << true << 2 << "TIMES" << 668 << left;
         QTest::addRow("emission") << true << 3 << "EMISSION" << 81 << centre;
         QTest::addRow("power") << true << 4 << "POWER" << 65 << right;
-        QTest::addRow("time") << false << 0 << "Time" << 45 << right;
+        QTest::addRow("time, in UTC") << false << 0 << "UTC" << 45 << right;
         QTest::addRow("contents, no T") << false << 1 << "Contens" << 523 << left;
         QTest::addRow("rpm / ioc") << false << 2 << "RPM / IOC" << 81 << centre;
         QTest::addRow("valid, with T") << false << 3 << "valit" << 54 << centre;

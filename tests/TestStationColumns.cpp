@@ -2,6 +2,7 @@
 #include "FitText.h"
 #include "RowStyle.h"
 #include "StationColumns.h"
+#include "StationFilter.h"
 
 #include <QtTest>
 
@@ -11,6 +12,65 @@ class TestStationColumns : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The filter over the list: text in name, country or region; on the air; ceased; distance.
+    void filter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onAir");
+        QTest::addColumn<bool>("hideCeased");
+        QTest::addColumn<double>("within"); // nm of 35N 140E
+        QTest::addColumn<bool>("position");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"METEO TOKYO", "SEOUL", "BOSTON, MASSACHUSETTS", "OLD STATION"};
+        QTest::addRow("nothing asked") << QString() << false << false << 0.0 << true << all;
+        QTest::addRow("name, any case") << "tokyo" << false << false << 0.0 << true << QStringList{"METEO TOKYO"};
+        QTest::addRow("country") << "u.s.a" << false << false << 0.0 << true << QStringList{"BOSTON, MASSACHUSETTS"};
+        QTest::addRow("region") << "asia" << false << false << 0.0 << true << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
+        QTest::addRow("ceased hidden") << "asia" << false << true << 0.0 << true << QStringList{"METEO TOKYO", "SEOUL"};
+        QTest::addRow("on the air now") << QString() << true << false << 0.0 << true << QStringList{"SEOUL", "BOSTON, MASSACHUSETTS"};
+        QTest::addRow("within 1000 nm") << QString() << false << false << 1000.0 << true << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
+        QTest::addRow("within 300 nm") << QString() << false << false << 300.0 << true << QStringList{"METEO TOKYO"};
+        QTest::addRow("a distance without a position hides nothing") << QString() << false << false << 300.0 << false << all;
+    }
+    void filter()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, onAir);
+        QFETCH(bool, hideCeased);
+        QFETCH(double, within);
+        QFETCH(bool, position);
+        QFETCH(QStringList, shown);
+        const struct {
+            const char *name, *country;
+            int region, lon, lat;
+            const char *notes;
+        } stations[] = {{"METEO TOKYO", "JAPAN", 2, 8386, -2140, "ON AIR"},
+                        {"SEOUL", "REPUBLIC OF KOREA", 2, 7620, -2254, ""},
+                        {"BOSTON, MASSACHUSETTS", "U.S.A.", 4, -4263, -2542, ""},
+                        {"OLD STATION", "JAPAN", 2, 8200, -2400, "CEASED 1 JUL 2023"}};
+        StationFilter f;
+        f.text = text;
+        f.onAirOnly = onAir;
+        f.onAir = {QStringLiteral("SEOUL"), QStringLiteral("BOSTON, MASSACHUSETTS")};
+        f.hideCeased = hideCeased;
+        f.withinMiles = within;
+        if (position)
+            f.from = Position{140 * 60, -35 * 60};
+        QStringList got;
+        for (const auto &s : stations) {
+            FrameRecord r;
+            r.setStationName(s.name);
+            r.setCountry(s.country);
+            r.setRegion(s.region);
+            r.setLongitude(s.lon);
+            r.setLatitude(s.lat);
+            r.setNotes(s.notes);
+            if (stationPasses(r, f))
+                got << QString::fromLatin1(s.name);
+        }
+        QCOMPARE(got, shown);
+    }
+
     void cellTexts_data()
     {
         QTest::addColumn<int>("column");

@@ -4,6 +4,7 @@
 #include "CommandIds.h"
 #include "EntryListCtrl.h"
 #include "OrvaneView.h"
+#include "StationFilterBar.h"
 #include "SchedulForm.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
@@ -14,6 +15,8 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -147,8 +150,9 @@ private Q_SLOTS:
         QCOMPARE(focusedPane(frame), frame->mapPane());
         for (int tabs = 0; tabs < 20 && focusedPane(frame) != list; ++tabs) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QVERIFY(focusedPane(frame));
-            QCOMPARE(frame->activePane(), focusedPane(frame));
+            // Outside the panes (the status bar, a panel beside them) the active pane stays.
+            if (QWidget *pane = focusedPane(frame))
+                QCOMPARE(frame->activePane(), pane);
         }
         QCOMPARE(focusedPane(frame), static_cast<QWidget *>(list));
         frame->updateCommandStates();
@@ -162,7 +166,8 @@ private Q_SLOTS:
         // Shift+Tab back out of the list, and focus set by code.
         QTest::keyClick(list, Qt::Key_Backtab, Qt::ShiftModifier);
         QVERIFY(focusedPane(frame) != list);
-        QCOMPARE(frame->activePane(), focusedPane(frame));
+        // The filter box above the list belongs to no pane: the list stays the active one.
+        QCOMPARE(frame->activePane(), focusedPane(frame) ? focusedPane(frame) : static_cast<QWidget *>(list));
         list->setFocus(Qt::OtherFocusReason);
         QCOMPARE(frame->activePane(), static_cast<QWidget *>(list));
         frame->schedulePane()->entryList()->setFocus(Qt::OtherFocusReason);
@@ -461,15 +466,20 @@ private Q_SLOTS:
     void sharedFonts_data()
     {
         QTest::addColumn<int>("width");
+        QTest::addColumn<double>("desktopPoints"); // the desktop's text size
         QTest::addColumn<QList<int>>("pixels"); // title, notes, header font heights; header height
-        QTest::addRow("999 pixels: small screen") << 999 << QList<int>{28, 10, 12, 45};
-        QTest::addRow("1000 pixels") << 1000 << QList<int>{38, 12, 14, 60};
+        QTest::addRow("999 pixels: small screen") << 999 << 9.0 << QList<int>{28, 10, 12, 45};
+        QTest::addRow("1000 pixels") << 1000 << 10.0 << QList<int>{38, 12, 14, 60};
+        QTest::addRow("large desktop text: 15 points") << 1000 << 15.0 << QList<int>{57, 18, 21, 90};
     }
     void sharedFonts()
     {
         QFETCH(int, width);
+        QFETCH(double, desktopPoints);
         QFETCH(QList<int>, pixels);
-        createSharedFonts(width);
+        QFont desktop;
+        desktop.setPointSizeF(desktopPoints);
+        createSharedFonts(width, desktopTextScale(desktop));
         QCOMPARE(g_titleFont.pixelSize(), pixels[0]);
         QCOMPARE(g_notesFont.pixelSize(), pixels[1]);
         QCOMPARE(g_headerFont.pixelSize(), pixels[2]);
@@ -496,11 +506,11 @@ private Q_SLOTS:
         fixture::Viewer viewer(m_dir.path());
         CMainFrame *frame = viewer.frame();
         const QList<QPair<QString, QList<QPair<QString, int>>>> expected{
-            {QStringLiteral("Schedule"),
+            {QStringLiteral("&Schedule"),
              {{QStringLiteral("SORT for Region"), CmdSortByRegionItem},
               {QStringLiteral("SORT for Country"), CmdSortByCountryItem},
               {QStringLiteral("SORT for Stations"), CmdSortByStationsItem}}},
-            {QStringLiteral("MapArea"),
+            {QStringLiteral("&MapArea"),
              {{QStringLiteral("Scroll left\t(Cursor left)"), CmdScrollLeft},
               {QStringLiteral("Scrol right\t(Cursor right)"), CmdScrollRight},
               {QStringLiteral("Scroll up\t(Cursor up)"), CmdScrollUp},
@@ -509,13 +519,18 @@ private Q_SLOTS:
               {QStringLiteral("Zoom in x 2 \t(+) "), CmdZoomIn2},
               {QStringLiteral("Zoom out /2 \t(-)"), CmdZoomOut2},
               {QString(), 0},
-              {QStringLiteral("Show the whole world \t(CTRL+HOME)"), CmdWholeWorld}}},
+              {QStringLiteral("Show the whole world \t(CTRL+HOME)"), CmdWholeWorld},
+              {QString(), 0},
+              {QStringLiteral("Go to the chosen &station\tCtrl+G"), CmdGoToStation},
+              {QStringLiteral("Go to the &chart area\tCtrl+Shift+G"), CmdGoToChartArea}}},
             {QStringLiteral("&? More Info"), {{QStringLiteral("About This Orvane..."), CmdAbout}}},
         };
         QList<QAction *> menus = frame->menuBar()->actions();
         // "Receive" stands between "MapArea" and "? More Info" (its items: TestReceiveWindow).
         QVERIFY(menus.size() > 2);
         QCOMPARE(menus[2]->text(), QStringLiteral("&Receive")); // Alt+R
+        QCOMPARE(menus[3]->text(), QStringLiteral("&View"));
+        menus.removeAt(3);
         menus.removeAt(2);
         QCOMPARE(menus.size(), expected.size());
         for (int m = 0; m < menus.size(); ++m) {
@@ -584,12 +599,59 @@ private Q_SLOTS:
             QCOMPARE(opened[0].host(), QStringLiteral("www.tarvik.example"));
     }
 
-    void layoutOfThePanes()
+    // The box over the list hides the stations it does not find; the order, the current station
+    // and a later sort are kept with it.
+    void filterBoxFindsStations()
     {
         fixture::Viewer viewer(m_dir.path());
         CMainFrame *frame = viewer.frame();
-        QCOMPARE(frame->innerSplitter()->sizes().value(0), 483);
-        QCOMPARE(frame->outerSplitter()->sizes().value(0), 276);
+        OrvaneView *list = frame->stationList();
+        const QByteArray current = g_currentStation.stationName();
+        const auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < list->model()->rowCount(); ++row)
+                if (!list->isRowHidden(row, QModelIndex()))
+                    names << list->model()->index(row, 0).data().toString();
+            return names;
+        };
+        QTest::keyClicks(frame->filterBar()->textBox(), QStringLiteral("japan"));
+        QCOMPARE(shown(), (QStringList{"KAGOSHIMA", "METEO TOKYO"}));
+        QVERIFY2(frame->filterBar()->countLabel()->text() == QLatin1String("2 of 12 stations"), qPrintable(frame->filterBar()->countLabel()->text()));
+        QCOMPARE(g_currentStation.stationName(), current); // still current, hidden or not
+        list->ApplySort(SortByCountry, g_stationRow);
+        QCOMPARE(shown().size(), 2); // the filter outlives the sort
+        // A distance without a position says so and hides nothing more.
+        frame->filterBar()->textBox()->clear();
+        frame->filterBar()->distanceBox()->setValue(600);
+        QCOMPARE(shown().size(), 12);
+        QVERIFY(frame->filterBar()->countLabel()->text().contains(QLatin1String("no position")));
+        frame->setOwnPosition(Position{140 * 60, -35 * 60});
+        QStringList near = shown();
+        near.sort();
+        QCOMPARE(near, (QStringList{"KAGOSHIMA", "METEO TOKYO"}));
+        frame->filterBar()->distanceBox()->setValue(0);
+        list->ApplySort(SortByName, g_stationRow);
+    }
+
+    // The first size gives the map room for the world's width with the poles in reach (the old
+    // 276-pixel row cut the world off near 40N in a wide pane); sizes left at exit come back.
+    void layoutOfThePanes()
+    {
+        QFile::remove(m_dir.filePath(QStringLiteral("ORVANE.INI")));
+        {
+            fixture::Viewer viewer(m_dir.path());
+            CMainFrame *frame = viewer.frame();
+            const int mapWidth = frame->worldMap()->width(), mapHeight = frame->worldMap()->height();
+            QVERIFY2(mapHeight >= 276 && mapWidth > frame->stationList()->width(), qPrintable(QStringLiteral("%1 x %2").arg(mapWidth).arg(mapHeight)));
+            QVERIFY2(mapWidth <= 2 * mapHeight || mapHeight >= frame->outerSplitter()->height() * 3 / 5 - 1,
+                     qPrintable(QStringLiteral("%1 x %2").arg(mapWidth).arg(mapHeight)));
+            frame->innerSplitter()->setSizes({450, frame->innerSplitter()->width() - 450});
+            frame->outerSplitter()->setSizes({300, frame->outerSplitter()->height() - 300});
+        }
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        QCOMPARE(frame->innerSplitter()->sizes().value(0), 450);
+        QCOMPARE(frame->outerSplitter()->sizes().value(0), 300);
         QCOMPARE(frame->windowTitle(), QStringLiteral("Tarvik Radio-Faximile Orvane (from www.tarvik.example)"));
         QCOMPARE(frame->menuAction(CmdZoomIn2)->text(), QStringLiteral("Zoom in x 2 \t(+) "));
         QCOMPARE(frame->acceleratorAction(CmdWholeWorld)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_PageUp));

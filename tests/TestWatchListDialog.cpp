@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -21,6 +22,8 @@ class TestWatchListDialog : public QObject {
 private slots:
     void addWatchAndSave();
     void problemsAndFailedSave();
+    void addRefusedWithAWord_data();
+    void addRefusedWithAWord();
 };
 
 void TestWatchListDialog::addWatchAndSave()
@@ -57,6 +60,12 @@ void TestWatchListDialog::addWatchAndSave()
     QCOMPARE(dialog.nextTable()->rowCount(), 1);
     QCOMPARE(dialog.nextTable()->item(0, 1)->text(), QStringLiteral("in 33m00s"));
     QCOMPARE(dialog.nextTable()->item(0, 4)->text(), QStringLiteral("6340.5 (6338.6)"));
+
+    // An area kind does not keep the selected entry's station: it would narrow "every chart
+    // covering a position" to that station without a word.
+    dialog.findChildren<QComboBox *>().at(0)->setCurrentIndex(2);
+    QCOMPARE(dialog.findChildren<QComboBox *>().at(1)->currentText(), QString());
+    dialog.findChildren<QComboBox *>().at(0)->setCurrentIndex(0);
 
     // The countdown runs on the clock.
     clock.advance(10 * 1000);
@@ -145,6 +154,48 @@ void TestWatchListDialog::problemsAndFailedSave()
     const WatchList saved = loadWatchList(ini);
     QCOMPARE(saved.items.size(), 1);
     QCOMPARE(saved.items[0].describe(), QStringLiteral("every SURFACE ANALYSIS from BOSTON, MASSACHUSETTS"));
+}
+
+void TestWatchListDialog::addRefusedWithAWord_data()
+{
+    QTest::addColumn<int>("kind"); // the Kind box's row
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("said");
+    QTest::addRow("no entry selected") << 0 << QString() << QString() << "No schedule entry is selected";
+    QTest::addRow("rule without a station") << 1 << QString() << QString() << "Name the station";
+    QTest::addRow("no position") << 2 << QString() << "54 North" << "is no position";
+    QTest::addRow("empty position") << 2 << QString() << QString() << "Type the position";
+    QTest::addRow("no route file") << 3 << QString() << QString() << "Choose a route file";
+    QTest::addRow("route file missing") << 3 << QString() << "/nonexistent/passage.txt" << "passage.txt";
+}
+
+void TestWatchListDialog::addRefusedWithAWord()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, station);
+    QFETCH(QString, where);
+    QFETCH(QString, said);
+    ScheduleFiles data;
+    QString error;
+    QVERIFY2(data.load(QStringLiteral(ORVANE_BINARY_DIR "/data"), &error), qPrintable(error));
+    QTemporaryDir dir;
+    ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC));
+    WatchListDialog dialog(dir.filePath(QStringLiteral("ORVANE.INI")), data.schedule, QString(), nullptr, clock);
+    dialog.show();
+    const QList<QComboBox *> boxes = dialog.findChildren<QComboBox *>();
+    boxes.at(0)->setCurrentIndex(kind);
+    boxes.at(1)->setCurrentText(station);
+    for (QLineEdit *e : dialog.findChildren<QLineEdit *>())
+        if (e->placeholderText().startsWith(QLatin1String("54N")))
+            e->setText(where);
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == QLatin1String("&Add"))
+            b->click();
+    QCOMPARE(dialog.itemsTable()->rowCount(), 0);
+    const auto *note = dialog.findChild<QLabel *>(QStringLiteral("addNote"));
+    QVERIFY(note && note->isVisible());
+    QVERIFY2(note->text().contains(said), qPrintable(note->text()));
 }
 
 QTEST_MAIN(TestWatchListDialog)

@@ -16,6 +16,10 @@
 #include "WorldMapView.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -189,11 +193,12 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction *action : menu->actions()) {
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            QCOMPARE(action->icon().isNull(), action->isSeparator());
+            QCOMPARE(action->icon().isNull(), action->isSeparator() || action->text().startsWith(QLatin1String("Go to")));
         }
         QCOMPARE(texts, (QStringList{"Scroll left\t(Cursor left)", "Scrol right\t(Cursor right)", "Scroll up\t(Cursor up)",
                                      "Scroll down\t(Cursor down)", "-", "Zoom in x 2 \t(+) ", "Zoom out /2 \t(-)", "-",
-                                     "Show the whole world \t(CTRL+HOME)"}));
+                                     "Show the whole world \t(CTRL+HOME)", "-", "Go to the chosen &station\tCtrl+G",
+                                     "Go to the &chart area\tCtrl+Shift+G"}));
         // Seven different 13 x 13 images on light grey.
         QList<QImage> images;
         for (int id = 205; id <= 211; ++id) {
@@ -399,6 +404,7 @@ private Q_SLOTS:
         QTest::addRow("page up") << int(Qt::Key_PageUp) << 0 << int(CmdZoomIn2) << 0.0 << 0.0 << 0.5;
         QTest::addRow("page down") << int(Qt::Key_PageDown) << 0 << int(CmdZoomOut2) << 0.0 << 0.0 << 2.0;
         QTest::addRow("ctrl+page up") << int(Qt::Key_PageUp) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
+        QTest::addRow("ctrl+home, as the menu says") << int(Qt::Key_Home) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
         QTest::addRow("ctrl+keypad plus") << int(Qt::Key_Plus) << ctrlKeypad << int(CmdZoomIn12) << 0.0 << 0.0 << 1 / 1.2;
         QTest::addRow("ctrl+keypad minus") << int(Qt::Key_Minus) << ctrlKeypad << int(CmdZoomOut12) << 0.0 << 0.0 << 1.2;
     }
@@ -413,8 +419,7 @@ private Q_SLOTS:
         fixture::Viewer viewer(m_dir.path());
         CMainFrame *frame = viewer.frame();
         WorldMapView *map = frame->worldMap();
-        QCOMPARE(frame->acceleratorAction(command)->shortcut(),
-                 QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))));
+        QVERIFY(frame->acceleratorKeys(command).contains(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)))));
         QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(50, 50));
         QCOMPARE(frame->activePane(), frame->mapPane());
         // Zoomed in, so that every scroll has room.
@@ -439,6 +444,109 @@ private Q_SLOTS:
         const double movedNorth = -((after.latMin + after.latMax) - (before.latMin + before.latMax)) / 2.0;
         QVERIFY2(qAbs(movedEast - east * width) <= 2, qPrintable(QString::number(movedEast)));
         QVERIFY2(qAbs(movedNorth - north * height) <= 2, qPrintable(QString::number(movedNorth)));
+    }
+
+    // The map for hands: the wheel and a pinch zoom about the place under the pointer or the
+    // fingers, a drag with the middle button, with Shift, or with one or two fingers moves the map
+    // with them. (The place: pixel -> minutes by the viewport, before and after.)
+    void handsMoveTheMap_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<double>("zoom"); // new scale over old
+        QTest::addColumn<QPoint>("moved"); // where the place under (200, 100) goes
+        QTest::addRow("wheel up a notch") << "wheel+" << 1 / 1.25 << QPoint(200, 100);
+        QTest::addRow("wheel down two notches") << "wheel-" << 1.5625 << QPoint(200, 100);
+        QTest::addRow("middle drag") << "middle" << 1.0 << QPoint(240, 130);
+        QTest::addRow("shift and left drag") << "shift" << 1.0 << QPoint(240, 130);
+        QTest::addRow("one finger") << "finger" << 1.0 << QPoint(240, 130);
+        QTest::addRow("two fingers spread to twice") << "pinch" << 0.5 << QPoint(200, 100);
+    }
+    void handsMoveTheMap()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(double, zoom);
+        QFETCH(QPoint, moved);
+        Pane pane;
+        WorldMapView &view = pane.view;
+        view.runCommand(CmdZoomIn2);
+        view.runCommand(CmdZoomIn2);
+        view.runCommand(CmdZoomIn2);
+        QVERIFY(pane.waitIdle());
+        const MapViewport before = view.viewport();
+        const auto placeAt = [](const MapViewport &v, QPointF p) {
+            return QPointF((p.x() - v.centerX()) * v.scale() - v.offsetX(), (p.y() - v.centerY()) * v.scaleY() - v.offsetY());
+        };
+        const QPointF place = placeAt(before, QPointF(200, 100));
+        static QPointingDevice *touchScreen = QTest::createTouchDevice();
+        if (gesture.startsWith(QLatin1String("wheel"))) {
+            const int delta = gesture.endsWith(QLatin1Char('+')) ? 120 : -240;
+            QWheelEvent wheel(QPointF(200, 100), view.mapToGlobal(QPointF(200, 100)), {}, QPoint(0, delta), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&view, &wheel);
+        } else if (gesture == QLatin1String("middle") || gesture == QLatin1String("shift")) {
+            const Qt::MouseButton button = gesture == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton;
+            const Qt::KeyboardModifiers mods = gesture == QLatin1String("shift") ? Qt::ShiftModifier : Qt::NoModifier;
+            QTest::mousePress(&view, button, mods, QPoint(100, 100));
+            QMouseEvent move(QEvent::MouseMove, QPointF(120, 115), view.mapToGlobal(QPointF(120, 115)), Qt::NoButton, button, mods);
+            QApplication::sendEvent(&view, &move);
+            QMouseEvent move2(QEvent::MouseMove, QPointF(140, 130), view.mapToGlobal(QPointF(140, 130)), Qt::NoButton, button, mods);
+            QApplication::sendEvent(&view, &move2);
+            QTest::mouseRelease(&view, button, mods, QPoint(140, 130));
+            QVERIFY(!view.dragging()); // no zoom rectangle on the way
+        } else if (gesture == QLatin1String("finger")) {
+            QTest::touchEvent(&view, touchScreen).press(0, QPoint(100, 100));
+            QTest::touchEvent(&view, touchScreen).move(0, QPoint(120, 115));
+            QTest::touchEvent(&view, touchScreen).move(0, QPoint(140, 130));
+            QTest::touchEvent(&view, touchScreen).release(0, QPoint(140, 130));
+        } else {
+            QTest::touchEvent(&view, touchScreen).press(0, QPoint(180, 100)).press(1, QPoint(220, 100));
+            QTest::touchEvent(&view, touchScreen).move(0, QPoint(170, 100)).move(1, QPoint(230, 100));
+            QTest::touchEvent(&view, touchScreen).move(0, QPoint(160, 100)).move(1, QPoint(240, 100));
+            QTest::touchEvent(&view, touchScreen).release(0, QPoint(160, 100)).release(1, QPoint(240, 100));
+        }
+        QVERIFY(pane.waitIdle());
+        const MapViewport &after = view.viewport();
+        QVERIFY2(std::fabs(after.scale() / before.scale() - zoom) < 1e-9, qPrintable(QString::number(after.scale() / before.scale())));
+        const QPointF there = placeAt(after, QPointF(moved));
+        QVERIFY2(std::hypot(there.x() - place.x(), there.y() - place.y()) <= after.scale(),
+                 qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(there.x()).arg(there.y()).arg(place.x()).arg(place.y())));
+        QCOMPARE(g_mapArea, after.area()); // published
+    }
+
+    // Choosing a station outside the view brings it into view; the go-to commands centre on it
+    // and zoom to the selected chart area.
+    void stationAndChartAreaComeIntoView()
+    {
+        fixture::Viewer viewer(m_dir.path());
+        CMainFrame *frame = viewer.frame();
+        WorldMapView *map = frame->worldMap();
+        QTRY_VERIFY(!map->paintInProgress());
+        map->zoomToArea(-600, -600, 600, 600); // 10 degrees about 0/0
+        QTRY_VERIFY(!map->paintInProgress());
+        frame->stationList()->ChooseStation(5);
+        QTRY_VERIFY(!map->paintInProgress());
+        QVERIFY2(map->stationInView(), g_currentStation.stationName().constData());
+        map->runCommand(CmdWholeWorld);
+        QTRY_VERIFY(!map->paintInProgress());
+        QCOMPARE(map->viewport().scale(), map->viewport().homeScale());
+        frame->routeCommand(CmdGoToStation); // from any pane: the window's command
+        QTRY_VERIFY(!map->paintInProgress());
+        QVERIFY(map->stationInView());
+        QVERIFY(map->viewport().scale() < map->viewport().homeScale() / 4);
+
+        QVERIFY(!frame->handlerFor(CmdGoToChartArea)); // no entry selected
+        ListRecord entry;
+        entry.setCorner(1, -3000, -2000);
+        entry.setCorner(2, 3000, -2000);
+        entry.setCorner(3, 3000, 2000);
+        entry.setCorner(4, -3000, 2000);
+        publishEntry(0, entry);
+        frame->routeCommand(CmdGoToChartArea);
+        QTRY_VERIFY(!map->paintInProgress());
+        const MapArea area = map->viewport().area();
+        QVERIFY2(area.lonMin <= -3000 && area.lonMax >= 3000 && area.lonMax - area.lonMin < 10800,
+                 qPrintable(QStringLiteral("%1 %2").arg(area.lonMin).arg(area.lonMax)));
+        frame->stationList()->ChooseStation(0); // the next viewer starts where the others expect
     }
 
     void stationAndChartShowOnTheMap()

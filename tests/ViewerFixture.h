@@ -1,12 +1,14 @@
 // A viewer started in a scratch folder with a small station file, for widget tests.
 #pragma once
 
+#include "CMainFrame.h"
 #include "COrvaneApp.h"
 #include "Fixtures.h"
 #include "FrameRecord.h"
 #include "FrqRecord.h"
 #include "ListRecord.h"
 
+#include <QDockWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +99,8 @@ public:
     explicit Viewer(const QString &workDir)
     {
         app.InitInstance(workDir);
+        // The panes' own layout: the "Now and next" panel beside them is shown by the tests that want it.
+        frame()->nowNextDock()->hide();
         frame()->resize(1200, 800);
         frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame()));

@@ -21,6 +21,11 @@
 #   chromium                     the tests render the capture service's page in a real browser
 #   qt6-multimedia-dev           the receive window's sound input (QAudioSource)
 #   pulseaudio pulseaudio-utils  a private sound server and paplay/pactl for the live reception test
+#   libsqlite3-dev               the MBTiles export (a SQLite file of map tiles)
+#   libgdal-dev                  the tests read every KAP and MBTiles export back through GDAL's readers
+#   libgps-dev                   my position from gpsd (its client library)
+#   qt6-positioning-dev qt6-serialport-dev  my position from NMEA 0183 over TCP or a serial line
+#   gpsd gpsd-clients            gpsfake (with the daemon it runs) plays an NMEA log in the position test
 #   libsoapysdr-dev              software-defined radios: devices, their settings and IQ streams (SoapySDR 0.8)
 #   libliquid-dev                the SSB path's polyphase and half-band decimators and its fax-band filter
 #   libvolk2-dev                 the SSB path's spur-free mixer (VOLK's rotator)
@@ -30,6 +35,8 @@ ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
 
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio pulseaudio-utils"
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES appstream groff-base scdoc qt6-svg-dev dpkg-dev file"
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libsqlite3-dev libgdal-dev"
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libgps-dev qt6-positioning-dev qt6-serialport-dev gpsd gpsd-clients"
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libsoapysdr-dev libliquid-dev libvolk2-dev"
 # missing_packages PKG...: prints the ones not installed, one line.
 missing_packages() {

@@ -11,19 +11,10 @@ namespace orvane {
 namespace {
 
 // Seconds from this entry to the station's next one (across midnight), capped.
+// Until the station's next broadcast, at most the longest a chart runs: the one rule.
 int expectedSeconds(const Schedule &schedule, const ScheduleStation &station, int minute)
 {
-    int best = kMaxChartSeconds;
-    const Schedule::Range range = schedule.entriesOf(station);
-    for (int n = range.first; n <= range.last; ++n) {
-        const ScheduleEntry &e = schedule.entries[n];
-        if (!validClock(e.timeHhmm))
-            continue;
-        int gap = (minutesOfDay(e.timeHhmm) - minute + 1440) % 1440;
-        if (gap > 0)
-            best = std::min(best, gap * 60);
-    }
-    return best;
+    return broadcastSeconds(schedule, station, minute);
 }
 
 PlannedCapture makeCapture(const Schedule &schedule, int s, int n, const QDateTime &when, int item, int wantedHz)
@@ -251,16 +242,6 @@ QStringList watchItemProblems(const Schedule &schedule, const WatchList &list, c
             out << name + QStringLiteral(": matches no broadcast in the schedule");
     }
     return out;
-}
-
-QString countdownText(const QDateTime &now, const QDateTime &when)
-{
-    const qint64 s = now.secsTo(when);
-    if (s <= 0)
-        return QStringLiteral("now");
-    if (s < 3600)
-        return QStringLiteral("in %1m%2s").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    return QStringLiteral("in %1h%2m").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace orvane

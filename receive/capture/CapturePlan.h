@@ -3,6 +3,7 @@
 // broadcast wins, the other is kept as missed with the reason).
 #pragma once
 
+#include "NowNext.h"
 #include "Schedule.h"
 #include "WatchList.h"
 
@@ -13,7 +14,7 @@
 namespace orvane {
 
 // A chart longer than this is not expected from the schedule alone.
-inline constexpr int kMaxChartSeconds = 20 * 60;
+inline constexpr int kMaxChartSeconds = kLongestBroadcastSeconds;
 
 struct PlannedCapture {
     QDateTime when; // broadcast start, UTC
@@ -60,7 +61,5 @@ QStringList watchItemProblems(const Schedule &schedule, const WatchList &list, c
 // it, else the best on the air (see the source). Fills frequency, dial and call sign.
 void chooseFrequency(const Schedule &schedule, const ScheduleStation &station, int minute, int wantedHz, PlannedCapture *capture);
 
-// "in 2h05m" / "in 4m10s" / "now"
-QString countdownText(const QDateTime &now, const QDateTime &when);
 
 } // namespace orvane

@@ -1,5 +1,6 @@
 #include "CaptureRunner.h"
 
+#include "ChartExport.h"
 #include "ChartPlacer.h"
 #include "OutputFile.h"
 #include "PictureFolder.h"
@@ -209,7 +210,23 @@ bool CaptureRunner::start(QString *error)
                                    + (placed.searched ? placed.result.note : placed.error)
                                    + (placed.searched && !placed.written ? QStringLiteral(" (not saved: %1)").arg(placed.error) : QString());
                 const bool ok = placed.written && placed.result.placed;
-                if (!placed.searched && placed.error.isEmpty())
+                const bool byTags = !placed.searched && placed.error.isEmpty();
+                // The newest chart of each product, kept as KAP for a chart plotter to scan.
+                const QString kapFolder = kapFolderNow();
+                if (!kapFolder.isEmpty() && (ok || byTags)) {
+                    QString error, written;
+                    const bool kept = geo::keepNewestKap(kapFolder, path, &error, &written);
+                    if (!kept || !written.isEmpty())
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, kept, error, written, path] {
+                                log(kept ? QStringLiteral("kap") : QStringLiteral("kap-failed"),
+                                    kept ? QFileInfo(path).fileName() + QStringLiteral(" -> ") + written
+                                         : QFileInfo(path).fileName() + QStringLiteral(": ") + error);
+                            },
+                            Qt::QueuedConnection);
+                }
+                if (byTags)
                     return; // placed by its own tags already
                 QMetaObject::invokeMethod(
                     this, [this, ok, text] { log(ok ? QStringLiteral("placed") : QStringLiteral("not-placed"), text); },
@@ -356,6 +373,7 @@ void CaptureRunner::applyList(WatchList fresh)
         fresh.problems << QStringLiteral("the watch list in %1 is empty now: nothing is captured").arg(path);
     const WatchSettings started = m_list.settings; // folder and radio stay as started
     m_list = std::move(fresh);
+    takeKapFolder();
     m_list.settings.pictureDir = started.pictureDir;
     m_list.settings.rig = started.rig;
     m_list.settings.listenAddress = started.listenAddress;
@@ -411,6 +429,18 @@ void CaptureRunner::prune(std::function<void()> then)
 double CaptureRunner::sdrRate() const
 {
     return m_sdr ? m_sdr->streamRate() : 0.0;
+}
+
+QString CaptureRunner::kapFolderNow() const
+{
+    const std::lock_guard<std::mutex> guard(m_kapLock);
+    return m_kapFolder;
+}
+
+void CaptureRunner::takeKapFolder()
+{
+    const std::lock_guard<std::mutex> guard(m_kapLock);
+    m_kapFolder = m_list.settings.kapFolder;
 }
 
 QString CaptureRunner::state() const

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace orvane {
@@ -92,6 +93,9 @@ private:
     bool startInput(QString *error);
     void restartStalledInput();
     void log(const QString &kind, const QString &text);
+    // The watch list's KAP folder, read by the placer's thread as the settings change.
+    QString kapFolderNow() const;
+    void takeKapFolder();
 
     const Schedule &m_schedule;
     CaptureRunnerOptions m_options;
@@ -113,6 +117,8 @@ private:
     QTimer m_inputRetry;
     QTimer m_folderRetry;
     std::unique_ptr<QLockFile> m_lock;
+    mutable std::mutex m_kapLock;
+    QString m_kapFolder;
     std::unique_ptr<PictureUpkeep> m_upkeep;
     // Last: gone first, so no placement outlives what it reports to.
     std::unique_ptr<geo::ChartPlacer> m_placer;

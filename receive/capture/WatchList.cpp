@@ -1,5 +1,6 @@
 #include "WatchList.h"
 
+#include "Planner.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -97,13 +98,13 @@ bool timeOfDay(int hhmm)
 bool sameItem(const WatchItem &a, const WatchItem &b)
 {
     return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents && a.position == b.position
-        && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz && a.enabled == b.enabled;
+        && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz && a.enabled == b.enabled && a.followsBoat == b.followsBoat;
 }
 
 bool sameSettings(const WatchSettings &a, const WatchSettings &b)
 {
     return a.marginMinutes == b.marginMinutes && a.pictureDir == b.pictureDir && a.keepDays == b.keepDays
-        && a.keepMegabytes == b.keepMegabytes && a.listenAddress == b.listenAddress && a.listenPort == b.listenPort
+        && a.keepMegabytes == b.keepMegabytes && a.kapFolder == b.kapFolder && a.listenAddress == b.listenAddress && a.listenPort == b.listenPort
         && a.rig.model == b.rig.model && a.rig.port == b.rig.port && a.rig.speed == b.rig.speed && a.rig.sdr == b.rig.sdr;
 }
 
@@ -118,7 +119,7 @@ QString WatchItem::describe() const
     case WatchKind::Contents:
         return (contents.isEmpty() ? QStringLiteral("every chart") : QStringLiteral("every ") + contents) + from;
     case WatchKind::Position:
-        return QStringLiteral("every chart covering ") + position + from;
+        return QStringLiteral("every chart covering ") + position + from + (followsBoat ? QStringLiteral(" (following the boat)") : QString());
     case WatchKind::Route:
         return QStringLiteral("every chart covering the route ") + routeFile + from;
     }
@@ -141,6 +142,7 @@ WatchList loadWatchList(const QString &iniPath, bool readRoutes)
     w.pictureDir = s.text(QStringLiteral("WATCH/folder"));
     w.keepDays = s.bounded(QStringLiteral("WATCH/keepdays"), w.keepDays, 0, 36500);
     w.keepMegabytes = s.bounded(QStringLiteral("WATCH/keepmb"), w.keepMegabytes, 0, 10000000);
+    w.kapFolder = s.text(QStringLiteral("WATCH/kapfolder"));
     w.listenAddress = s.text(QStringLiteral("WATCH/listen"), w.listenAddress);
     w.listenPort = s.bounded(QStringLiteral("WATCH/port"), w.listenPort, 0, 65535);
     w.rig.model = s.bounded(QStringLiteral("RIG/model"), 0, 0, 1000000);
@@ -172,8 +174,10 @@ WatchList loadWatchList(const QString &iniPath, bool readRoutes)
         item.station = s.text(key("station"));
         item.contents = s.text(key("contents"));
         // Only what the kind uses, as it is saved.
-        if (item.kind == WatchKind::Position)
+        if (item.kind == WatchKind::Position) {
             item.position = s.text(key("position"));
+            item.followsBoat = s.text(key("follow"), QStringLiteral("0")) == QLatin1String("1");
+        }
         if (item.kind == WatchKind::Route) {
             item.routeFile = s.text(key("route"));
             if (readRoutes)
@@ -209,6 +213,8 @@ bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error
         s.setValue(QStringLiteral("WATCH/folder"), w.pictureDir);
         s.setValue(QStringLiteral("WATCH/keepdays"), w.keepDays);
         s.setValue(QStringLiteral("WATCH/keepmb"), w.keepMegabytes);
+        if (!w.kapFolder.isEmpty())
+            s.setValue(QStringLiteral("WATCH/kapfolder"), w.kapFolder);
         s.setValue(QStringLiteral("WATCH/listen"), w.listenAddress);
         s.setValue(QStringLiteral("WATCH/port"), w.listenPort);
         s.setValue(QStringLiteral("RIG/model"), w.rig.model);
@@ -228,8 +234,11 @@ bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error
             if (item.kind == WatchKind::Entry)
                 s.setValue(QStringLiteral("time"), item.time);
             s.setValue(QStringLiteral("contents"), item.contents);
-            if (item.kind == WatchKind::Position)
+            if (item.kind == WatchKind::Position) {
                 s.setValue(QStringLiteral("position"), item.position);
+                if (item.followsBoat)
+                    s.setValue(QStringLiteral("follow"), 1);
+            }
             if (item.kind == WatchKind::Route)
                 s.setValue(QStringLiteral("route"), item.routeFile);
             s.setValue(QStringLiteral("frequency"), item.frequencyHz);
@@ -264,6 +273,21 @@ bool parseRigOption(const QString &text, RigSettings *rig)
     rig->model = model;
     rig->port = colon < 0 ? QString() : text.mid(colon + 1).trimmed();
     return true;
+}
+
+bool followBoat(WatchList *list, const Position &boat, double minMiles)
+{
+    bool moved = false;
+    for (WatchItem &item : list->items) {
+        if (item.kind != WatchKind::Position || !item.followsBoat)
+            continue;
+        const auto at = parsePosition(item.position);
+        if (at && distanceMiles(*at, boat) < minMiles)
+            continue;
+        item.position = formatPosition(boat);
+        moved = true;
+    }
+    return moved;
 }
 
 QString fileStamp(const QString &path)

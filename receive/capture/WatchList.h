@@ -36,6 +36,8 @@ struct WatchItem {
     QString routeFile;
     int frequencyHz = 0; // the station frequency to use; 0 = the best on the air at that time
     bool enabled = true;
+    // Position only: the position follows the boat (the viewer writes its fix in as it moves).
+    bool followsBoat = false;
     // Route only: the file as read with the list (readWatchRoute), so that planning never opens
     // a file; not saved. Unset: read when first used.
     std::optional<WatchRoute> route;
@@ -58,6 +60,7 @@ struct WatchSettings {
     QString pictureDir;    // empty: the caller's default
     int keepDays = 30;     // pictures older than this are removed; 0 = no limit
     int keepMegabytes = 500; // the folder's pictures are kept under this; 0 = no limit
+    QString kapFolder;     // empty: none; else the newest chart of each product is kept here as KAP
     QString listenAddress = QStringLiteral("127.0.0.1"); // web page; "any" for the boat's network
     int listenPort = 8073; // 0 = no web page
     RigSettings rig;
@@ -80,6 +83,10 @@ struct WatchList {
 WatchList loadWatchList(const QString &iniPath, bool readRoutes = true);
 // False with *error when the file cannot be written or does not read back as written.
 bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error = nullptr);
+
+// The position items that follow the boat take `boat` when it lies `minMiles` or more from the
+// position they have. True when one changed (the list is then to be saved).
+bool followBoat(WatchList *list, const Position &boat, double minMiles);
 
 // Parses "MODEL:PORT" (the port may itself contain ':'); false for a non-number model.
 bool parseRigOption(const QString &text, RigSettings *rig);

@@ -4,6 +4,7 @@
 #include "GeoExport.h"
 #include "OutputFile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -135,14 +136,21 @@ bool exportChart(const QString &picturePath, const QString &geoTiffPath, const Q
     const QFileInfo from(picturePath), to(pngPath);
     const bool same = to.exists() && from.canonicalFilePath() == to.canonicalFilePath();
     if (!same) {
-        // The copy replaces an older export only once it is whole.
-        QFile in(picturePath);
-        if (!in.open(QIODevice::ReadOnly)) {
+        // The pixels alone: a copy carrying the reception's tags would be taken for a second
+        // received chart (listed, drawn on the map, pruned with the folder).
+        QImage bare(picture.width(), picture.height(), picture.format());
+        for (int y = 0; y < picture.height(); ++y)
+            std::copy_n(picture.constScanLine(y), picture.bytesPerLine(), bare.scanLine(y));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!bare.save(&buffer, "PNG")) {
             if (error)
-                *error = QStringLiteral("cannot read %1: %2").arg(picturePath, in.errorString());
+                *error = QStringLiteral("cannot encode %1 as PNG").arg(pngPath);
             return false;
         }
-        if (!writeWholeFile(pngPath, in.readAll(), OutputFile::Place::Replace, error))
+        // The copy replaces an older export only once it is whole.
+        if (!writeWholeFile(pngPath, png, OutputFile::Place::Replace, error))
             return false;
     }
     if (!writeWorldFile(pngPath, p.georef, error))

@@ -2,9 +2,11 @@
 // its tags, places it from its own coastlines, sets its corners, projection or a manual fix,
 // exports it for chart software, and shows it on the viewer's map.
 #include "AutoPlacement.h"
+#include "ChartExport.h"
 #include "ChartPlacer.h"
 #include "ChartTags.h"
 #include "GeoExport.h"
+#include "HandFix.h"
 #include "MapChartLayer.h"
 #include "MapViewTransform.h"
 #include "ScheduleFiles.h"
@@ -35,12 +37,12 @@ const char *const kUsage =
     "       orvane-geo place PICTURE... [--near LAT,LON] [--projection M|P|L] [--data DIR]\n"
     "                                               from the chart's own coastlines\n"
     "       orvane-geo tag PICTURE CORNERS [M|P|L]     CORNERS: \"NW lat,lon NE lat,lon SE lat,lon SW lat,lon\"\n"
-    "       orvane-geo fix PICTURE [--projection M|P|L] [\"x y lon lat\"...]\n"
+    "       orvane-geo fix PICTURE [--projection M|P|L] [\"x y lat lon\"...]\n"
     "                                               two or more grid points; none (and no letter) clears the fix\n"
-    "       orvane-geo export PICTURE OUT.tif [OUT.png] [--force]\n"
-    "                                               GeoTIFF; PNG with world file for Mercator\n"
+    "       orvane-geo export PICTURE OUT... [--force]  the format by each name: OUT.kap (chart plotters),\n"
+    "                                               OUT.mbtiles, OUT.tif (GeoTIFF), OUT.png (world file, Mercator)\n"
     "       orvane-geo show PICTURE... [--opacity PERCENT]\n"
-    "Degrees east and north positive; x y are picture pixels from the top-left corner. place takes the\n"
+    "Latitude first, degrees north and east positive (or 54.5N 10.25W); x y are picture pixels from the top-left corner. place takes the\n"
     "station's position from the Station tag and the station file in DIR (default: data below the\n"
     "working folder), or from --near.";
 
@@ -185,12 +187,16 @@ int fix(const QString &picture, const QStringList &args, QTextStream &out, QText
             }
             continue;
         }
-        const auto p = parseGridPoints(args[i]);
-        if (!p || p->size() != 1) {
-            err << "not a grid point \"x y lon lat\": " << args[i] << Qt::endl;
+        // Latitude first, as every other position the programs take; the tag keeps its own order.
+        const QStringList v = args[i].simplified().split(QLatin1Char(' '));
+        bool okX = false, okY = false;
+        const double x = v.value(0).toDouble(&okX), y = v.value(1).toDouble(&okY);
+        const auto lat = HandFix::parseDegrees(v.value(2), true), lon = HandFix::parseDegrees(v.value(3), false);
+        if (v.size() != 4 || !okX || !okY || !lat || !lon) {
+            err << "not a grid point \"x y lat lon\": " << args[i] << Qt::endl;
             return 2;
         }
-        points.push_back(p->front());
+        points.push_back({x, y, {*lon, *lat}});
     }
     if (points.size() == 1) {
         err << "one point is no fix: give two or more" << Qt::endl;
@@ -219,11 +225,17 @@ int exportPicture(const QStringList &args, QTextStream &out, QTextStream &err)
         else
             files << a;
     }
-    if (files.size() != 2 && files.size() != 3) {
+    if (files.size() < 2) {
         err << kUsage << Qt::endl;
         return 2;
     }
-    const QString picture = files[0], tif = files[1], png = files.value(2);
+    const QString picture = files.takeFirst();
+    // Every name must say its format before anything is written: "chart.kap" is never a TIFF.
+    for (const QString &file : files)
+        if (exportFormatOf(file) == ExportFormat::Unknown) {
+            err << file << ": not an export name (" << exportExtensions() << ")" << Qt::endl;
+            return 2;
+        }
     const Placement p = placePicture(picture);
     if (p.georef.isValid() && !p.georef.fits()) {
         // Said again here: an export carries the placement into other software.
@@ -233,22 +245,23 @@ int exportPicture(const QStringList &args, QTextStream &out, QTextStream &err)
             return 1;
         }
     }
-    QString error;
-    bool pngWritten = false;
-    if (!exportChart(picture, tif, png, &error, force, &pngWritten)) {
-        err << picture << ": " << error << Qt::endl;
-        return 1;
+    int status = 0;
+    for (const QString &file : files) {
+        QString error, note;
+        if (exportFormatOf(file) == ExportFormat::WorldPng && p.georef.isValid() && p.georef.projection() != ChartProjection::Mercator) {
+            err << "not written: " << file << ": a world file can only place a Mercator chart, and this one is "
+                << projectionName(p.georef.projection()) << Qt::endl;
+            status = 1;
+            continue;
+        }
+        if (!exportPlacedChart(picture, file, &error, force, &note)) {
+            err << picture << ": " << error << Qt::endl;
+            status = 1;
+            continue;
+        }
+        out << "wrote " << file << " (" << note << ")" << Qt::endl;
     }
-    out << "wrote " << tif;
-    if (pngWritten)
-        out << " and " << png << " with its world file, .prj and .aux.xml";
-    out << Qt::endl;
-    if (!png.isEmpty() && !pngWritten) {
-        err << "not written: " << png << ": a world file can only place a Mercator chart, and this one is "
-            << projectionName(p.georef.projection()) << Qt::endl;
-        return 1;
-    }
-    return 0;
+    return status;
 }
 
 int show(QApplication &app, const QStringList &args, QTextStream &err)

@@ -118,6 +118,40 @@ bool MapViewport::ChangeView(int code, const PixelRect &rect)
     return true;
 }
 
+bool MapViewport::ZoomAbout(double factor, double x, double y)
+{
+    if (!(factor > 0) || !std::isfinite(factor) || factor == 1.0 || m_width <= 0)
+        return false;
+    // The place under (x, y) is -offset + (pixel - centre) x scale before and after.
+    const double scale = m_scale * factor;
+    m_offsetX += (x - m_centerX) * (scale - m_scale);
+    m_offsetY += (y - m_centerY) * (Aspect * scale - m_scaleY);
+    m_scale = scale;
+    m_scaleY = Aspect * m_scale;
+    ClampView();
+    return true;
+}
+
+bool MapViewport::Pan(double dx, double dy)
+{
+    if ((dx == 0 && dy == 0) || !std::isfinite(dx) || !std::isfinite(dy))
+        return false;
+    m_offsetX += dx * m_scale;
+    m_offsetY += dy * m_scaleY;
+    ClampView();
+    return true;
+}
+
+bool MapViewport::CenterOn(double lonMinutes, double latMinutes)
+{
+    if (!std::isfinite(lonMinutes) || !std::isfinite(latMinutes))
+        return false;
+    m_offsetX = -lonMinutes;
+    m_offsetY = -latMinutes;
+    ClampView();
+    return true;
+}
+
 MapArea MapViewport::ClampView()
 {
     double halfW;

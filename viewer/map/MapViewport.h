@@ -72,6 +72,14 @@ public:
     // false for an unknown code, which changes nothing; true when the view was changed and
     // clamped, after which area() is the visible area to publish and the pane repaints.
     bool ChangeView(int code, const PixelRect &rect = {});
+    // Zooms by `factor` (below 1 zooms in) keeping the place under pixel (x, y) where it is: the
+    // wheel and the pinch. Clamps; false for a factor that is no zoom.
+    bool ZoomAbout(double factor, double x, double y);
+    // Moves the picture by (dx, dy) pixels, as a drag does (right and down positive). Clamps.
+    bool Pan(double dx, double dy);
+    // Centres the view on a place (whole minutes, south positive), keeping the zoom. Clamps.
+    bool CenterOn(double lonMinutes, double latMinutes);
+
     // Keeps the view inside the world; returns the visible area (also kept as area()).
     MapArea ClampView();
 

@@ -1,6 +1,7 @@
 #include "WorldMapView.h"
 
 #include "CommandIds.h"
+#include "DisplayPalette.h"
 #include "MapMenuImages.h"
 #include "MapPalette.h"
 #include "MapRender.h"
@@ -12,6 +13,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QTouchEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -129,6 +133,35 @@ void drawFocusFrame(QPainter &painter, const QRect &frame)
     painter.restore();
 }
 
+// The ship: an orange disc with its course as a line ahead; with the fix lost a hollow grey ring
+// at the last position, marked "no fix".
+void drawShip(QPainter &painter, QPointF at, const WorldMapView::ShipMark &ship)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (ship.lost) {
+        painter.setPen(QPen(QColor(200, 200, 200), 2, Qt::DashLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(at, 8, 8);
+        QFont f = painter.font();
+        f.setBold(true);
+        painter.setFont(f);
+        painter.setPen(QColor(255, 255, 255));
+        painter.drawText(at + QPointF(11, 4), QStringLiteral("no fix"));
+    } else {
+        if (std::isfinite(ship.courseDegrees)) {
+            // Latitude grows downward: north is up.
+            const double r = ship.courseDegrees * M_PI / 180;
+            painter.setPen(QPen(QColor(255, 140, 0), 2));
+            painter.drawLine(at, at + QPointF(std::sin(r) * 28, -std::cos(r) * 28));
+        }
+        painter.setPen(QPen(Qt::black, 1.5));
+        painter.setBrush(QColor(255, 140, 0));
+        painter.drawEllipse(at, 6, 6);
+    }
+    painter.restore();
+}
+
 } // namespace
 
 // One paint in progress, with everything it reads copied in, so that a change made while it
@@ -161,6 +194,7 @@ WorldMapView::WorldMapView(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent); // the picture covers every pixel: nothing to erase
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
     m_stepTimer.setSingleShot(true);
     m_stepTimer.setInterval(0);
     connect(&m_stepTimer, &QTimer::timeout, this, &WorldMapView::paintStep);
@@ -205,6 +239,20 @@ void WorldMapView::zoomToArea(double west, double north, double east, double sou
     request({Request::Kind::Rectangle, 0, r, {}});
 }
 
+void WorldMapView::setShip(const std::optional<ShipMark> &ship)
+{
+    m_ship = ship;
+    update();
+}
+
+QPointF WorldMapView::shipPixel() const
+{
+    if (!m_ship)
+        return {};
+    const MapViewport &v = m_viewport;
+    return {(m_ship->lonMinutes + v.offsetX()) / v.scale() + v.centerX(), (m_ship->latMinutes + v.offsetY()) / v.scaleY() + v.centerY()};
+}
+
 void WorldMapView::setChartLayer(MapLayerHook layer)
 {
     m_chartLayer = std::move(layer);
@@ -246,6 +294,9 @@ void WorldMapView::buildMenu()
         {"Zoom out /2 \t(-)", CmdZoomOut2},
         {nullptr, 0},
         {"Show the whole world \t(CTRL+HOME)", CmdWholeWorld},
+        {nullptr, 0},
+        {"Go to the chosen &station\tCtrl+G", CmdGoToStation},
+        {"Go to the &chart area\tCtrl+Shift+G", CmdGoToChartArea},
     };
     for (const auto &item : items) {
         if (!item.text) {
@@ -308,6 +359,17 @@ void WorldMapView::apply(const Request &r)
         publishMapArea(m_viewport.area());
         break;
     }
+    case Request::Kind::ZoomAbout:
+    case Request::Kind::Pan:
+    case Request::Kind::Center: {
+        const bool changed = r.kind == Request::Kind::ZoomAbout ? m_viewport.ZoomAbout(r.a, r.b, r.c)
+                             : r.kind == Request::Kind::Pan     ? m_viewport.Pan(r.a, r.b)
+                                                                : m_viewport.CenterOn(r.a, r.b);
+        if (!changed)
+            return;
+        publishMapArea(m_viewport.area());
+        break;
+    }
     }
     repaintMap();
 }
@@ -317,6 +379,9 @@ bool WorldMapView::InputPending() const
     if (m_pending.isEmpty())
         return false;
     const Request &oldest = m_pending.first();
+    // The wheel, a drag and a pinch come many a second, as the repeated keys do.
+    if (oldest.kind == Request::Kind::ZoomAbout || oldest.kind == Request::Kind::Pan)
+        return true;
     if (oldest.kind != Request::Kind::Key && oldest.kind != Request::Kind::Command)
         return false;
     return abortsPaint(oldest.kind == Request::Kind::Key, oldest.code);
@@ -418,6 +483,25 @@ void WorldMapView::finishPaint(bool aborted)
 
 bool WorldMapView::event(QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return touch(static_cast<QTouchEvent *>(event));
+    case QEvent::NativeGesture: {
+        // A touchpad's pinch where the platform reports it as a gesture.
+        const auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && gesture->value() > -1) {
+            const QPointF at = gesture->position();
+            request({Request::Kind::ZoomAbout, 0, {}, {}, 1.0 / (1.0 + gesture->value()), at.x(), at.y()});
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         if (m_dragState == 0 && !m_tipHidden && !m_tipText.isEmpty())
@@ -458,6 +542,10 @@ void WorldMapView::paintEvent(QPaintEvent *)
         if (shown.height() < height())
             painter.fillRect(QRect(0, shown.height(), width(), height() - shown.height()), sea);
     }
+    if (m_ship)
+        drawShip(painter, shipPixel(), *m_ship);
+    // Dusk and night dim the finished picture, charts and marks included, as one.
+    tintForPalette(painter, rect(), g_displayPalette);
     if (m_dragState == 1)
         drawFocusFrame(painter, frameRect());
 }
@@ -475,6 +563,15 @@ QRect WorldMapView::frameRect() const
 
 void WorldMapView::mousePressEvent(QMouseEvent *event)
 {
+    // The middle button, or the left one with Shift, moves the map; the left alone keeps its zoom rectangle.
+    if (m_dragState == 0
+        && (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier)))) {
+        m_panning = true;
+        m_panFrom = event->position();
+        QToolTip::hideText();
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -494,6 +591,12 @@ void WorldMapView::mousePressEvent(QMouseEvent *event)
 void WorldMapView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
+    if (m_panning) {
+        const QPointF moved = event->position() - m_panFrom;
+        m_panFrom = event->position();
+        request({Request::Kind::Pan, 0, {}, {}, moved.x(), moved.y()});
+        return;
+    }
     if (m_dragState == 1) {
         // The rectangle keeps the pane's proportions: its width follows the pointer, its
         // height only the pointer's side of the anchor.
@@ -519,6 +622,11 @@ void WorldMapView::mouseMoveEvent(QMouseEvent *event)
 
 void WorldMapView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_panning && (event->button() == Qt::MiddleButton || event->button() == Qt::LeftButton)) {
+        m_panning = false;
+        unsetCursor();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -547,6 +655,94 @@ void WorldMapView::contextMenuEvent(QContextMenuEvent *event)
         return;
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos();
     m_menu->popup(at);
+}
+
+void WorldMapView::wheelEvent(QWheelEvent *event)
+{
+    // One notch zooms by 1.25 about the place under the pointer; a touchpad's part-notches by less.
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPointF at = event->position();
+    request({Request::Kind::ZoomAbout, 0, {}, {}, std::pow(1.25, -notches), at.x(), at.y()});
+    event->accept();
+}
+
+bool WorldMapView::touch(QTouchEvent *event)
+{
+    // One finger moves the map; two pinch it about the point between them and move it with them.
+    const QList<QEventPoint> &points = event->points();
+    if (event->type() == QEvent::TouchUpdate && !points.isEmpty()) {
+        if (points.size() == 1) {
+            const QPointF moved = points[0].position() - points[0].lastPosition();
+            request({Request::Kind::Pan, 0, {}, {}, moved.x(), moved.y()});
+        } else {
+            const QPointF a = points[0].position(), b = points[1].position();
+            const QPointF la = points[0].lastPosition(), lb = points[1].lastPosition();
+            const QPointF centre = (a + b) / 2, lastCentre = (la + lb) / 2;
+            const double spread = QLineF(a, b).length(), lastSpread = QLineF(la, lb).length();
+            if (centre != lastCentre)
+                request({Request::Kind::Pan, 0, {}, {}, centre.x() - lastCentre.x(), centre.y() - lastCentre.y()});
+            if (spread > 4 && lastSpread > 4)
+                request({Request::Kind::ZoomAbout, 0, {}, {}, lastSpread / spread, centre.x(), centre.y()});
+        }
+    }
+    event->accept();
+    return true;
+}
+
+bool WorldMapView::stationInView() const
+{
+    // The published area reaches past the top and bottom edges: test the pixels themselves.
+    const PixelPoint p = m_viewport.Project(g_currentStation.longitude(), g_currentStation.latitude());
+    return p.x >= 0 && p.y >= 0 && p.x < m_viewport.width() && p.y < m_viewport.height();
+}
+
+void WorldMapView::stationChosen()
+{
+    if (m_viewport.width() > 0 && !stationInView())
+        request({Request::Kind::Center, 0, {}, {}, double(g_currentStation.longitude()), double(g_currentStation.latitude())});
+}
+
+bool WorldMapView::goToStation()
+{
+    if (m_viewport.width() <= 0)
+        return false;
+    // Zoomed out further than a region (about 60 degrees across), the view closes in on it.
+    constexpr double regionMinutes = 60 * 60;
+    const double lon = g_currentStation.longitude(), lat = g_currentStation.latitude();
+    if (m_viewport.scale() * m_viewport.width() > regionMinutes) {
+        const double halfW = regionMinutes / 2, halfH = halfW * m_viewport.height() / m_viewport.width() * MapViewport::Aspect;
+        zoomToArea(lon - halfW, lat - halfH, lon + halfW, lat + halfH);
+    } else {
+        request({Request::Kind::Center, 0, {}, {}, lon, lat});
+    }
+    return true;
+}
+
+bool WorldMapView::goToChartArea()
+{
+    if (g_entryRow == -1 || !g_currentEntry.hasCorners())
+        return false;
+    const ListRecord &e = g_currentEntry;
+    // The eastern corners are carried past the date line as the chart outline does.
+    double lons[4] = {double(e.lon(1)), double(e.lon(2)), double(e.lon(3)), double(e.lon(4))};
+    if (lons[1] < lons[0])
+        lons[1] += 21600;
+    if (lons[2] < lons[3])
+        lons[2] += 21600;
+    double west = lons[0], east = lons[0], north = e.lat(1), south = e.lat(1);
+    for (int k = 0; k < 4; ++k) {
+        west = std::min(west, lons[k]);
+        east = std::max(east, lons[k]);
+        north = std::min(north, double(e.lat(k + 1)));
+        south = std::max(south, double(e.lat(k + 1)));
+    }
+    const double margin = 0.05 * std::max(east - west, south - north);
+    zoomToArea(west - margin, north - margin, east + margin, south + margin);
+    return true;
 }
 
 void WorldMapView::keyPressEvent(QKeyEvent *event)

@@ -24,9 +24,12 @@
 #include <QSize>
 #include <QWidget>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 
 class QMenu;
+class QTouchEvent;
 
 namespace orvane {
 
@@ -44,6 +47,20 @@ public:
     // an area across the date line) fills the pane, as a dragged zoom rectangle would.
     void zoomToArea(double westMinutes, double northMinutes, double eastMinutes, double southMinutes);
 
+    // The ship: where the boat is (minutes, east and SOUTH positive), its course over the ground
+    // (degrees true, NaN: not known), and whether the fix is lost (drawn hollow, "no fix", at the
+    // last position). None: no ship drawn. Drawn over the map picture, without painting it again.
+    struct ShipMark {
+        double lonMinutes = 0;
+        double latMinutes = 0;
+        double courseDegrees = NAN;
+        bool lost = false;
+    };
+    void setShip(const std::optional<ShipMark> &ship);
+    const std::optional<ShipMark> &ship() const { return m_ship; }
+    // Where the ship is drawn in the pane's pixels.
+    QPointF shipPixel() const;
+
     // A layer drawn after the land layers and before the overlays (received charts); empty for none.
     void setChartLayer(MapLayerHook layer);
 
@@ -57,6 +74,15 @@ public:
 
     // WorldMapPane: the station or the schedule entry changed.
     void invalidateMap() override;
+    // A station chosen outside the view is brought into it, the zoom kept.
+    void stationChosen() override;
+
+    // The map for hands: centred on the chosen station (zoomed in to a region when zoomed out
+    // further), and zoomed to the selected entry's chart area. False when there is none.
+    bool goToStation();
+    bool goToChartArea();
+    // Whether the chosen station lies inside what the pane shows.
+    bool stationInView() const;
 
     // CommandTarget: the thirteen zoom and scroll commands.
     bool handlesCommand(int id) const override;
@@ -96,6 +122,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     struct Request {
@@ -104,11 +131,15 @@ private:
             Command,   // a command number
             Rectangle, // the zoom rectangle
             Resize,    // the pane's new size
+            ZoomAbout, // a: factor, about the pixel (b, c): the wheel, a pinch
+            Pan,       // a, b: pixels the picture moves, as dragged
+            Center,    // a, b: the place to centre on, minutes (south positive)
         };
         Kind kind;
         int code = 0;
         PixelRect rect;
         QSize size;
+        double a = 0, b = 0, c = 0;
     };
     struct PaintJob;
 
@@ -117,6 +148,7 @@ private:
     // The oldest waiting request is one of the listed zoom and scroll requests.
     bool InputPending() const;
     void repaintMap();
+    bool touch(QTouchEvent *event);
     void finishPaint(bool aborted);
     void buildMenu();
     QRect frameRect() const;
@@ -147,6 +179,9 @@ private:
     int m_dragState = 0; // 0: no drag, 1: dragging a zoom rectangle
     QPoint m_anchor;
     QPoint m_corner;
+    std::optional<ShipMark> m_ship;
+    bool m_panning = false; // a drag with the middle button or with Shift moves the map
+    QPointF m_panFrom;
 };
 
 } // namespace orvane

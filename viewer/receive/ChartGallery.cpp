@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -53,9 +54,9 @@ ChartGallery::ChartGallery(QWidget *parent)
     : QDialog(parent)
     , m_folder(new QLabel)
     , m_list(new QListWidget)
-    , m_open(new QPushButton(QStringLiteral("Open")))
-    , m_show(new QPushButton(QStringLiteral("Show in folder")))
-    , m_delete(new QPushButton(QStringLiteral("Delete")))
+    , m_open(new QPushButton(QStringLiteral("&Open")))
+    , m_show(new QPushButton(QStringLiteral("Show in f&older")))
+    , m_delete(new QPushButton(QStringLiteral("&Delete")))
     , m_buttons(new QHBoxLayout)
 {
     setWindowTitle(QStringLiteral("Received charts"));
@@ -67,8 +68,8 @@ ChartGallery::ChartGallery(QWidget *parent)
     m_list->setWordWrap(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *refreshButton = new QPushButton(QStringLiteral("Refresh"));
-    auto *closeButton = new QPushButton(QStringLiteral("Close"));
+    auto *refreshButton = new QPushButton(QStringLiteral("R&efresh"));
+    auto *closeButton = new QPushButton(QStringLiteral("&Close"));
     QHBoxLayout *buttons = m_buttons;
     for (QPushButton *b : {m_open, m_show, m_delete, refreshButton})
         buttons->addWidget(b);
@@ -82,6 +83,9 @@ ChartGallery::ChartGallery(QWidget *parent)
     connect(m_open, &QPushButton::clicked, this, &ChartGallery::openSelected);
     connect(m_show, &QPushButton::clicked, this, &ChartGallery::showSelectedInFolder);
     connect(m_delete, &QPushButton::clicked, this, [this] { deleteSelected(true); });
+    // The Delete key does what the button does, with the same question first.
+    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] { deleteSelected(true); });
     connect(refreshButton, &QPushButton::clicked, this, &ChartGallery::refresh);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(m_list, &QListWidget::itemActivated, this, &ChartGallery::openSelected);

@@ -122,22 +122,31 @@ HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDia
     auto *help = new QLabel(QStringLiteral("Click a grid intersection on the picture, then type its latitude and longitude "
                                            "(50N or 50.5, 20W or -20). Three or more points spread over the chart fix it."));
     help->setWordWrap(true);
-    m_remove = new QPushButton(QStringLiteral("Remove point"));
-    m_save = new QPushButton(QStringLiteral("Save"));
-    auto *clear = new QPushButton(QStringLiteral("Clear fix"));
+    m_remove = new QPushButton(QStringLiteral("&Remove point"));
+    m_save = new QPushButton(QStringLiteral("&Save"));
+    auto *clear = new QPushButton(QStringLiteral("C&lear fix"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_save->setDefault(true);
+    // No button answers Enter: it ends the typing of a position in the table, and a dialog that
+    // closed on it would lose what was being typed.
+    for (QPushButton *b : {m_remove, m_save, clear, cancel}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
 
     auto *side = new QVBoxLayout;
     side->addWidget(help);
     auto *zoomRow = new QHBoxLayout;
-    zoomRow->addWidget(new QLabel(QStringLiteral("Zoom")));
+    auto *zoomLabel = new QLabel(QStringLiteral("&Zoom"));
+    zoomLabel->setBuddy(zoom);
+    zoomRow->addWidget(zoomLabel);
     zoomRow->addWidget(zoom, 1);
     side->addLayout(zoomRow);
     side->addWidget(m_table, 1);
     side->addWidget(m_remove);
     auto *projRow = new QHBoxLayout;
-    projRow->addWidget(new QLabel(QStringLiteral("Projection")));
+    auto *projLabel = new QLabel(QStringLiteral("&Projection"));
+    projLabel->setBuddy(m_projection);
+    projRow->addWidget(projLabel);
     projRow->addWidget(m_projection, 1);
     side->addLayout(projRow);
     side->addWidget(m_note);
@@ -228,14 +237,24 @@ void HandFixDialog::showState()
                 item->setForeground(ok ? palette().text() : QBrush(Qt::red));
             }
     const std::size_t complete = m_fix->gridPoints().size();
-    QString text = complete < 2 ? QStringLiteral("%1 of the points have a position: two or more are needed, three or more to check them.")
-                                      .arg(complete)
-                                : m_fix->placement().note;
+    const QString have = complete == 0   ? QStringLiteral("No point has a position yet")
+                         : complete == 1 ? QStringLiteral("One point has a position")
+                                         : QString();
+    QString text = complete < 2 ? have + QStringLiteral(": a fix needs two or more, three or more to check them.") : m_fix->placement().note;
     m_note->setText(text);
 }
 
 bool HandFixDialog::save()
 {
+    // Fewer than two positioned points are no fix: saving them would silently clear the picture's.
+    const std::size_t complete = m_fix->gridPoints().size();
+    if (!m_fix->points().empty() && complete < 2) {
+        m_note->setText(QStringLiteral("<b>Not saved: a fix needs two points with their positions</b> (%1 of %2 have one). "
+                                       "Type the latitude and longitude of each point, or remove it.")
+                            .arg(complete)
+                            .arg(m_fix->points().size()));
+        return false;
+    }
     QString error;
     if (!writePngText(m_path, m_fix->changes(), &error)) {
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot save the fix: %1").arg(error));

@@ -1,5 +1,7 @@
 #include "PictureView.h"
 
+#include "DisplayPalette.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -57,6 +59,7 @@ protected:
         } else {
             painter.drawImage(QRectF(0, y0 * s, width(), (y1 - y0) * s), rows);
         }
+        tintForPalette(painter, event->rect(), g_displayPalette); // the white chart dimmed at dusk and night
         for (const QPointF &p : m_view->m_clicks) {
             painter.setPen(QPen(Qt::red, 2));
             painter.drawEllipse(QPointF(p.x() * s, p.y() * s), 6, 6);

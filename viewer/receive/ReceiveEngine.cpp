@@ -393,7 +393,8 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
     bool found = false;
     const QAudioDevice device = findInput(inputId, &found);
     if (device.isNull() && inputId.isEmpty()) {
-        emit failed(QStringLiteral("There is no sound input."));
+        emit failed(QStringLiteral("There is no sound input: plug in a sound card, or choose one in Receive > Sound input "
+                                   "(for the audio of an SDR program, the monitor of the output it plays to)."));
         emit finished();
         m_live = false;
         return;

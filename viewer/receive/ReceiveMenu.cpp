@@ -1,6 +1,7 @@
 #include "ReceiveMenu.h"
 
 #include "ChartGallery.h"
+#include "MonitorSources.h"
 #include "ReceiveWindow.h"
 #include "SdrReceiver.h"
 #include "SoundInputs.h"
@@ -8,6 +9,8 @@
 #include <QActionGroup>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
 #include <QMenu>
 #include <QScreen>
 
@@ -21,11 +24,11 @@ ReceiveMenu::ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<Receive
     , m_mainWindow(mainWindow)
     , m_selectedEntry(std::move(selectedEntry))
 {
-    m_receive = menu->addAction(QStringLiteral("Receive from sound input..."));
-    m_decode = menu->addAction(QStringLiteral("Decode a recording..."));
-    m_charts = menu->addAction(QStringLiteral("Received charts..."));
+    m_receive = menu->addAction(QStringLiteral("&Receive from sound input..."));
+    m_decode = menu->addAction(QStringLiteral("&Decode a recording..."));
+    m_charts = menu->addAction(QStringLiteral("Received &charts..."));
     m_itemsEnd = menu->addSeparator();
-    m_inputs = menu->addMenu(QStringLiteral("Sound input"));
+    m_inputs = menu->addMenu(QStringLiteral("Sound &input"));
     connect(m_receive, &QAction::triggered, this, [this] { showReceiveWindow(); });
     connect(m_decode, &QAction::triggered, this, [this] { decodeRecording(); });
     connect(m_charts, &QAction::triggered, this, [this] { showGallery(); });
@@ -138,6 +141,35 @@ void ReceiveMenu::fillSoundInputs()
     connect(byArgs, &QAction::triggered, this, &ReceiveMenu::chooseSdrByArguments);
     if (!m_searching && !m_sdrsSearched)
         lookForSdrs();
+    // The sound server's monitors, asked for without holding up the menu: what an output plays
+    // (an SDR program's audio) taken as an input.
+    auto *pactl = new QProcess(m_inputs);
+    connect(pactl, &QProcess::finished, this, [this, pactl, group, chosen] {
+        pactl->deleteLater();
+        const QList<MonitorSource> monitors = parseMonitorSources(pactl->readAllStandardOutput());
+        if (monitors.isEmpty() || !m_inputs->isVisible())
+            return;
+        m_inputs->addSeparator();
+        for (const MonitorSource &monitor : monitors) {
+            const QByteArray id = monitorInputId(monitor);
+            bool listed = false;
+            for (QAction *a : m_inputs->actions())
+                listed = listed || a->data().toByteArray() == id;
+            if (listed)
+                continue; // made before: already an input
+            QAction *action = m_inputs->addAction(QStringLiteral("Monitor of %1").arg(monitor.output));
+            action->setCheckable(true);
+            action->setChecked(id == chosen);
+            group->addAction(action);
+            connect(action, &QAction::triggered, this, [monitor, id] {
+                // The server makes the input; until it has, the choice reads "not connected".
+                chooseSoundInput(id, QStringLiteral("Monitor of %1").arg(monitor.output));
+                QProcess::startDetached(QStringLiteral("pactl"), monitorInputCommand(monitor));
+            });
+        }
+    });
+    connect(pactl, &QProcess::errorOccurred, pactl, &QObject::deleteLater);
+    pactl->start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")});
 }
 
 ReceiveWindow *ReceiveMenu::receiveWindow() const
@@ -152,15 +184,22 @@ ChartGallery *ReceiveMenu::gallery() const
 
 namespace {
 
-// Beside the main window where the screen has room (right, then left), else over its far side.
+// Fits the screen the main window is on, beside the main window where the screen has room
+// (right, then left); beside a main window that fills the screen there is none, and the window
+// goes to the screen's right edge, over the schedule's far side rather than the station list.
 void placeBeside(QWidget *window, QWidget *main)
 {
     if (!main)
         return;
     QScreen *screen = main->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect();
+    if (!room.isEmpty()) {
+        // The frame's own decorations come on top of the size asked for.
+        const QSize frame = window->frameGeometry().size() - window->geometry().size();
+        window->resize(std::min(window->width(), room.width() - frame.width()), std::min(window->height(), room.height() - frame.height() - 8));
+    }
     const QRect frame = main->frameGeometry();
-    const QSize size = window->size();
+    const QSize size = window->frameGeometry().size();
     QPoint at(frame.right() + 8, frame.top());
     if (!room.isEmpty() && at.x() + size.width() > room.right()) {
         at.setX(frame.left() - size.width() - 8);
@@ -191,18 +230,31 @@ ReceiveWindow *ReceiveMenu::showReceiveWindow()
     return m_window;
 }
 
-void ReceiveMenu::decodeRecording(const QString &path)
+bool ReceiveMenu::decodeRecording(const QString &path)
 {
+    // A reception running in the window is never cut off for a recording: say so, and how.
+    if (m_window && m_window->busy()) {
+        m_window->show();
+        m_window->raise();
+        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Decode a recording"),
+                                    QStringLiteral("The receive window is receiving. Press Stop there first (the picture so far "
+                                                   "is saved), then decode the recording."),
+                                    QMessageBox::Ok, m_window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return false;
+    }
     QString file = path;
     if (file.isEmpty())
         file = QFileDialog::getOpenFileName(m_mainWindow, QStringLiteral("Decode a recording"), QString(),
                                             QStringLiteral("Sound and IQ recordings (*.wav *.flac *.ogg *.aif *.aiff *.raw);;All files (*)"));
     if (file.isEmpty())
-        return;
+        return false;
     ReceiveWindow *window = showReceiveWindow();
     if (window->busy())
-        return;
+        return false;
     window->decodeRecording(file);
+    return true;
 }
 
 ChartGallery *ReceiveMenu::showGallery()

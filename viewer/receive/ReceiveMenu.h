@@ -48,8 +48,9 @@ public:
     ReceiveWindow *showReceiveWindow();
     // Handed to the receive window: called with each picture it saves whole, from its engine's thread.
     std::function<void(const QString &path)> afterSave;
-    // Decodes `path` in the receive window; with no path asks for a file.
-    void decodeRecording(const QString &path = QString());
+    // Decodes `path` in the receive window; with no path asks for a file. False when nothing was
+    // started: no file chosen, or the window is receiving (the user is told to stop it first).
+    bool decodeRecording(const QString &path = QString());
     ChartGallery *showGallery();
 
 private:

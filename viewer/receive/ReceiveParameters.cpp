@@ -3,7 +3,9 @@
 #include "Cp1252.h"
 #include "ScheduleColumns.h"
 #include "ScheduleFiles.h"
+#include "StationNotes.h"
 
+#include <QLocale>
 #include <QtGlobal>
 
 namespace orvane {
@@ -42,6 +44,8 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
 {
     ReceiveParameters p;
     p.station = fromCp1252(station.stationName()).trimmed();
+    if (statusFromNotes(station.notes()) != StationStatus::OnAir)
+        p.statusLine = statusLine(station.notes());
     int rpm = station.scheduleRpm();
     int ioc = station.scheduleIoc();
     int gap = 0;
@@ -50,7 +54,7 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
         const ListRecord &entry = *entries.at(entryNumber);
         p.fromEntry = true;
         p.contents = fromCp1252(entry.contents()).trimmed();
-        p.area = fromCp1252(areaCellText(entry)).trimmed();
+        p.area = receiveAreaText(entry);
         p.corners = entry.cornersTag();
         p.projection = entry.projectionLetter(); // also without corners: the placement needs it
         if (entry.time() >= 0 && entry.time() <= 2400 && entry.time() % 100 < 60)
@@ -82,6 +86,19 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
         }
     }
     return p;
+}
+
+QString receiveAreaText(const ListRecord &entry)
+{
+    const QString cell = fromCp1252(areaCellText(entry)).trimmed();
+    const int scale = entry.scale();
+    if (scale <= 0 || scale >= 500000)
+        return cell;
+    // The list's "1:%2.1f Mil." prefix, replaced by the scale written out.
+    const int mil = cell.indexOf(QStringLiteral(" Mil."));
+    const QString rest = mil >= 0 ? cell.mid(mil + 5).trimmed() : cell;
+    const QString written = QStringLiteral("1:") + QLocale(QLocale::English).toString(scale);
+    return rest.isEmpty() ? written : written + QLatin1Char(' ') + rest;
 }
 
 QString kilohertzText(int hertz)

@@ -25,6 +25,7 @@ struct ReceiveFrequency {
 struct ReceiveParameters {
     bool fromEntry = false; // false: nothing selected, defaults only
     QString station;        // "BOSTON, MASSACHUSETTS"
+    QString statusLine;     // the notes' first line when they doubt the station is on the air ("PROBABLY CEASED")
     QString contents;
     QString area;           // scale and area as the schedule list shows it
     QString corners;        // "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in degrees, or empty
@@ -47,6 +48,10 @@ ReceiveParameters receiveParameters(const FrameRecord &station, const ListSet &e
 // Picture lines to expect at `rpm` when the next broadcast follows `gapMinutes` later (0 or
 // less: unknown). Start tone, phasing and stop take about 50 s of the gap.
 int expectedPictureLines(int rpm, int ioc, int gapMinutes);
+
+// The chart's scale and area for the receive window: "1:25 Mil." from 500,000 up, "1:40,000" below
+// (where the list's one decimal of millions would read "1:0.0 Mil."), then the area.
+QString receiveAreaText(const ListRecord &entry);
 
 // "9110.0 kHz".
 QString kilohertzText(int hertz);

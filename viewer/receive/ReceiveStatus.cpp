@@ -37,6 +37,8 @@ QString receiveStateText(const ReceiveProgress &p)
             return QStringLiteral("Finding where lines start: %1 of %2 lines").arg(p.searchLines).arg(p.searchOf);
         // The line being received is the next one: count from 1.
         const int line = p.line + 1;
+        if (p.fileFraction >= 0)
+            return QStringLiteral("Decoding the recording: line %1, %2 % of the file").arg(line).arg(int(p.fileFraction * 100));
         if (p.expectedLines <= 0)
             return QStringLiteral("Receiving: line %1").arg(line);
         if (line > p.expectedLines)

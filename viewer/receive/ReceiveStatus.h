@@ -27,6 +27,9 @@ struct ReceiveProgress {
     // (searchOf 0: not searching).
     int searchLines = 0;
     int searchOf = 0;
+    // Decoding a recording at full speed: how far through the file, 0..1 (-1: live). Its time
+    // left is the decoder's, not the broadcast's.
+    double fileFraction = -1;
 };
 
 // "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...

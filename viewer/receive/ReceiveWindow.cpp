@@ -1,6 +1,7 @@
 #include "ReceiveWindow.h"
 
 #include "FaxImage.h"
+#include "NowNext.h"
 #include "PictureView.h"
 #include "SlantFix.h"
 #include "IqChannel.h"
@@ -17,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
@@ -89,7 +91,13 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
         m_note->setText(QStringLiteral("Not saved: %1").arg(error));
     });
     connect(m_engine, &ReceiveEngine::tuning, m_tuning, &TuningStrip::addFrame);
-    connect(m_engine, &ReceiveEngine::progress, this, [this](double f) { m_progressBar->setValue(int(f * 1000)); });
+    connect(m_engine, &ReceiveEngine::progress, this, [this](double f) {
+        m_progressBar->setValue(int(f * 1000));
+        if (!m_live && m_running) {
+            m_progress.fileFraction = f;
+            updateStateText();
+        }
+    });
     connect(m_engine, &ReceiveEngine::inputLost, this, [this](const QString &name) {
         m_progress.device = name;
         m_beforeLoss = m_progress.state;
@@ -117,6 +125,15 @@ ReceiveWindow::ReceiveWindow(std::function<ReceiveParameters()> selectedEntry, Q
         setParameters({});
     updateStateText();
     updateButtons();
+    auto *countdown = new QTimer(this);
+    connect(countdown, &QTimer::timeout, this, &ReceiveWindow::updateBroadcastTime);
+    countdown->start(1000);
+    confirmStop = [this] {
+        return QMessageBox::question(this, windowTitle(),
+                                     QStringLiteral("A chart is coming in. Stop receiving and close the window?\n\nThe picture so far is saved."),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    };
     resize(900, 760);
 }
 
@@ -172,7 +189,7 @@ void ReceiveWindow::buildLayout()
     grid->addLayout(speeds, row++, 2, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Input:")), row, 0); // a sound input or an SDR
     grid->addWidget(m_input, row, 1);
-    auto *folderButton = new QPushButton(QStringLiteral("Folder..."));
+    auto *folderButton = new QPushButton(QStringLiteral("&Folder..."));
     auto *folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(folderButton);
@@ -181,17 +198,17 @@ void ReceiveWindow::buildLayout()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    m_start = new QPushButton(QStringLiteral("Start"));
-    m_startNow = new QPushButton(QStringLiteral("Start now without start tone"));
-    m_save = new QPushButton(QStringLiteral("Save"));
-    m_align = new QPushButton(QStringLiteral("Align"));
+    m_start = new QPushButton(QStringLiteral("&Start"));
+    m_startNow = new QPushButton(QStringLiteral("Start &now without start tone"));
+    m_save = new QPushButton(QStringLiteral("Sa&ve"));
+    m_align = new QPushButton(QStringLiteral("A&lign"));
     m_align->setCheckable(true);
     m_align->setToolTip(QStringLiteral("Click two points on an edge that should run straight down"));
-    m_invert = new QPushButton(QStringLiteral("Invert"));
+    m_invert = new QPushButton(QStringLiteral("&Invert"));
     m_invert->setCheckable(true);
-    m_rotate = new QPushButton(QStringLiteral("Rotate 180\u00B0"));
+    m_rotate = new QPushButton(QStringLiteral("&Rotate 180\u00B0"));
     m_rotate->setCheckable(true);
-    m_keepView = new QCheckBox(QStringLiteral("Keep for the next picture"));
+    m_keepView = new QCheckBox(QStringLiteral("&Keep for the next picture"));
     m_keepView->setToolTip(QStringLiteral("Invert and Rotate stay on for the pictures that follow"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_start, m_startNow, m_save, m_align, m_invert, m_rotate})
@@ -275,10 +292,16 @@ void ReceiveWindow::showParameters()
 {
     const ReceiveParameters &p = m_parameters;
     const QString none = QStringLiteral("\u2014");
-    m_station->setText(p.station.isEmpty() ? none : p.station);
+    // A station the notes doubt is said so where its name stands.
+    if (!p.statusLine.isEmpty() && !p.station.isEmpty())
+        m_station->setText(QStringLiteral("%1 <b><font color=\"#c00000\">%2</font></b>")
+                               .arg(p.station.toHtmlEscaped(), p.statusLine.toHtmlEscaped()));
+    else
+        m_station->setText(p.station.isEmpty() ? none : p.station.toHtmlEscaped());
+    m_station->setToolTip(p.statusLine);
     m_contents->setText(p.fromEntry ? p.contents : QStringLiteral("no schedule entry selected"));
     m_area->setText(p.area.isEmpty() ? none : p.area);
-    m_time->setText(p.timeHhmm >= 0 ? QStringLiteral("%1 UTC").arg(p.timeHhmm, 4, 10, QLatin1Char('0')) : none);
+    updateBroadcastTime();
     // Shown again at a start: the frequency chosen stays chosen (it tunes an SDR and names
     // the pictures).
     const QString chosenFrequency = m_frequency->currentText();
@@ -309,6 +332,24 @@ void ReceiveWindow::showParameters()
     else
         m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
     m_folder->setText(QDir::toNativeSeparators(pictureFolder()));
+}
+
+void ReceiveWindow::updateBroadcastTime()
+{
+    const int hhmm = m_parameters.timeHhmm;
+    if (hhmm < 0) {
+        m_time->setText(QStringLiteral("\u2014"));
+        return;
+    }
+    // When the broadcast comes next, said beside its time: "0338 UTC, in 2h18m", "on the air".
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QDateTime when(now.date(), QTime(0, 0), Qt::UTC);
+    when = when.addSecs(qint64(hhmm / 100 * 60 + hhmm % 100) * 60);
+    const int runs = m_parameters.expectedLines > 0 && m_parameters.rpm > 0 ? m_parameters.expectedLines * 60 / m_parameters.rpm : 600;
+    if (when.addSecs(runs) <= now)
+        when = when.addDays(1);
+    const QString next = when <= now ? QStringLiteral("on the air") : countdownText(now, when);
+    m_time->setText(QStringLiteral("%1 UTC, %2").arg(hhmm, 4, 10, QLatin1Char('0')).arg(next));
 }
 
 ReceiveSetup ReceiveWindow::currentSetup() const
@@ -400,7 +441,7 @@ void ReceiveWindow::updateStateText()
 
 void ReceiveWindow::updateButtons()
 {
-    m_start->setText(m_running ? QStringLiteral("Stop") : QStringLiteral("Start"));
+    m_start->setText(m_running ? QStringLiteral("&Stop") : QStringLiteral("&Start"));
     m_startNow->setEnabled(!m_running || m_live);
     m_save->setEnabled(m_picture->lines() > 0);
     m_align->setEnabled(m_picture->lines() > 1);
@@ -414,6 +455,7 @@ void ReceiveWindow::beginRun(bool live)
     m_progress.expectedLines = m_parameters.expectedLines;
     m_progress.rpm = m_rpm->currentData().toInt();
     m_progress.listening = live;
+    m_progress.fileFraction = live ? -1 : 0;
     m_note->clear();
     m_tuning->clear();
     m_progressBar->setVisible(!live);
@@ -579,9 +621,18 @@ void ReceiveWindow::chooseFolder()
     m_folder->setText(QDir::toNativeSeparators(folder));
 }
 
+bool ReceiveWindow::pictureInProgress() const
+{
+    return m_running && (m_progress.state == ReceiveState::Phasing || m_progress.state == ReceiveState::Receiving);
+}
+
 void ReceiveWindow::closeEvent(QCloseEvent *event)
 {
-    // The picture so far is saved on the way out.
+    // A chart coming in ends only when the user says so; the picture so far is saved on the way out.
+    if (pictureInProgress() && confirmStop && !confirmStop()) {
+        event->ignore();
+        return;
+    }
     if (m_running) {
         stop();
         // Once the worker has done the stop, its last lines and the picture's end are queued here.

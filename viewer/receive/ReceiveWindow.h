@@ -56,7 +56,15 @@ public:
     QString note() const;
     bool save();
 
+    // Asked before a close ends a chart coming in; true lets it end (the picture so far is
+    // saved). The window's own asks the user.
+    std::function<bool()> confirmStop;
+    // A picture is coming in: phasing or lines.
+    bool pictureInProgress() const;
+
     PictureView *pictureView() const { return m_picture; }
+    QLabel *stationLabel() const { return m_station; }
+    QLabel *areaLabel() const { return m_area; }
     TuningStrip *tuningStrip() const { return m_tuning; }
     QComboBox *rpmBox() const { return m_rpm; }
     QComboBox *iocBox() const { return m_ioc; }
@@ -79,6 +87,7 @@ protected:
 private:
     void buildLayout();
     void showParameters();
+    void updateBroadcastTime();
     void setState(ReceiveState state);
     void updateStateText();
     void updateButtons();

@@ -1,5 +1,7 @@
 #include "TuningStrip.h"
 
+#include "DisplayPalette.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -188,6 +190,7 @@ void TuningStrip::paintEvent(QPaintEvent *)
     }
     p.setPen(m_clipHold > 0 ? QColor(255, 80, 80) : palette().color(QPalette::WindowText));
     p.drawText(QPointF(m.left(), 11), m_clipHold > 0 ? QStringLiteral("CLIP") : QStringLiteral("level"));
+    tintForPalette(p, rect(), g_displayPalette);
 }
 
 } // namespace orvane

@@ -21,6 +21,7 @@ public:
 
     int rows() const { return m_rows; }
     const ListSet &entries() const { return m_entries; }
+    EntryListModel *model() const { return m_model; }
 
 private:
     void rowChanged(int row);

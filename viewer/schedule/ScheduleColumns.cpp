@@ -15,7 +15,7 @@ const ListColumn kFrqColumns[kFrqColumnCount] = {
 };
 
 const ListColumn kEntryColumns[kEntryColumnCount] = {
-    {"Time", 45, ColumnAlign::Right},
+    {"UTC", 45, ColumnAlign::Right}, // the broadcast time, said to be UTC
     {"Contens", 523, ColumnAlign::Left},
     {"RPM / IOC", 81, ColumnAlign::Centre},
     {"valit", 54, ColumnAlign::Centre},

@@ -1,7 +1,12 @@
 #include "ScheduleModels.h"
 
 #include "Cp1252.h"
+#include "DisplayPalette.h"
+#include "NowNext.h"
 #include "ScheduleColumns.h"
+
+#include <QBrush>
+#include <QFont>
 
 namespace orvane {
 namespace {
@@ -14,6 +19,12 @@ QVariant alignmentOf(const ListColumn &column)
     case ColumnAlign::Left: break;
     }
     return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+}
+
+// The band of a broadcast on the air now: amber, apart from the list's blues and the selection.
+QColor onAirBackground()
+{
+    return QColor(255, 226, 140);
 }
 
 } // namespace
@@ -96,7 +107,36 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
         return fromCp1252(entryCellText(record(index.row()), index.column()));
     if (role == Qt::TextAlignmentRole)
         return alignmentOf(entryColumn(index.column()));
+    if (onAir(index.row())) {
+        if (role == Qt::BackgroundRole)
+            return QBrush(shadeUiColour(onAirBackground(), g_displayPalette));
+        if (role == Qt::FontRole) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("On the air now");
+    }
     return QVariant();
+}
+
+void EntryListModel::setOnAirAt(int secondOfDay)
+{
+    m_secondOfDay = secondOfDay;
+    QList<int> times;
+    for (int r = 0; r < m_rows; ++r)
+        times << record(r).time();
+    std::vector<bool> now(std::size_t(m_rows), false);
+    for (int r = 0; r < m_rows && secondOfDay >= 0; ++r)
+        now[std::size_t(r)] = broadcastOnAir(times, times[r], secondOfDay);
+    for (int r = 0; r < m_rows; ++r)
+        if (r >= int(m_onAir.size()) || now[std::size_t(r)] != m_onAir[std::size_t(r)]) {
+            m_onAir = now;
+            Q_EMIT dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1), {Qt::BackgroundRole, Qt::FontRole});
+            return;
+        }
+    m_onAir = now;
 }
 
 QVariant EntryListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -116,7 +156,9 @@ int EntryListModel::fill(const FrameRecord &station)
     m_firstEntry = station.firstEntry();
     const qint64 last = station.lastEntry();
     m_rows = m_firstEntry > last ? 0 : int(qMin<qint64>(last - m_firstEntry + 1, MaxRows));
+    m_onAir.clear();
     endResetModel();
+    setOnAirAt(m_secondOfDay);
     return m_rows;
 }
 

@@ -43,6 +43,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     int fill(const FrameRecord &station);
+    // The rows on the air `secondOfDay` seconds after midnight UTC (a broadcast runs until the
+    // station's next, at most 20 minutes) are highlighted; -1 highlights none. Repaints only the
+    // rows that change.
+    void setOnAirAt(int secondOfDay);
+    bool onAir(int row) const { return row >= 0 && row < int(m_onAir.size()) && m_onAir[std::size_t(row)]; }
     // The schedule record number shown at `row` (firstEntry + row), as a 64-bit sum.
     qint64 recordNumber(int row) const { return m_firstEntry + row; }
     ListRecord record(int row) const;
@@ -51,6 +56,8 @@ private:
     const ListSet &m_entries;
     qint64 m_firstEntry = 0;
     int m_rows = 0;
+    int m_secondOfDay = -1;
+    std::vector<bool> m_onAir;
 };
 
 } // namespace orvane

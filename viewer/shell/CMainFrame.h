@@ -3,18 +3,31 @@
 #pragma once
 
 #include "COrvaneDoc.h"
+#include "DisplayPalette.h"
+#include "Position.h"
 #include "CommandTarget.h"
 #include "ReceiveModule.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QMainWindow>
+#include <QPalette>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QDockWidget;
+class QLabel;
 class QSplitter;
 
 namespace orvane {
 
+class NowNextPanel;
+class PositionFeed;
+class StationFilterBar;
 class OrvaneView;
 class SchedulForm;
 class WorldMapView;
@@ -51,6 +64,27 @@ public:
     // After a change to the charts on the map (a chart added, shown, hidden, fixed; the switch
     // or the opacity).
     void chartsOnMapChanged();
+    // The clock and next broadcasts, the status bar's parts.
+    NowNextPanel *nowNext() const { return m_nowNext; }
+    QDockWidget *nowNextDock() const { return m_nowNextDock; }
+    QLabel *clockLabel() const { return m_clockLabel; }
+    QLabel *watchLabel() const { return m_watchLabel; }
+    // The time the window goes by (tests set one); the system's UTC by default.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // What the once-a-second timer does: clock, countdowns, the lists' on-air rows, the watch line.
+    void tick();
+    QMenu *viewMenu() const { return m_viewMenu; }
+    StationFilterBar *filterBar() const { return m_filterBar; }
+    // The station filter again from its box, the stations on the air and my position.
+    void updateStationFilter();
+    // My position (none: no fix): the ship on the map, the filter's distance, "covering my position".
+    void setOwnPosition(const std::optional<Position> &position);
+    const std::optional<Position> &ownPosition() const { return m_ownPosition; }
+    PositionFeed *positionFeed() const { return m_positionFeed; }
+    QLabel *positionLabel() const { return m_positionLabel; }
+    // Day, dusk or night for the map, the lists and the windows; kept in the settings.
+    void setDisplayPalette(DisplayPalette palette);
+
     QSplitter *outerSplitter() const { return m_outer; }
     QSplitter *innerSplitter() const { return m_inner; }
 
@@ -60,13 +94,17 @@ public:
     // The menu item or the accelerator of a command (nullptr when it has none).
     QAction *menuAction(int id) const { return m_menuActions.value(id); }
     QAction *acceleratorAction(int id) const { return m_accelerators.value(id); }
+    // Every key bound to a command.
+    QList<QKeySequence> acceleratorKeys(int id) const;
 
-    // The window itself handles no command.
-    bool handlesCommand(int) const override { return false; }
-    void runCommand(int) override {}
+    // The window's own commands, whichever pane is active: the map's "go to" commands.
+    bool handlesCommand(int id) const override;
+    void runCommand(int id) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // What the receive side asks of the window.
@@ -79,6 +117,10 @@ private:
 
     void buildMenu();
     void buildAccelerators();
+    void buildNowAndNext();
+    void firstLayout();
+    void positionChanged();
+    void followTheBoat(const Position &boat);
     QWidget *paneOf(QObject *object) const;
 
     CommandTarget *m_application;
@@ -93,8 +135,29 @@ private:
     std::unique_ptr<ReceiveModule> m_receive;
     QString m_receiveError; // why the receive side could not be loaded
     QHash<int, QAction *> m_menuActions;
-    QHash<int, QAction *> m_accelerators;
+    QHash<int, QAction *> m_accelerators; // the first key of each command
+    QList<QPair<int, QAction *>> m_allAccelerators; // every key, a command may have two
     QMetaObject::Connection m_focusFollower;
+    bool m_laidOut = false; // the panes' first sizes given
+    bool m_autoLayout = false; // the first layout follows the window until a splitter is moved
+    NowNextPanel *m_nowNext = nullptr;
+    QDockWidget *m_nowNextDock = nullptr;
+    QLabel *m_clockLabel = nullptr;
+    QLabel *m_watchLabel = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QTimer *m_ticker = nullptr;
+    std::function<QDateTime()> m_clock;
+    QPalette m_dayPalette;
+    DisplayPalette m_keptPalette = DisplayPalette::Day;
+    StationFilterBar *m_filterBar = nullptr;
+    QSet<QString> m_onAirStations;
+    QDateTime m_onAirAt;
+    std::optional<Position> m_ownPosition; // my position while there is a fix
+    PositionFeed *m_positionFeed = nullptr;
+    QLabel *m_positionLabel = nullptr;
+    QDateTime m_followedAt;
+    QList<QPair<QPointer<QWidget>, QPalette>> m_dayWidgetPalettes;
+    QHash<int, QAction *> m_paletteActions;
 };
 
 } // namespace orvane

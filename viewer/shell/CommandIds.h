@@ -20,6 +20,8 @@ enum CommandId : int {
     CmdZoomIn2 = 40047,
     CmdZoomOut2 = 40048,
     CmdWholeWorld = 40049,
+    CmdGoToStation = 40060,   // the map to the chosen station
+    CmdGoToChartArea = 40061, // the map to the selected entry's chart area
     CmdAbout = 57664,
 };
 

@@ -1,5 +1,8 @@
 #include "ViewState.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "DialogUnits.h"
 
 #include <QFontDatabase>
@@ -55,14 +58,22 @@ QFont makeFont(const char *family, int pixelHeight, int weight, QFont::StyleHint
 
 } // namespace
 
-void createSharedFonts(int maximisedWidth)
+void createSharedFonts(int maximisedWidth, double textScale)
 {
     installFontSubstitutes();
     const bool small = maximisedWidth < 1000;
-    g_titleFont = makeFont("Arial", small ? 28 : 38, QFont::Black, QFont::SansSerif);
-    g_notesFont = makeFont("Courier", small ? 10 : 12, QFont::Normal, QFont::TypeWriter);
-    g_headerFont = makeFont("MS Sans Serif", small ? 12 : 14, QFont::Bold, QFont::SansSerif);
-    g_headerHeight = small ? 45 : 60;
+    const double k = std::clamp(textScale, 1.0, 2.5);
+    const auto px = [k](int pixels) { return int(std::lround(pixels * k)); };
+    g_titleFont = makeFont("Arial", px(small ? 28 : 38), QFont::Black, QFont::SansSerif);
+    g_notesFont = makeFont("Courier", px(small ? 10 : 12), QFont::Normal, QFont::TypeWriter);
+    g_headerFont = makeFont("MS Sans Serif", px(small ? 12 : 14), QFont::Bold, QFont::SansSerif);
+    g_headerHeight = px(small ? 45 : 60);
+}
+
+double desktopTextScale(const QFont &font)
+{
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return std::clamp(points / 10.0, 1.0, 2.5);
 }
 
 void publishStation(int row, const FrameRecord &record)
@@ -72,8 +83,10 @@ void publishStation(int row, const FrameRecord &record)
     g_entryRow = -1;
     if (g_scheduleForm)
         g_scheduleForm->Refresh();
-    if (g_worldMap)
+    if (g_worldMap) {
         g_worldMap->invalidateMap();
+        g_worldMap->stationChosen();
+    }
 }
 
 void publishEntry(int row, const ListRecord &record)

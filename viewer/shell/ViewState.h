@@ -29,6 +29,7 @@ class WorldMapPane {
 public:
     virtual ~WorldMapPane() = default;
     virtual void invalidateMap() = 0; // repaint, overlays included
+    virtual void stationChosen() {}   // a station was chosen: bring it into view
 };
 
 extern QString g_workDir;       // working folder captured once at start-up
@@ -53,8 +54,11 @@ extern QFont g_headerFont;
 extern int g_headerHeight;
 extern QByteArray g_regionTable; // the 7,840-byte WMO region table
 
-// Fonts and header height for a screen whose maximised window is `maximisedWidth` wide.
-void createSharedFonts(int maximisedWidth);
+// Fonts and header height for a screen whose maximised window is `maximisedWidth` wide, their
+// pixel sizes times `textScale` (the desktop's text size against the usual 10 points, never below 1).
+void createSharedFonts(int maximisedWidth, double textScale = 1.0);
+// How much larger than the usual 10 points the desktop sets its text: 1 to 2.5.
+double desktopTextScale(const QFont &desktopFont);
 
 // Exchange 1: a station was chosen. Sets the row and record, clears the entry selection, and
 // tells the registered schedule form and map.

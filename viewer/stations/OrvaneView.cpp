@@ -1,6 +1,7 @@
 #include "OrvaneView.h"
 
 #include "CommandIds.h"
+#include "Cp1252.h"
 #include "DataFiles.h"
 #include "Profile.h"
 #include "StationColumns.h"
@@ -86,7 +87,41 @@ void OrvaneView::OnInitialUpdate()
         m_stations.Sort(g_stationSort, -1);
     m_model->reload();
     m_model->setMapArea(g_mapArea);
+    applyFilter();
     SelectRow(g_stationRow);
+}
+
+void OrvaneView::setOnAirStations(const QSet<QString> &names)
+{
+    if (names == m_onAir)
+        return;
+    m_onAir = names;
+    viewport()->update();
+}
+
+bool OrvaneView::rowOnAir(int row) const
+{
+    const FrameRecord *record = m_stations.recordAtRow(row);
+    return record && !m_onAir.isEmpty() && m_onAir.contains(fromCp1252(record->stationName()).trimmed());
+}
+
+int OrvaneView::setFilter(const StationFilter &filter)
+{
+    m_filter = filter;
+    applyFilter();
+    return m_shown;
+}
+
+void OrvaneView::applyFilter()
+{
+    // A reset of the rows (load, sort) shows them all again: hidden anew from the filter.
+    m_shown = 0;
+    for (int row = 0; row < m_stations.Count(); ++row) {
+        const FrameRecord *record = m_stations.recordAtRow(row);
+        const bool shown = !m_filter.active() || (record && stationPasses(*record, m_filter));
+        setRowHidden(row, QModelIndex(), !shown);
+        m_shown += shown ? 1 : 0;
+    }
 }
 
 void OrvaneView::ApplySort(int mode, int row)
@@ -97,6 +132,7 @@ void OrvaneView::ApplySort(int mode, int row)
     g_stationSort = mode;
     const int top = verticalScrollBar()->value(); // a reset must not move the page
     m_model->reload();
+    applyFilter();
     verticalScrollBar()->setValue(top);
     SelectRow(row < 1 ? 0 : row);
 }

@@ -5,6 +5,7 @@
 #include "CommandTarget.h"
 #include "FrameSet.h"
 #include "OrvaneViewEx.h"
+#include "StationFilter.h"
 #include "ViewState.h"
 
 namespace orvane {
@@ -28,6 +29,14 @@ public:
 
     const FrameSet &stations() const { return m_stations; }
 
+    // Shows only the stations the filter lets through (the others hidden, their order kept);
+    // the current station stays current while hidden. Returns how many are shown.
+    int setFilter(const StationFilter &filter);
+    const StationFilter &filter() const { return m_filter; }
+    int shownCount() const { return m_shown; }
+    // The stations (by trimmed name) with a broadcast on the air now, drawn in bold.
+    void setOnAirStations(const QSet<QString> &names);
+
     // StationListPane
     void mapAreaChanged() override;
 
@@ -41,13 +50,18 @@ public:
 
 protected:
     bool sortItemChecked(int id) const override { return commandChecked(id); }
+    bool rowOnAir(int row) const override;
 
 private:
     void sortCommand(int mode);
+    void applyFilter();
 
     FrameSet m_stations;
     StationListModel *m_model = nullptr;
     StationRowDelegate *m_delegate = nullptr;
+    StationFilter m_filter;
+    int m_shown = 0;
+    QSet<QString> m_onAir;
 };
 
 } // namespace orvane

@@ -1,6 +1,7 @@
 #include "OrvaneViewEx.h"
 
 #include "CommandIds.h"
+#include "DisplayPalette.h"
 #include "ViewState.h"
 
 #include <QContextMenuEvent>
@@ -11,9 +12,10 @@
 namespace orvane {
 namespace {
 
+// The row colours as the palette shows them (day: as they are).
 QColor toColor(Rgb c)
 {
-    return QColor(c.r, c.g, c.b);
+    return shadeUiColour(QColor(c.r, c.g, c.b), g_displayPalette);
 }
 
 Rgb toRgb(const QColor &c)
@@ -56,18 +58,24 @@ void OrvaneViewEx::drawRow(QPainter *painter, const QStyleOptionViewItem &option
     // The selection stays visible without the focus, so a selected row is always highlighted.
     const bool highlighted = selectionModel() && selectionModel()->isRowSelected(row, index.parent());
     const auto *stations = static_cast<const StationListModel *>(model());
-    const RowStyle style = rowStyle(row % 2 == 0, stations->insideMapArea(row), highlighted, systemColours());
+    const SystemColours system = systemColours();
+    const RowStyle style = rowStyle(row % 2 == 0, stations->insideMapArea(row), highlighted, system);
+    // The list's own colours are shaded for the palette; the platform's come shaded already.
+    const auto shown = [&system](Rgb c) {
+        return c == system.windowText || c == system.highlight || c == system.highlightText ? QColor(c.r, c.g, c.b) : toColor(c);
+    };
 
     // One band from the first column's left edge across the whole pane.
     const QHeaderView *head = header();
     const int left = head->sectionViewportPosition(0);
     const int right = qMax(left + head->length(), m_clientWidth);
     const QRect band(left, option.rect.y(), right - left, option.rect.height());
-    painter->fillRect(band, toColor(style.band));
+    painter->fillRect(band, shown(style.band));
 
     QStyleOptionViewItem cell = option;
-    cell.palette.setColor(QPalette::Text, toColor(style.text));
+    cell.palette.setColor(QPalette::Text, shown(style.text));
     cell.font = font();
+    cell.font.setBold(rowOnAir(row));
     for (int column = 0; column < model()->columnCount(); ++column) {
         cell.rect = QRect(head->sectionViewportPosition(column), band.y(), head->sectionSize(column), band.height());
         itemDelegate()->paint(painter, cell, model()->index(row, column));
@@ -75,7 +83,7 @@ void OrvaneViewEx::drawRow(QPainter *painter, const QStyleOptionViewItem &option
 
     if (focused && currentIndex().row() == row) {
         painter->save();
-        QPen pen(toColor(style.text), 1, Qt::DotLine);
+        QPen pen(shown(style.text), 1, Qt::DotLine);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(band.adjusted(0, 0, -1, -1));

@@ -30,6 +30,8 @@ protected:
     virtual void ChooseStation(int row) = 0;
     // Whether the sort menu shows a check mark at this sort command (the current sort).
     virtual bool sortItemChecked(int) const { return false; }
+    // Whether the row's station has a broadcast on the air now: its row is drawn in bold.
+    virtual bool rowOnAir(int) const { return false; }
     // The colours of the platform the rows fall back on.
     SystemColours systemColours() const;
 

@@ -58,11 +58,14 @@ public:
     // `zoomTo`; the note says how it was placed, or why it cannot be. `*worthTelling` is set when
     // the user should read it: not placed, corners that do not fit, or no projection given.
     virtual QString showChartOnMap(const QString &picturePath, bool zoomTo = true, bool *worthTelling = nullptr) = 0;
+    // The watch list's captures in one line for the status bar ("Watch list: capturing BOSTON
+    // 0233 ...: 120 lines", "Watch list: next BOSTON 0233 ... in 33m00s"); empty while it captures nothing.
+    virtual QString watchState() const = 0;
 };
 
 // Raised whenever the two interfaces above change, so that a module file left from another
 // build is refused instead of called wrongly.
-inline constexpr int ReceiveModuleVersion = 1;
+inline constexpr int ReceiveModuleVersion = 2;
 
 // Makes the module: fills `menu` with the Receive commands and starts the watch list's
 // captures when it has any. nullptr when `version` is not the module's own.

@@ -1,12 +1,14 @@
 #include "LinkedReceiveModule.h"
 
 #include "AutoPlaceJob.h"
+#include "ChartExport.h"
 #include "ChartPlacer.h"
 #include "ChartGeoref.h"
 #include "HandFixDialog.h"
 #include "Cp1252.h"
 #include "MapChartLayer.h"
 #include "MapViewTransform.h"
+#include "Profile.h"
 #include "ReceiveMenu.h"
 #include "SoundInputs.h"
 #include "ViewState.h"
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <memory>
@@ -40,6 +43,7 @@ public:
     geo::MapChartLayer &chartsOnMap() override { return m_charts; }
     void drawCharts(QPainter &painter, const MapViewport &viewport) const override { m_charts.draw(painter, viewTransformOf(viewport)); }
     QString showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling) override;
+    QString watchState() const override { return m_watch ? m_watch->stateLine() : QString(); }
 
 private:
     void placeAutomatically(QWidget *gallery, const QString &path);
@@ -65,6 +69,45 @@ QByteArray mapResource(const char *name)
 {
     QFile file(QStringLiteral(":/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The gallery's Export: the format by the name chosen (KAP for a chart plotter first), into a
+// folder of its own by default, never the received charts' folder, where a copy would look like
+// a second received chart.
+void exportChartFrom(QWidget *gallery, const QString &path)
+{
+    const QString filters = QStringLiteral("KAP for chart plotters (*.kap);;MBTiles (*.mbtiles);;GeoTIFF (*.tif *.tiff);;"
+                                           "PNG with world file, Mercator charts (*.png)");
+    const char *const extensions[] = {"kap", "mbtiles", "tif", "png"};
+    QString folder = profileString("RECEIVE", "exportfolder", QString());
+    if (folder.isEmpty())
+        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Radiofax charts"));
+    QDir().mkpath(folder);
+    const QFileInfo picture(path);
+    QString filter;
+    QString out = QFileDialog::getSaveFileName(gallery, QStringLiteral("Export the chart"),
+                                               QDir(folder).filePath(picture.completeBaseName() + QStringLiteral(".kap")), filters, &filter);
+    if (out.isEmpty())
+        return;
+    if (geo::exportFormatOf(out) == geo::ExportFormat::Unknown) {
+        const int chosen = std::max(0, int(filters.split(QStringLiteral(";;")).indexOf(filter)));
+        out += QLatin1Char('.') + QLatin1String(extensions[chosen]);
+    }
+    writeProfileString("RECEIVE", "exportfolder", QFileInfo(out).absolutePath());
+    // A placement that does not fit goes out only when the user says so, having read why.
+    const geo::Placement placed = geo::placePicture(path);
+    const bool force = placed.georef.isValid() && !placed.georef.fits()
+                       && QMessageBox::question(gallery, QStringLiteral("Export"), placed.note + QStringLiteral("\n\nExport it as it is placed?"))
+                              == QMessageBox::Yes;
+    if (placed.georef.isValid() && !placed.georef.fits() && !force)
+        return;
+    QString error, note;
+    if (!geo::exportPlacedChart(path, out, &error, force, &note)) {
+        QMessageBox::warning(gallery, QStringLiteral("Export"), QStringLiteral("Not exported: %1").arg(error));
+        return;
+    }
+    QMessageBox::information(gallery, QStringLiteral("Export"),
+                             QStringLiteral("Exported %1\n(%2)").arg(QDir::toNativeSeparators(out), note));
 }
 
 ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
@@ -116,14 +159,14 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
     m_watch->update();
     // A new sound input choice reaches the captures at once.
     QObject::connect(m_menu->soundInputMenu(), &QMenu::triggered, m_watch, [this] { m_watch->update(); });
-    QObject::connect(m_menu->addItem(QStringLiteral("Watch list...")), &QAction::triggered, m_watch, [host, this] {
+    QObject::connect(m_menu->addItem(QStringLiteral("&Watch list...")), &QAction::triggered, m_watch, [host, this] {
         const ReceiveHost::Selection s = host->selection();
         const bool entry = s.entry && s.station;
         m_watch->openDialog(host->mainWindow(), entry ? fromCp1252(s.station->stationName()).trimmed() : QString(),
                             entry ? s.entry : nullptr);
     });
 
-    QAction *onMap = m_menu->addItem(QStringLiteral("Show received charts on the map"));
+    QAction *onMap = m_menu->addItem(QStringLiteral("Show received charts on the &map"));
     onMap->setCheckable(true);
     onMap->setChecked(m_charts.enabled());
     QObject::connect(onMap, &QAction::toggled, m_menu, [this](bool on) {
@@ -131,39 +174,17 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
         m_host->chartsChanged();
     });
 
-    m_menu->addGalleryButton(QStringLiteral("Show on map"), [this, onMap](QWidget *gallery, const QString &path) {
+    m_menu->addGalleryButton(QStringLiteral("Show on &map"), [this, onMap](QWidget *gallery, const QString &path) {
         onMap->setChecked(true);
         bool worthTelling = false;
         const QString note = showChartOnMap(path, true, &worthTelling);
         if (worthTelling)
             QMessageBox::information(gallery, QStringLiteral("Show on map"), note);
     });
-    m_menu->addGalleryButton(QStringLiteral("Place automatically"),
+    m_menu->addGalleryButton(QStringLiteral("&Place automatically"),
                              [this](QWidget *gallery, const QString &path) { placeAutomatically(gallery, path); });
-    m_menu->addGalleryButton(QStringLiteral("Fix by hand..."), [this](QWidget *gallery, const QString &path) { fixByHand(gallery, path); });
-    m_menu->addGalleryButton(QStringLiteral("Export..."), [](QWidget *gallery, const QString &path) {
-        const QFileInfo picture(path);
-        const QString tif = QFileDialog::getSaveFileName(
-            gallery, QStringLiteral("Export as GeoTIFF"),
-            picture.absoluteDir().filePath(picture.completeBaseName() + QStringLiteral(".tif")),
-            QStringLiteral("GeoTIFF (*.tif *.tiff)"));
-        if (tif.isEmpty())
-            return;
-        // A Mercator chart also goes out as a PNG with its world file, beside the GeoTIFF.
-        const QFileInfo out(tif);
-        const QString png = out.absoluteDir().filePath(out.completeBaseName() + QStringLiteral("_world.png"));
-        QString error;
-        // A placement that does not fit goes out only when the user says so, having read why.
-        const geo::Placement placed = geo::placePicture(path);
-        const bool force = placed.georef.isValid() && !placed.georef.fits()
-                           && QMessageBox::question(gallery, QStringLiteral("Export"),
-                                                    placed.note + QStringLiteral("\n\nExport it as it is placed?"))
-                                  == QMessageBox::Yes;
-        if (placed.georef.isValid() && !placed.georef.fits() && !force)
-            return;
-        if (!geo::exportChart(path, tif, png, &error, force))
-            QMessageBox::warning(gallery, QStringLiteral("Export"), error);
-    });
+    m_menu->addGalleryButton(QStringLiteral("Fix by &hand..."), [this](QWidget *gallery, const QString &path) { fixByHand(gallery, path); });
+    m_menu->addGalleryButton(QStringLiteral("E&xport..."), [](QWidget *gallery, const QString &path) { exportChartFrom(gallery, path); });
 }
 
 void ReceiveSide::placeAutomatically(QWidget *gallery, const QString &path)

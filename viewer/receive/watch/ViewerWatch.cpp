@@ -72,6 +72,20 @@ void ViewerWatch::update()
     m_log << m_runner->description();
 }
 
+QString ViewerWatch::stateLine() const
+{
+    if (!m_runner || !m_runner->scheduler())
+        return QString();
+    const CaptureScheduler *scheduler = m_runner->scheduler();
+    if (scheduler->capturing())
+        return QStringLiteral("Watch list: %1").arg(m_runner->state());
+    const QDateTime now = m_clock.nowUtc();
+    for (const PlannedCapture &c : scheduler->upcoming(24))
+        if (!c.missed && c.when > now)
+            return QStringLiteral("Watch list: next %1 UTC, %2").arg(c.title(), countdownText(now, c.when));
+    return QStringLiteral("Watch list: nothing to capture in the next 24 hours");
+}
+
 bool ViewerWatch::loadSchedule(QString *error)
 {
     ScheduleFiles files;

@@ -28,6 +28,9 @@ public:
     void openDialog(QWidget *parent, const QString &selectedStation, const ListRecord *selectedEntry);
 
     bool running() const { return m_runner != nullptr; }
+    // One line for the status bar: the capture armed or in progress, else the next one and its
+    // countdown; empty while the list captures nothing.
+    QString stateLine() const;
     const QStringList &log() const { return m_log; }
 
     // The receive window's choices the captures follow, read whenever capturing starts: the

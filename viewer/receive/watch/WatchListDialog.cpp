@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -92,7 +93,8 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
         if (s.status != StationStatus::Ceased)
             m_station->addItem(s.name);
     m_station->setCurrentText(m_selectedStation);
-    form->addRow(tr("Station"), m_station);
+    auto *stationLabel = new QLabel(tr("Station"), add);
+    form->addRow(stationLabel, m_station);
     m_contents = new QLineEdit(add);
     m_contents->setPlaceholderText(tr("e.g. SURFACE ANALYSIS (empty: every chart)"));
     form->addRow(tr("Contents"), m_contents);
@@ -103,6 +105,8 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     whereRow->addWidget(m_where);
     whereRow->addWidget(browse);
     form->addRow(tr("Position"), whereRow);
+    m_follow = new QCheckBox(tr("&Follow the boat (the viewer moves the position with its GPS fix)"), add);
+    form->addRow(QString(), m_follow);
     m_frequency = new QComboBox(add);
     form->addRow(tr("Frequency"), m_frequency);
     auto *addButton = new QPushButton(tr("&Add"), add);
@@ -112,7 +116,29 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     buttons->addWidget(removeButton);
     buttons->addStretch();
     form->addRow(buttons);
+    // Why the last Add added nothing.
+    m_addNote = new QLabel(add);
+    m_addNote->setObjectName(QStringLiteral("addNote"));
+    m_addNote->setWordWrap(true);
+    m_addNote->setTextFormat(Qt::PlainText);
+    m_addNote->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_addNote->hide();
+    form->addRow(m_addNote);
     layout->addWidget(add);
+    // For the area kinds a station narrows every chart covering the place to that station's:
+    // asked for by name, never left over from the selected entry.
+    const auto kindChanged = [this, stationLabel] {
+        const auto kind = WatchKind(m_kind->currentData().toInt());
+        const bool area = kind == WatchKind::Position || kind == WatchKind::Route;
+        if (area && m_station->currentText() == m_selectedStation)
+            m_station->setCurrentText(QString());
+        stationLabel->setText(area ? tr("Only from station") : tr("Station"));
+        m_follow->setEnabled(kind == WatchKind::Position);
+        m_station->setToolTip(area ? tr("Empty: charts of every station") : QString());
+        m_addNote->hide();
+    };
+    connect(m_kind, &QComboBox::currentIndexChanged, this, kindChanged);
+    m_follow->setEnabled(WatchKind(m_kind->currentData().toInt()) == WatchKind::Position);
     connect(m_station, &QComboBox::currentTextChanged, this, &WatchListDialog::fillFrequencies);
     connect(browse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, tr("Route file"));
@@ -146,6 +172,10 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     m_folder = new QLineEdit(m_list.settings.pictureDir, settings);
     m_folder->setPlaceholderText(tr("the pictures folder's Radiofax"));
     grid->addRow(tr("Picture folder"), m_folder);
+    m_kapFolder = new QLineEdit(m_list.settings.kapFolder, settings);
+    m_kapFolder->setPlaceholderText(tr("none; e.g. ~/Charts/Radiofax, for a chart plotter to scan"));
+    m_kapFolder->setToolTip(tr("The newest chart of each product is kept there as KAP (BSB 3), placed, for a chart plotter to scan"));
+    grid->addRow(tr("Newest charts as KAP in"), m_kapFolder);
     auto *keep = new QHBoxLayout;
     m_keepDays = new QSpinBox(settings);
     m_keepDays->setRange(0, 36500);
@@ -228,33 +258,47 @@ void WatchListDialog::addFromForm()
     item.kind = WatchKind(m_kind->currentData().toInt());
     item.station = m_station->currentText().trimmed();
     item.frequencyHz = m_frequency->currentData().toInt();
+    QString refused;
     switch (item.kind) {
     case WatchKind::Entry:
         if (m_selectedStation.isEmpty())
-            return;
+            refused = tr("No schedule entry is selected: choose one in the main window first, or another kind.");
         item.station = m_selectedStation;
         item.time = m_selectedTime;
         item.contents = m_selectedContents;
         break;
     case WatchKind::Contents:
         if (item.station.isEmpty())
-            return;
+            refused = tr("Name the station whose charts to capture.");
         item.contents = m_contents->text().trimmed();
         break;
     case WatchKind::Position:
         item.position = m_where->text().trimmed();
         item.contents = m_contents->text().trimmed();
+        item.followsBoat = m_follow->isChecked();
         if (!parsePosition(item.position))
-            return;
+            refused = item.position.isEmpty()
+                          ? tr("Type the position, e.g. 54N 10E, 54°30'N 010°15'E or 54.5 -10.25.")
+                          : tr("\"%1\" is no position: type it as 54N 10E, 54°30'N 010°15'E or 54.5 -10.25.").arg(item.position);
         break;
-    case WatchKind::Route:
+    case WatchKind::Route: {
         item.routeFile = m_where->text().trimmed();
         item.contents = m_contents->text().trimmed();
+        QList<Position> points;
+        QString error;
         if (item.routeFile.isEmpty())
-            return;
-        readWatchRoute(&item); // once, not at each redraw of the coming captures
+            refused = tr("Choose a route file: one position a line.");
+        else if (readWatchRoute(&item), !watchPositions(item, &points, &error)) // read once, not at each redraw
+            refused = error;
         break;
     }
+    }
+    if (!refused.isEmpty()) {
+        m_addNote->setText(tr("Not added: %1").arg(refused));
+        m_addNote->show();
+        return;
+    }
+    m_addNote->hide();
     addItem(item);
 }
 
@@ -324,6 +368,9 @@ void WatchListDialog::readSettingsFields()
     WatchSettings &s = m_list.settings;
     s.marginMinutes = m_margin->value();
     s.pictureDir = m_folder->text().trimmed();
+    s.kapFolder = m_kapFolder->text().trimmed();
+    if (s.kapFolder.startsWith(QLatin1String("~/")))
+        s.kapFolder = QDir::homePath() + s.kapFolder.mid(1);
     s.keepDays = m_keepDays->value();
     s.keepMegabytes = m_keepMb->value();
     s.rig.model = m_rigModel->value();

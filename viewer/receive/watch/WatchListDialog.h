@@ -59,14 +59,17 @@ private:
     QTableWidget *m_items = nullptr;
     QLabel *m_problems = nullptr;
     QLabel *m_saveError = nullptr;
+    QLabel *m_addNote = nullptr;
     QTableWidget *m_next = nullptr;
     QComboBox *m_kind = nullptr;
     QComboBox *m_station = nullptr;
     QLineEdit *m_contents = nullptr;
     QLineEdit *m_where = nullptr;
+    QCheckBox *m_follow = nullptr;
     QComboBox *m_frequency = nullptr;
     QSpinBox *m_margin = nullptr;
     QLineEdit *m_folder = nullptr;
+    QLineEdit *m_kapFolder = nullptr;
     QSpinBox *m_keepDays = nullptr;
     QSpinBox *m_keepMb = nullptr;
     QSpinBox *m_rigModel = nullptr;
