@@ -91,7 +91,7 @@ void TestCapturePlan::watchListRoundTrip()
     list.settings.keepDays = 7;
     list.settings.keepMegabytes = 50;
     list.settings.listenAddress = QStringLiteral("any");
-    list.settings.rig = {1, QStringLiteral("/dev/ttyUSB0"), 9600};
+    list.settings.rig = {1, QStringLiteral("/dev/ttyUSB0"), 9600, {}};
     QVERIFY(saveWatchList(ini, list));
 
     const WatchList back = loadWatchList(ini);

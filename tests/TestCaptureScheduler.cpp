@@ -212,7 +212,7 @@ void TestCaptureScheduler::dummyRigGetsTheDial()
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    HamlibRig rig(RigSettings{1, port, 0});
+    HamlibRig rig(RigSettings{1, port, 0, {}});
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate, {}};
     CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
@@ -237,7 +237,7 @@ void TestCaptureScheduler::failingRigStillCaptures()
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800}); // an FT-817 on a port that is not there
+    HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800, {}}); // an FT-817 on a port that is not there
     CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate, {}};
     WatchList list = twoStations();
     list.items.removeLast();

@@ -27,6 +27,9 @@
 #   libgps-dev                   my position from gpsd (its client library)
 #   qt6-positioning-dev qt6-serialport-dev  my position from NMEA 0183 over TCP or a serial line
 #   gpsd gpsd-clients            gpsfake (with the daemon it runs) plays an NMEA log in the position test
+#   libsoapysdr-dev              software-defined radios: devices, their settings and IQ streams (SoapySDR 0.8)
+#   libliquid-dev                the SSB path's polyphase and half-band decimators and its fax-band filter
+#   libvolk2-dev                 the SSB path's spur-free mixer (VOLK's rotator)
 
 ORVANE_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libzip-dev libbenchmark-dev libhamlib-dev fonts-liberation desktop-file-utils libical-dev libsndfile1-dev libfftw3-dev libproj-dev libgeotiff-dev libtiff-dev zlib1g-dev chromium"
 ORVANE_RUN_PACKAGES="xvfb xauth x11-utils imagemagick openbox"
@@ -35,6 +38,7 @@ ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES qt6-multimedia-dev pulseaudio puls
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES appstream groff-base scdoc qt6-svg-dev dpkg-dev file"
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libsqlite3-dev libgdal-dev"
 ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libgps-dev qt6-positioning-dev qt6-serialport-dev gpsd gpsd-clients"
+ORVANE_BUILD_PACKAGES="$ORVANE_BUILD_PACKAGES libsoapysdr-dev libliquid-dev libvolk2-dev"
 # missing_packages PKG...: prints the ones not installed, one line.
 missing_packages() {
   local missing=() p

@@ -52,4 +52,19 @@ public:
     virtual RigReport tune(int dialHz) = 0;
 };
 
+// A wideband receiver (an SDR): its centre set once for the captures received together, a
+// channel of audio for each. Its audio reaches the scheduler through feedChannel().
+class ChannelReceiver {
+public:
+    virtual ~ChannelReceiver() = default;
+    virtual double streamRate() const = 0; // samples per second of the device's stream
+    virtual double audioRate() const = 0;  // of each channel
+    virtual double centreHz() const = 0;
+    virtual void setCentre(double hz) = 0;
+    // A channel whose fax band is centred on `channelHz` (the dial + 1.9 kHz): its id, or -1
+    // when it does not fit in the band at the present centre.
+    virtual int openChannel(double channelHz) = 0;
+    virtual void closeChannel(int id) = 0;
+};
+
 } // namespace orvane

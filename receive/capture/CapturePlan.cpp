@@ -1,6 +1,9 @@
 #include "CapturePlan.h"
 
+#include "FrequencyText.h"
+#include "IqChannel.h"
 #include "Planner.h"
+#include "SdrBand.h"
 #include "StationLookup.h"
 
 #include <algorithm>
@@ -35,13 +38,18 @@ QString PlannedCapture::key() const
     return QStringLiteral("%1/%2/%3").arg(station).arg(entry).arg(when.toString(Qt::ISODate));
 }
 
+double PlannedCapture::channelHz() const
+{
+    return dialHz + kAssignedAudioHz;
+}
+
 QString PlannedCapture::title() const
 {
     return QStringLiteral("%1 %2 %3").arg(stationName, when.toString(QStringLiteral("HHmm")), contents);
 }
 
 QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &fromTime, int hours,
-                                   QStringList *problems)
+                                   QStringList *problems, double sdrRate)
 {
     const QDateTime from = fromTime.toUTC();
     const QDateTime until = from.addSecs(qint64(hours) * 3600);
@@ -101,11 +109,49 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
     QList<PlannedCapture> out;
     QStringList seen;
     int busy = -1; // the last capture that won
+    // With an SDR: the group of captures running together, until the last of them ends.
+    std::vector<double> groupChannels;
+    QDateTime groupEnd;
     for (const PlannedCapture &c : all) {
         if (seen.contains(c.key()))
             continue;
         seen << c.key();
         out << c;
+        const QDateTime end = c.when.addSecs(c.expectedSeconds);
+        if (sdrRate > 0) {
+            PlannedCapture &now = out.last();
+            if (c.frequencyHz <= 0) {
+                now.missed = true;
+                now.missedReason = QStringLiteral("no frequency on the air listed to tune the SDR to");
+                continue;
+            }
+            const int index = int(out.size()) - 1;
+            if (busy >= 0 && c.when < groupEnd) {
+                std::vector<double> together = groupChannels;
+                together.push_back(c.channelHz());
+                if (const std::optional<double> centre = chooseSdrCentre(together, sdrRate)) {
+                    groupChannels = together;
+                    groupEnd = std::max(groupEnd, end);
+                    now.group = busy;
+                    for (PlannedCapture &member : out)
+                        if (member.group == busy)
+                            member.sdrCentreHz = *centre;
+                    continue;
+                }
+                now.missed = true;
+                now.missedReason = QStringLiteral("overlaps %1, which starts first, and %2 kHz does not fit in the SDR's band with it "
+                                                  "(%3 kHz wide)")
+                                       .arg(out[busy].title(), kilohertz(c.frequencyHz))
+                                       .arg(0.8 * sdrRate / 1000, 0, 'f', 0);
+                continue;
+            }
+            busy = index;
+            now.group = index;
+            groupChannels = {c.channelHz()};
+            groupEnd = end;
+            now.sdrCentreHz = chooseSdrCentre(groupChannels, sdrRate).value_or(0);
+            continue;
+        }
         if (busy >= 0 && c.when < out[busy].when.addSecs(out[busy].expectedSeconds)) {
             out.last().missed = true;
             out.last().missedReason = QStringLiteral("overlaps %1, which starts first").arg(out[busy].title());

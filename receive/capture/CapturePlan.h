@@ -30,16 +30,24 @@ struct PlannedCapture {
     int expectedSeconds = kMaxChartSeconds; // until the station's next entry, at most kMaxChartSeconds
     bool missed = false;
     QString missedReason;
+    // With an SDR: captures that overlap and fit in its band together share a group (the
+    // first one's index in the plan), received at once around `sdrCentreHz`.
+    int group = -1;
+    double sdrCentreHz = 0;
 
     QString key() const; // station, entry and time: one broadcast
     QString title() const; // "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"
+    // Where the fax band's middle lies: the dial + 1.9 kHz (the assigned frequency).
+    double channelHz() const;
 };
 
 // Captures whose broadcast starts in [from, from + hours), by time. An item's station text
 // names stations by the one rule of StationLookup.h. Items that cannot be resolved (a route
-// file missing, a position that is none) add a line to `problems`.
+// file missing, a position that is none) add a line to `problems`. One receiver: of two that
+// overlap the earlier wins. An SDR streaming `sdrRate` samples a second: those that overlap
+// are received together while their frequencies fit in its band, the others missed with why.
 QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &from, int hours,
-                                   QStringList *problems = nullptr);
+                                   QStringList *problems = nullptr, double sdrRate = 0);
 
 // One line for each item of `list` that captures nothing: a station text that names no station,
 // an entry or a rule no broadcast matches, a position no chart covers, a route file that cannot

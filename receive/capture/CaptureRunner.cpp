@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
+#include <cmath>
 #include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -43,12 +45,74 @@ QString secondsText(qint64 seconds)
 
 } // namespace
 
+// The SDR as the scheduler sees it; its audio and its comings and goings, read on its own
+// thread, are handed to the event loop in the order they came.
+class CaptureRunner::SdrChannels : public ChannelReceiver {
+public:
+    SdrChannels(CaptureRunner *runner, const SdrSettings &settings)
+        : m_sdr(settings)
+    {
+        QPointer<CaptureRunner> to(runner);
+        m_sdr.onAudio = [to](int id, const float *audio, std::size_t count) {
+            auto block = std::make_shared<std::vector<float>>(audio, audio + count);
+            QMetaObject::invokeMethod(
+                to, [to, id, block] {
+                    if (to && to->m_scheduler)
+                        to->m_scheduler->feedChannel(id, block->data(), block->size());
+                },
+                Qt::QueuedConnection);
+        };
+        m_sdr.onLost = [to](const QString &why) {
+            QMetaObject::invokeMethod(
+                to, [to, why] {
+                    if (!to || !to->m_scheduler)
+                        return;
+                    to->m_inputLostSince = to->m_clock.nowUtc();
+                    to->log(QStringLiteral("input-lost"),
+                            QStringLiteral("the SDR has gone (%1); waiting for it, the time away a gap in the picture").arg(why));
+                    to->m_scheduler->inputLost();
+                },
+                Qt::QueuedConnection);
+        };
+        m_sdr.onBack = [to](double seconds) {
+            QMetaObject::invokeMethod(
+                to, [to, seconds] {
+                    if (!to || !to->m_scheduler)
+                        return;
+                    to->m_inputLostSince = QDateTime();
+                    to->log(QStringLiteral("input-back"), QStringLiteral("the SDR is back after %1 s").arg(seconds, 0, 'f', 1));
+                    to->m_scheduler->inputBack(seconds);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+
+    bool start(QString *error) { return m_sdr.start(error); }
+    void stop() { m_sdr.stop(); }
+    QString description() const { return m_sdr.description(); }
+
+    double streamRate() const override { return m_sdr.sampleRate(); }
+    double audioRate() const override { return m_sdr.audioRate(); }
+    double centreHz() const override { return m_sdr.centreHz(); }
+    void setCentre(double hz) override { m_sdr.setCentre(hz); }
+    int openChannel(double channelHz) override { return m_sdr.addChannel(channelHz); }
+    void closeChannel(int id) override { m_sdr.removeChannel(id); }
+
+private:
+    SdrReceiver m_sdr;
+};
+
 CaptureRunner::CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
     : QObject(parent), m_schedule(schedule), m_options(std::move(options)), m_clock(clock)
 {
 }
 
-CaptureRunner::~CaptureRunner() = default;
+CaptureRunner::~CaptureRunner()
+{
+    // Its thread stops before the scheduler it feeds goes.
+    if (m_sdr)
+        m_sdr->stop();
+}
 
 QString watchLockPath(const QString &settingsPath)
 {
@@ -111,12 +175,30 @@ bool CaptureRunner::start(QString *error)
     m_pictureDir = QFileInfo(m_pictureDir).absoluteFilePath();
     if (QDir().mkpath(m_pictureDir))
         m_pictureDir = QDir(m_pictureDir).canonicalPath();
-    m_originNs = m_options.steadyNs ? m_options.steadyNs() : steadyNowNs();
-    if (!startInput(error))
-        return false;
-    if (m_list.settings.rig.model > 0)
-        m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
-    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir, m_rig.get(), m_input->sampleRate(), {}, {}};
+    CaptureScheduler::Parts parts{&m_clock, faxDecoderFactory(), m_pictureDir};
+    // An SDR given to the program, else the one the settings name (RIG/sdr).
+    std::optional<SdrSettings> sdr = m_options.sdr;
+    if (!sdr && !m_list.settings.rig.sdr.isEmpty() && !m_options.rig) {
+        sdr = SdrSettings{};
+        sdr->args = m_list.settings.rig.sdr;
+    }
+    if (sdr) {
+        m_sdr = std::make_unique<SdrChannels>(this, *sdr);
+        if (!m_sdr->start(error)) {
+            m_sdr.reset();
+            return false;
+        }
+        parts.channels = m_sdr.get();
+        parts.sampleRate = int(std::lround(m_sdr->audioRate()));
+    } else {
+        m_originNs = m_options.steadyNs ? m_options.steadyNs() : steadyNowNs();
+        if (!startInput(error))
+            return false;
+        if (m_list.settings.rig.model > 0)
+            m_rig = std::make_unique<HamlibRig>(m_list.settings.rig);
+        parts.rig = m_rig.get();
+        parts.sampleRate = m_input->sampleRate();
+    }
     // A picture its folder cannot take goes to the user's pictures folder, else the home.
     for (const QString &fallback : {defaultPictureFolder(), userHome()})
         if (!fallback.isEmpty() && QFileInfo(fallback).absoluteFilePath() != m_pictureDir)
@@ -155,9 +237,11 @@ bool CaptureRunner::start(QString *error)
         parts.afterSave = [placer](const QString &path) { placer->placeLater(path); };
     }
     m_scheduler = std::make_unique<CaptureScheduler>(m_schedule, m_list, parts);
-    // The first stream is the input's start; only a stream after a loss is timed against the gap.
-    m_timed = std::make_unique<TimedInput>(m_input->sampleRate(), *m_scheduler, false);
-    m_timed->streamOpened();
+    if (m_input) {
+        // The first stream is the input's start; only a stream after a loss is timed against the gap.
+        m_timed = std::make_unique<TimedInput>(m_input->sampleRate(), *m_scheduler, false);
+        m_timed->streamOpened();
+    }
     m_scheduler->onEvent = [this](const CaptureEvent &e) {
         log(eventKindName(e.kind), e.text);
         if (e.kind == CaptureEventKind::Saved)
@@ -293,9 +377,11 @@ QString CaptureRunner::description() const
 {
     return QStringLiteral("%1 watch items from %2, pictures in %3, sound %4, %5")
         .arg(m_list.items.size())
-        .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), m_pictureDir, m_input ? m_input->description() : QString(),
-             m_rig ? QStringLiteral("rig model %1 on %2").arg(m_list.settings.rig.model).arg(m_list.settings.rig.port)
-                   : QStringLiteral("no radio control"));
+        .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), m_pictureDir,
+             m_sdr ? m_sdr->description() : m_input ? m_input->description() : QString(),
+             m_sdr ? QStringLiteral("tuned by the schedule")
+             : m_rig ? QStringLiteral("rig model %1 on %2").arg(m_list.settings.rig.model).arg(m_list.settings.rig.port)
+                     : QStringLiteral("no radio control"));
 }
 
 void CaptureRunner::applyList(WatchList fresh)
@@ -367,6 +453,11 @@ void CaptureRunner::prune(std::function<void()> then)
     });
 }
 
+double CaptureRunner::sdrRate() const
+{
+    return m_sdr ? m_sdr->streamRate() : 0.0;
+}
+
 QString CaptureRunner::kapFolderNow() const
 {
     const std::lock_guard<std::mutex> guard(m_kapLock);
@@ -381,8 +472,12 @@ void CaptureRunner::takeKapFolder()
 
 QString CaptureRunner::state() const
 {
-    if (const PlannedCapture *c = m_scheduler ? m_scheduler->current() : nullptr)
-        return QStringLiteral("Capturing %1: %2 lines").arg(c->title()).arg(m_scheduler->currentLines());
+    if (m_scheduler && m_scheduler->capturing()) {
+        QStringList parts;
+        for (const auto &[c, lines] : m_scheduler->inProgress())
+            parts << QStringLiteral("%1: %2 lines").arg(c.title()).arg(lines);
+        return QStringLiteral("Capturing ") + parts.join(QStringLiteral("; "));
+    }
     return QStringLiteral("Waiting for the next capture");
 }
 
@@ -392,8 +487,9 @@ QStringList CaptureRunner::warnings() const
     if (m_inputLostSince.isValid())
         out << QStringLiteral("No sound from the input since %1 UTC: %2")
                    .arg(m_inputLostSince.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                        m_input && m_input->restartable() ? QStringLiteral("its recorder is started again until sound comes")
-                                                          : QStringLiteral("waiting for it"));
+                        m_sdr ? QStringLiteral("the SDR is looked for every second")
+                        : m_input && m_input->restartable() ? QStringLiteral("its recorder is started again until sound comes")
+                                                            : QStringLiteral("waiting for it"));
     if (!m_folderProblem.isEmpty())
         out << m_folderProblem.left(1).toUpper() + m_folderProblem.mid(1)
                    + QStringLiteral(": tried again every %1 s, the pictures go elsewhere meanwhile").arg(m_options.folderRetryMs / 1000);

@@ -11,6 +11,7 @@
 #include "HamlibRig.h"
 #include "PictureUpkeep.h"
 #include "RecorderInput.h"
+#include "SdrReceiver.h"
 #include "TimedInput.h"
 
 #include <QLockFile>
@@ -57,6 +58,9 @@ struct CaptureRunnerOptions {
     // The folder's upkeep, run on its own thread; empty: upkeepPictureFolder. Where the
     // pictures to consider come from can change here without touching the thread.
     PictureUpkeep::Job upkeepJob;
+    // An SDR instead of radio and sound card: tuned for each capture, several at once when
+    // they fit in its band. A device that goes away is waited for, its time away a gap.
+    std::optional<SdrSettings> sdr;
 };
 
 class CaptureRunner : public QObject {
@@ -80,6 +84,8 @@ public:
     // What is wrong while it lasts, one line each: the input lost, a picture folder that cannot
     // be written. Empty when all is well.
     QStringList warnings() const;
+    // The SDR's samples per second, 0 without one: what the plan of captures needs to know.
+    double sdrRate() const;
 
     // One call per event: kind ("armed", "saved", "removed", ...) and text.
     std::function<void(const QString &kind, const QString &text)> onLog;
@@ -117,6 +123,8 @@ private:
     // Between the input and the scheduler: the input's dropouts as gaps in the capture.
     std::unique_ptr<TimedInput> m_timed;
     std::int64_t m_originNs = 0; // the input's beginning on the steady clock
+    class SdrChannels;
+    std::unique_ptr<SdrChannels> m_sdr;
     QTimer m_timer;
     QTimer m_inputRetry;
     QTimer m_folderRetry;

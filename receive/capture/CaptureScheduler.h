@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <vector>
 
 namespace orvane {
 
@@ -56,6 +57,9 @@ public:
         std::function<void(const QString &path)> afterSave = {};
         // Where a picture goes, in order, when its folder cannot take it.
         QStringList fallbackDirs = {};
+        // An SDR instead of radio and sound card: the captures that fit in its band at once
+        // are received together, each on its channel (sampleRate is then its audio rate).
+        ChannelReceiver *channels = nullptr;
     };
 
     CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts);
@@ -68,30 +72,70 @@ public:
     // Sound from the input; dropped unless a capture is armed.
     void feed(const float *samples, std::size_t count);
     // The same from a live input through its dropouts (TimedInput): the time it is away goes
-    // to the capture as silence, its rows grey and in the Gaps tag, those after in place.
+    // to the captures as silence, their rows grey and in the Gaps tag, those after in place.
     void samples(const float *samples, std::size_t count) override { feed(samples, count); }
     void gapOpened(std::int64_t fromSample) override;
     void silence(std::int64_t count) override;
     void gapClosed() override;
-    // Ends a capture in progress, saving what came marked incomplete with `reason` ("stopped";
-    // EndOfInput: "input ended", the sound gone for good).
+    // With an SDR: the audio of channel `id`.
+    void feedChannel(int id, const float *samples, std::size_t count);
+    // The SDR has gone, and is back after `secondsAway`: each capture in progress gets the
+    // time as a gap in its picture, as from a timed input (from its last sample on).
+    void inputLost();
+    void inputBack(double secondsAway);
+    // Ends the captures in progress, saving what came marked incomplete with `reason`
+    // ("stopped"; EndOfInput: "input ended", the sound gone for good).
     void shutdown(FaxEndReason reason = FaxEndReason::Aborted);
 
-    bool capturing() const { return m_current.has_value(); }
-    const PlannedCapture *current() const { return m_current ? &*m_current : nullptr; }
+    bool capturing() const { return !m_active.empty(); }
+    // The first of the captures in progress (with an SDR there may be several).
+    const PlannedCapture *current() const { return m_active.empty() ? nullptr : &m_active.front()->capture; }
     int currentLines() const;
+    // Every capture in progress, with its lines so far.
+    QList<QPair<PlannedCapture, int>> inProgress() const;
     // The coming captures of the next `hours` (missed ones included, marked), by time.
     QList<PlannedCapture> upcoming(int hours = 24) const;
 
     std::function<void(const CaptureEvent &)> onEvent;
 
 private:
+    // One capture in progress; its samples and its gaps come as a timed input gives them,
+    // positions counted in its own samples since it was armed.
+    struct Active final : TimedInputSink {
+        explicit Active(CaptureScheduler &owner) : owner(owner) {}
+        void samples(const float *s, std::size_t count) override { owner.feedActive(*this, s, count); }
+        void gapOpened(std::int64_t fromSample) override { owner.openGap(*this, fromSample); }
+        void silence(std::int64_t count) override { owner.fillGap(*this, count); }
+        void gapClosed() override { owner.closeGap(*this); }
+
+        CaptureScheduler &owner;
+        PlannedCapture capture;
+        std::unique_ptr<Reception> reception;
+        int channel = -1; // with an SDR
+        QDateTime endBy;
+        QDateTime armedAt;
+        std::int64_t armedAtSample = 0; // where it was armed in the sound input's samples
+        bool receiving = false;
+        // What its reception has reported.
+        bool pictureEnded = false;
+        QDateTime startToneAt;
+        int pictureLines = 0;
+        QString ended;
+        QString savedFile;
+        QString saveError;
+        int lines() const;
+    };
+
     void refreshPlan(const QDateTime &now);
     void arm(const PlannedCapture &capture, const QDateTime &now);
-    void onReception(const ReceptionEvent &e);
-    void reportReceiving();
+    void onReception(Active &a, const ReceptionEvent &e);
+    void reportReceiving(Active &a);
+    void openGap(Active &a, std::int64_t fromSample);
+    void fillGap(Active &a, std::int64_t count);
+    void closeGap(Active &a);
     void reportTuning(bool wait);
-    void finish(FaxEndReason reason);
+    void finish(Active &a, FaxEndReason reason);
+    void feedActive(Active &a, const float *samples, std::size_t count);
     void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
 
     const Schedule &m_schedule;
@@ -101,22 +145,10 @@ private:
     QDateTime m_planMade;
     bool m_listChanged = true;
     QHash<QString, QDateTime> m_handled; // captures armed or reported missed, by key, with their time
-    std::optional<PlannedCapture> m_current;
-    std::unique_ptr<Reception> m_reception;
-    // The input's samples and silence so far, where the capture was armed in them, and its gap.
+    std::vector<std::unique_ptr<Active>> m_active;
+    // The sound input's samples and silence so far, and whether the input (or the SDR) is away.
     std::int64_t m_given = 0;
-    std::int64_t m_armedAtSample = 0;
     bool m_gapOpen = false;
-    QDateTime m_endBy;
-    QDateTime m_armedAt;
-    bool m_receiving = false;
-    // What the capture's reception has reported.
-    bool m_pictureEnded = false;
-    QDateTime m_startToneAt;
-    int m_pictureLines = 0;
-    QString m_ended;
-    QString m_savedFile;
-    QString m_saveError;
     // The radio's answer for the last capture armed, while it comes.
     struct Tuning {
         PlannedCapture capture;

@@ -31,7 +31,7 @@ bool sameSettings(const WatchSettings &a, const WatchSettings &b)
 {
     return a.marginMinutes == b.marginMinutes && a.pictureDir == b.pictureDir && a.keepDays == b.keepDays
         && a.keepMegabytes == b.keepMegabytes && a.kapFolder == b.kapFolder && a.listenAddress == b.listenAddress && a.listenPort == b.listenPort
-        && a.rig.model == b.rig.model && a.rig.port == b.rig.port && a.rig.speed == b.rig.speed;
+        && a.rig.model == b.rig.model && a.rig.port == b.rig.port && a.rig.speed == b.rig.speed && a.rig.sdr == b.rig.sdr;
 }
 
 } // namespace
@@ -75,6 +75,7 @@ WatchList loadWatchList(const QString &iniPath, bool readRoutes)
     w.rig.model = s.bounded(QStringLiteral("RIG/model"), 0, 0, 1000000);
     w.rig.port = s.text(QStringLiteral("RIG/port"));
     w.rig.speed = s.bounded(QStringLiteral("RIG/speed"), 0, 0, 10000000);
+    w.rig.sdr = s.text(QStringLiteral("RIG/sdr")).trimmed();
 
     list.hasWatchList = s.contains(QStringLiteral("WATCHLIST/size"));
     const int n = s.bounded(QStringLiteral("WATCHLIST/size"), 0, 0, 10000);
@@ -146,6 +147,10 @@ bool saveWatchList(const QString &iniPath, const WatchList &list, QString *error
         s.setValue(QStringLiteral("RIG/model"), w.rig.model);
         s.setValue(QStringLiteral("RIG/port"), w.rig.port);
         s.setValue(QStringLiteral("RIG/speed"), w.rig.speed);
+        if (w.rig.sdr.isEmpty())
+            s.remove(QStringLiteral("RIG/sdr"));
+        else
+            s.setValue(QStringLiteral("RIG/sdr"), w.rig.sdr);
         s.remove(QStringLiteral("WATCHLIST"));
         s.beginWriteArray(QStringLiteral("WATCHLIST"), int(list.items.size()));
         for (int i = 0; i < list.items.size(); ++i) {

@@ -50,6 +50,9 @@ struct RigSettings {
     int model = 0; // Hamlib rig model number; 0 = no radio control
     QString port;  // serial device, or host:port for network rigs
     int speed = 0; // serial speed, 0 = the rig's default
+    // An SDR in the place of rig and sound card: its SoapySDR device arguments
+    // ("driver=rtlsdr,direct_samp=2"); empty: none.
+    QString sdr;
 };
 
 struct WatchSettings {

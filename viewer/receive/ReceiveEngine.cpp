@@ -1,15 +1,21 @@
 #include "ReceiveEngine.h"
 
+#include "FrequencyText.h"
+#include "IqFile.h"
 #include "Reception.h"
+#include "SdrGap.h"
+#include "SdrReceiver.h"
 #include "SlantFix.h"
 #include "SoundFileReader.h"
 #include "SpectrumMeter.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace orvane {
@@ -31,6 +37,8 @@ constexpr qint64 kCatchUpMarginNs = 20'000'000;
 // A removed input stays listed this long after the server moved its stream elsewhere (0.7 s
 // seen with Qt 6.4 on PulseAudio).
 constexpr double kListLagSeconds = 1.0;
+// An IQ recording is read this many IQ samples at a time.
+constexpr std::size_t kIqBlock = 131072;
 
 ReceiveState stateOf(FaxState state)
 {
@@ -72,7 +80,93 @@ ReceiveEngine::ReceiveEngine(QObject *parent)
 
 ReceiveEngine::~ReceiveEngine()
 {
+    closeSdr();
     closeInput();
+}
+
+void ReceiveEngine::closeSdr()
+{
+    if (m_sdr)
+        m_sdr->stop(); // no callback runs after it
+    m_sdr.reset();
+    m_sdrChannel = -1;
+}
+
+void ReceiveEngine::startSdr(const QString &args, const ReceiveSetup &setup)
+{
+    closeSdr();
+    closeInput();
+    m_inputName = setup.inputName.isEmpty() ? QStringLiteral("SDR ") + args : setup.inputName;
+    if (setup.channelHz <= 0) {
+        emit failed(QStringLiteral("The selected entry gives no frequency to tune the SDR to."));
+        emit finished();
+        return;
+    }
+    SdrSettings settings;
+    settings.args = args;
+    settings.centreHz = setup.channelHz;
+    m_sdr = std::make_unique<SdrReceiver>(settings);
+    QPointer<ReceiveEngine> self(this);
+    m_sdr->onAudio = [self](int, const float *audio, std::size_t count) {
+        auto block = std::make_shared<std::vector<float>>(audio, audio + count);
+        QMetaObject::invokeMethod(
+            self, [self, block] {
+                if (self && self->m_live && self->m_reception)
+                    self->feed(block->data(), block->size(), true);
+            },
+            Qt::QueuedConnection);
+    };
+    m_sdr->onLost = [self](const QString &) {
+        QMetaObject::invokeMethod(
+            self, [self] {
+                if (!self || !self->m_live || !self->m_reception)
+                    return;
+                // The time away as a sound input's: a gap from the last sample, then silence.
+                sdrInputLost(*self, self->m_reception->samplesProcessed());
+                self->m_lost = true;
+                emit self->inputLost(self->m_inputName);
+            },
+            Qt::QueuedConnection);
+    };
+    m_sdr->onBack = [self](double seconds) {
+        QMetaObject::invokeMethod(
+            self, [self, seconds] {
+                if (!self || !self->m_live || !self->m_reception)
+                    return;
+                sdrInputBack(*self, self->m_rate, seconds);
+                self->m_lost = false;
+                emit self->inputBack(self->m_inputName);
+            },
+            Qt::QueuedConnection);
+    };
+    QString error;
+    if (!m_sdr->start(&error)) {
+        m_sdr.reset();
+        emit failed(error);
+        emit finished();
+        return;
+    }
+    m_rate = m_sdr->audioRate();
+    m_live = true;
+    m_lost = false;
+    makeReception(liveDecoderSettings(m_rate, setup.rpm, setup.ioc, setup.startNow, setup.clockPpm), setup,
+                  QDateTime::currentDateTimeUtc());
+    m_reception->setCheckpointSeconds(60); // a crash loses at most a minute of the picture
+    if (setup.startNow)
+        m_searchFrom = 0;
+    tuneSdr(setup.channelHz);
+    emit started(m_rate, m_sdr->description());
+}
+
+void ReceiveEngine::tuneSdr(double channelHz)
+{
+    if (!m_sdr || channelHz <= 0)
+        return;
+    if (m_sdrChannel >= 0)
+        m_sdr->removeChannel(m_sdrChannel);
+    if (const std::optional<double> centre = chooseSdrCentre({channelHz}, m_sdr->sampleRate()))
+        m_sdr->setCentre(*centre);
+    m_sdrChannel = m_sdr->addChannel(channelHz);
 }
 
 void ReceiveEngine::makeReception(const FaxDecoderSettings &settings, const ReceiveSetup &setup, const QDateTime &start)
@@ -202,9 +296,66 @@ void ReceiveEngine::observe(const float *samples, std::size_t count, bool live)
     }
 }
 
+void ReceiveEngine::decodeIqRecording(const QString &path, const ReceiveSetup &setup)
+{
+    IqFileReader reader;
+    QString error;
+    if (!reader.open(path, &error)) {
+        emit failed(error);
+        emit finished();
+        return;
+    }
+    const double centre = reader.info().centreHz;
+    const double offset = setup.channelHz - centre;
+    if (centre <= 0 || setup.channelHz <= 0 || std::abs(offset) > sdrMaxOffsetHz(reader.info().sampleRate)
+        || iqAudioRate(reader.info().sampleRate) <= 0) {
+        emit failed(centre <= 0 ? QStringLiteral("The IQ recording does not say its centre frequency: decode it with orvane-fax decode --center.")
+                    : setup.channelHz <= 0
+                        ? QStringLiteral("Choose the frequency of the broadcast to take out of the IQ recording.")
+                        : QStringLiteral("The chosen frequency lies outside the IQ recording's band (%1 kHz either side of %2 kHz).")
+                              .arg(kilohertz(int(std::lround(sdrMaxOffsetHz(reader.info().sampleRate)))),
+                                   kilohertz(int(std::lround(centre)))));
+        emit finished();
+        return;
+    }
+    IqChannel channel(reader.info().sampleRate, offset);
+    QDateTime start = reader.info().startUtc;
+    if (!start.isValid())
+        start = recordingStartOfFile(path, reader.info().frames, reader.info().sampleRate);
+    makeReception(recordingDecoderSettings(channel.audioRate(), setup.rpm, setup.ioc, false), setup, start);
+    emit started(channel.audioRate(), QString());
+    std::vector<IqSample> block;
+    std::vector<float> audio;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    const double total = double(std::max<std::int64_t>(1, reader.info().frames));
+    while (!m_cancel && reader.read(&block, kIqBlock) > 0) {
+        audio.clear();
+        channel.process(block.data(), block.size(), &audio);
+        feed(audio.data(), audio.size(), false);
+        if (sinceProgress.elapsed() >= kFlushMs) {
+            sinceProgress.restart();
+            emit progress(double(reader.framesRead()) / total);
+        }
+    }
+    if (m_cancel)
+        m_reception->end(FaxEndReason::Aborted);
+    else
+        m_reception->finish();
+    feed(nullptr, 0, false);
+    flushLines();
+    emit progress(1.0);
+    emit finished();
+}
+
 void ReceiveEngine::decodeRecording(const QString &path, const ReceiveSetup &setup)
 {
+    closeSdr();
     closeInput();
+    if (isIqRecording(path)) {
+        decodeIqRecording(path, setup);
+        return;
+    }
     // A cancel asked for before this call came is kept: the caller clears it before asking.
     SoundFileReader reader;
     QString error;
@@ -235,6 +386,7 @@ void ReceiveEngine::decodeRecording(const QString &path, const ReceiveSetup &set
 
 void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &setup)
 {
+    closeSdr();
     closeInput();
     m_inputId = inputId;
     m_inputName = setup.inputName.isEmpty() ? QString::fromUtf8(inputId) : setup.inputName;
@@ -462,6 +614,7 @@ void ReceiveEngine::stop()
         m_watch->stop();
     if (m_poll)
         m_poll->stop();
+    closeSdr();
     closeInput();
     emit finished();
 }

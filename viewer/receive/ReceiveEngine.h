@@ -30,6 +30,7 @@ struct FaxDecoderSettings;
 class Reception;
 struct ReceptionEvent;
 class SpectrumMeter;
+class SdrReceiver;
 
 struct ReceiveSetup {
     int rpm = 120;
@@ -41,6 +42,9 @@ struct ReceiveSetup {
     QString folder;        // where they are saved
     // Given each picture saved whole, on the engine's thread: the chart's placement hangs here.
     std::function<void(const QString &path)> afterSave;
+    // For an SDR or an IQ recording: where the chosen frequency's fax band lies (its dial +
+    // 1.9 kHz), Hz; 0 when the entry gives none.
+    double channelHz = 0;
 };
 
 class ReceiveEngine : public QObject, private TimedInputSink {
@@ -58,7 +62,13 @@ public:
 public slots:
     // Live reception from the input with id `inputId` (empty: the system's default).
     void startLive(const QByteArray &inputId, const orvane::ReceiveSetup &setup);
-    // Decodes a sound file at full speed; returns when it is done or cancelled.
+    // Live reception from the SDR `args` (SoapySDR's device arguments), tuned so that
+    // setup.channelHz lies in its band.
+    void startSdr(const QString &args, const orvane::ReceiveSetup &setup);
+    // Another frequency chosen while an SDR receives.
+    void tuneSdr(double channelHz);
+    // Decodes a sound file, or an SDR's IQ recording at setup.channelHz, at full speed;
+    // returns when it is done or cancelled.
     void decodeRecording(const QString &path, const orvane::ReceiveSetup &setup);
     // Ends the picture in progress and the input.
     void stop();
@@ -102,6 +112,8 @@ signals:
     void finished();
 
 private:
+    void decodeIqRecording(const QString &path, const ReceiveSetup &setup);
+    void closeSdr();
     void makeReception(const FaxDecoderSettings &settings, const ReceiveSetup &setup, const QDateTime &start);
     void onEvent(const ReceptionEvent &e);
     // The samples into the reception, then observe().
@@ -166,6 +178,10 @@ private:
     double m_rate = 0;
     std::vector<float> m_samples;
     std::unique_ptr<TimedInput> m_input;
+
+    // A live SDR, read on its own thread; its channel's audio comes here queued.
+    std::unique_ptr<SdrReceiver> m_sdr;
+    int m_sdrChannel = -1;
 };
 
 } // namespace orvane

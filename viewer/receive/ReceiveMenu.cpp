@@ -3,6 +3,7 @@
 #include "ChartGallery.h"
 #include "MonitorSources.h"
 #include "ReceiveWindow.h"
+#include "SdrReceiver.h"
 #include "SoundInputs.h"
 
 #include "FreedMemory.h"
@@ -10,6 +11,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QMenu>
@@ -34,8 +36,59 @@ ReceiveMenu::ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<Selecte
     connect(m_receive, &QAction::triggered, this, [this] { showReceiveWindow(); });
     connect(m_decode, &QAction::triggered, this, [this] { decodeRecording(); });
     connect(m_charts, &QAction::triggered, this, [this] { showGallery(); });
-    // Listed when the submenu opens: the sound system is not asked at start-up.
-    connect(m_inputs, &QMenu::aboutToShow, this, &ReceiveMenu::fillSoundInputs);
+    // Listed when the submenu opens: the sound system is not asked at start-up. SDRs are
+    // looked for afresh each time it opens, and listed when found.
+    connect(m_inputs, &QMenu::aboutToShow, this, [this] {
+        m_sdrsSearched = m_sdrsSearched && m_searching; // a new look each time
+        fillSoundInputs();
+    });
+}
+
+ReceiveMenu::~ReceiveMenu()
+{
+    if (m_sdrSearch.joinable())
+        m_sdrSearch.join();
+}
+
+void ReceiveMenu::lookForSdrs()
+{
+    // SoapySDR's modules may look on the network for seconds: never on the interface thread.
+    if (m_searching)
+        return;
+    if (m_sdrSearch.joinable())
+        m_sdrSearch.join();
+    m_searching = true;
+    QPointer<ReceiveMenu> self(this);
+    m_sdrSearch = std::thread([self] {
+        QList<QPair<QString, QString>> found;
+        for (const SdrDeviceInfo &d : listSdrDevices())
+            found << qMakePair(d.args, d.label);
+        // The menu outlives the search: its destructor joins it.
+        QMetaObject::invokeMethod(
+            self.data(), [self, found] {
+                if (!self)
+                    return;
+                self->m_sdrs = found;
+                self->m_sdrsSearched = true;
+                self->m_searching = false;
+                if (self->m_inputs->isVisible())
+                    self->fillSoundInputs();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ReceiveMenu::chooseSdrByArguments()
+{
+    const QByteArray chosen = chosenSoundInputId();
+    bool ok = false;
+    const QString args = QInputDialog::getText(m_mainWindow, QStringLiteral("SDR by its arguments"),
+                                               QStringLiteral("SoapySDR device arguments, e.g. driver=rtlsdr,direct_samp=2 for HF on an "
+                                                              "RTL-SDR,\nor driver=remote,remote=tcp://mast.local:55132 for an SDR on the network:"),
+                                               QLineEdit::Normal, sdrInputArgs(chosen), &ok)
+                             .trimmed();
+    if (ok && !args.isEmpty())
+        chooseSoundInput(sdrInputId(args), QStringLiteral("SDR ") + args);
 }
 
 QAction *ReceiveMenu::addItem(const QString &text)
@@ -70,10 +123,28 @@ void ReceiveMenu::fillSoundInputs()
         add(device.description(), device.id(), device.description());
         chosenPresent = chosenPresent || device.id() == chosen;
     }
+    // The SDRs beside them, tuned by the selected entry's frequency.
+    m_inputs->addSeparator();
+    for (const auto &[args, label] : m_sdrs) {
+        const QByteArray id = sdrInputId(args);
+        add(QStringLiteral("SDR: %1").arg(label), id, QStringLiteral("SDR ") + label);
+        chosenPresent = chosenPresent || id == chosen;
+    }
     if (!chosenPresent) {
         const QString name = chosenSoundInputName();
         add(QStringLiteral("%1 (not connected)").arg(name), chosen, name);
     }
+    if (m_searching || !m_sdrsSearched) {
+        QAction *looking = m_inputs->addAction(QStringLiteral("Looking for SDRs..."));
+        looking->setEnabled(false);
+    } else if (m_sdrs.isEmpty()) {
+        QAction *none = m_inputs->addAction(QStringLiteral("No SDR found"));
+        none->setEnabled(false);
+    }
+    QAction *byArgs = m_inputs->addAction(QStringLiteral("SDR by its arguments..."));
+    connect(byArgs, &QAction::triggered, this, &ReceiveMenu::chooseSdrByArguments);
+    if (!m_searching && !m_sdrsSearched)
+        lookForSdrs();
     // The sound server's monitors, asked for without holding up the menu: what an output plays
     // (an SDR program's audio) taken as an input.
     auto *pactl = new QProcess(m_inputs);
@@ -187,7 +258,7 @@ bool ReceiveMenu::decodeRecording(const QString &path)
     QString file = path;
     if (file.isEmpty())
         file = QFileDialog::getOpenFileName(m_mainWindow, QStringLiteral("Decode a recording"), QString(),
-                                            QStringLiteral("Sound files (*.wav *.flac *.ogg *.aif *.aiff);;All files (*)"));
+                                            QStringLiteral("Sound and IQ recordings (*.wav *.flac *.ogg *.aif *.aiff *.raw);;All files (*)"));
     if (file.isEmpty())
         return false;
     ReceiveWindow *window = showReceiveWindow();

@@ -1,5 +1,7 @@
 // The main window's "Receive" menu: receive from the sound input, decode a recording, the
-// received charts, and the choice of sound input. Other features add their items with addItem.
+// received charts, and the choice of input: sound inputs and, beside them, the SDRs SoapySDR
+// finds (looked for off the interface thread) or one given by its arguments. Other features
+// add their items with addItem.
 #pragma once
 
 #include "SelectedBroadcast.h"
@@ -8,6 +10,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <thread>
 
 class QAction;
 class QMenu;
@@ -28,6 +31,7 @@ public:
     // Fills `menu`; the windows it opens belong to `mainWindow`. `selectedEntry` gives the
     // broadcast selected there.
     ReceiveMenu(QMenu *menu, QWidget *mainWindow, std::function<SelectedBroadcast()> selectedEntry);
+    ~ReceiveMenu() override;
 
     // A new item after the window commands and before the sound input choice.
     QAction *addItem(const QString &text);
@@ -59,6 +63,8 @@ public:
 
 private:
     void fillSoundInputs();
+    void lookForSdrs();
+    void chooseSdrByArguments();
 
     QMenu *m_menu;
     QWidget *m_mainWindow;
@@ -76,6 +82,11 @@ private:
         std::function<void(QWidget *, const QStringList &)> act;
     };
     QList<GalleryButton> m_galleryButtons;
+    // The SDRs found the last time, and the search under way (joined before the menu goes).
+    QList<QPair<QString, QString>> m_sdrs; // arguments, label
+    bool m_sdrsSearched = false;
+    std::thread m_sdrSearch;
+    bool m_searching = false;
 };
 
 } // namespace orvane

@@ -2,6 +2,7 @@
 
 #include "FaxImage.h"
 #include "FrequencyText.h"
+#include "IqChannel.h"
 #include "NowNext.h"
 #include "PictureView.h"
 #include "Reception.h"
@@ -188,7 +189,7 @@ void ReceiveWindow::buildLayout()
     speeds->addWidget(m_ioc);
     speeds->addStretch();
     grid->addLayout(speeds, row++, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Sound input:")), row, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Input:")), row, 0); // a sound input or an SDR
     grid->addWidget(m_input, row, 1);
     auto *folderButton = new QPushButton(QStringLiteral("&Folder..."));
     auto *folderRow = new QHBoxLayout;
@@ -251,8 +252,7 @@ void ReceiveWindow::buildLayout()
         if (!m_running) {
             const ReceiveSetup setup = liveSetup(true);
             beginRun(true);
-            QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
-                                      Q_ARG(orvane::ReceiveSetup, setup));
+            startEngine(setup);
         } else {
             QMetaObject::invokeMethod(m_engine, "startNow", Qt::QueuedConnection);
         }
@@ -276,6 +276,9 @@ void ReceiveWindow::buildLayout()
     });
     connect(m_frequency, &QComboBox::activated, this, [this] {
         QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+        // An SDR follows the frequency chosen.
+        if (m_running && m_live && isSdrInput(m_inputId))
+            QMetaObject::invokeMethod(m_engine, "tuneSdr", Qt::QueuedConnection, Q_ARG(double, channelHz()));
     });
 }
 
@@ -303,7 +306,9 @@ void ReceiveWindow::showParameters()
     m_contents->setText(fromEntry ? p.contents : QStringLiteral("no schedule entry selected"));
     m_area->setText(m_parameters.area.isEmpty() ? none : m_parameters.area);
     updateBroadcastTime();
-    // The station's frequencies on the air then, the one every program would take chosen.
+    // The station's frequencies on the air then, the one every program would take chosen; shown
+    // again at a start, the frequency chosen stays chosen (it tunes an SDR and names the pictures).
+    const QString chosenFrequency = m_frequency->currentText();
     m_frequency->clear();
     for (int i = 0; i < p.onAir.size(); ++i) {
         m_frequency->addItem(frequencyLine(p.onAir[i]), frequencyText(p.onAir[i]));
@@ -312,6 +317,8 @@ void ReceiveWindow::showParameters()
     }
     if (p.onAir.isEmpty())
         m_frequency->addItem(fromEntry ? QStringLiteral("none on the air at that time") : none, QString());
+    if (const int again = m_frequency->findText(chosenFrequency); again >= 0)
+        m_frequency->setCurrentIndex(again);
     m_rpm->setCurrentIndex(m_rpm->findData(p.rpm));
     m_ioc->setCurrentIndex(m_ioc->findData(p.ioc));
     const QString given = QStringLiteral("%1 from the schedule");
@@ -325,7 +332,9 @@ void ReceiveWindow::showParameters()
     setWindowTitle(title);
     const QByteArray chosen = chosenSoundInputId();
     const QAudioDevice input = chosenSoundInput();
-    if (!chosen.isEmpty() && input.id() != chosen)
+    if (isSdrInput(chosen))
+        m_input->setText(QStringLiteral("%1, tuned to the frequency chosen").arg(chosenSoundInputName()));
+    else if (!chosen.isEmpty() && input.id() != chosen)
         m_input->setText(QStringLiteral("%1 (not connected)").arg(chosenSoundInputName()));
     else
         m_input->setText(input.isNull() ? QStringLiteral("none") : input.description());
@@ -360,7 +369,25 @@ ReceiveSetup ReceiveWindow::currentSetup() const
     setup.labels = pictureLabels();
     setup.folder = pictureFolder();
     setup.afterSave = afterSave;
+    setup.channelHz = channelHz();
     return setup;
+}
+
+double ReceiveWindow::channelHz() const
+{
+    const int i = m_frequency->currentIndex();
+    const QList<OnAirFrequency> &onAir = m_parameters.labels.onAir;
+    return i >= 0 && i < onAir.size() ? onAir[i].dialHz + kAssignedAudioHz : 0.0;
+}
+
+void ReceiveWindow::startEngine(const ReceiveSetup &setup)
+{
+    if (isSdrInput(m_inputId))
+        QMetaObject::invokeMethod(m_engine, "startSdr", Qt::QueuedConnection, Q_ARG(QString, sdrInputArgs(m_inputId)),
+                                  Q_ARG(orvane::ReceiveSetup, setup));
+    else
+        QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
+                                  Q_ARG(orvane::ReceiveSetup, setup));
 }
 
 FaxPictureInfo ReceiveWindow::pictureLabels() const
@@ -466,8 +493,7 @@ void ReceiveWindow::startLive()
         return;
     const ReceiveSetup setup = liveSetup(false);
     beginRun(true);
-    QMetaObject::invokeMethod(m_engine, "startLive", Qt::QueuedConnection, Q_ARG(QByteArray, m_inputId),
-                              Q_ARG(orvane::ReceiveSetup, setup));
+    startEngine(setup);
 }
 
 void ReceiveWindow::decodeRecording(const QString &path)

@@ -1,7 +1,7 @@
 // The receive window: a window of its own beside the main window. Parameters from the selected
 // schedule entry (changeable by hand), the picture growing line by line, the state, the tuning
 // strip, and Start/Stop, Save, Align, invert and rotate. Receives from the chosen sound input
-// or decodes a recording at full speed.
+// or SDR (tuned to the chosen frequency), or decodes a recording (sound or IQ) at full speed.
 #pragma once
 
 #include "ElidedLabel.h"
@@ -92,6 +92,9 @@ private:
     void updateStateText();
     void updateButtons();
     ReceiveSetup currentSetup() const;
+    // The chosen frequency's fax band (its dial + 1.9 kHz) for an SDR, Hz; 0: none chosen.
+    double channelHz() const;
+    void startEngine(const ReceiveSetup &setup);
     ReceiveSetup liveSetup(bool startNow);
     void beginRun(bool live);
     void endRun();

@@ -59,6 +59,21 @@ void chooseSoundInput(const QByteArray &id, const QString &name)
     writeProfileString(kSection, "input_name", name);
 }
 
+bool isSdrInput(const QByteArray &id)
+{
+    return id.startsWith("sdr:");
+}
+
+QString sdrInputArgs(const QByteArray &id)
+{
+    return isSdrInput(id) ? QString::fromUtf8(id.mid(4)) : QString();
+}
+
+QByteArray sdrInputId(const QString &args)
+{
+    return "sdr:" + args.trimmed().toUtf8();
+}
+
 double keptClockFix(const QByteArray &inputId)
 {
     bool ok = false;

@@ -15,6 +15,12 @@ QByteArray chosenSoundInputId();
 QString chosenSoundInputName();
 void chooseSoundInput(const QByteArray &id, const QString &name = QString());
 
+// An SDR chosen as the input: its id is "sdr:" and its SoapySDR device arguments, so that it
+// is kept under the same settings key as a sound input.
+bool isSdrInput(const QByteArray &id);
+QString sdrInputArgs(const QByteArray &id);
+QByteArray sdrInputId(const QString &args);
+
 // The largest hand alignment taken, in ppm: more than 2 % is no sound card's clock.
 inline constexpr double kMaxClockFixPpm = 20000;
 

@@ -14,12 +14,19 @@ namespace {
 const char *const kUsage =
     "usage: orvane-fax watch [--settings FILE] [--out DIR] [--device NAME] [--rig MODEL:PORT]\n"
     "                        [--data DIR] [--raw RATE] [--listen ADDRESS] [--port N] [--clock TIME]\n"
+    "       orvane-fax watch --sdr ARGS [--sdr-rate RATE] [--sdr-gain DB|auto] [--settings FILE] ...\n"
     "Captures the charts of the watch list in FILE (default ./ORVANE.INI, the viewer's settings)\n"
     "by itself, one log line per event on standard output, until SIGTERM, SIGHUP or Ctrl+C.\n"
     "  --out DIR         pictures (default: the settings' folder, else ~/Pictures/Radiofax)\n"
     "  --device NAME     PulseAudio source (parec) or ALSA device (arecord); '-' reads 16-bit\n"
     "                    mono PCM from standard input at --raw RATE (default 11025)\n"
     "  --rig MODEL:PORT  Hamlib rig model and port (rigctl -l lists models); 0 = no radio control\n"
+    "  --sdr ARGS        a software-defined radio instead of radio and sound card, by its SoapySDR\n"
+    "                    arguments ('driver=rtlsdr,direct_samp=2'; SoapySDRUtil --find lists them),\n"
+    "                    tuned for each capture; broadcasts that overlap are received together when\n"
+    "                    they fit in its band\n"
+    "  --sdr-rate RATE   its samples per second (default: its rate nearest 250000 above it)\n"
+    "  --sdr-gain DB     its gain in dB, or 'auto' (default) for its automatic gain\n"
     "  --data DIR        the data files (default: data/ beside the settings file)\n"
     "  --listen ADDRESS  the web page's address or host name (127.0.0.1; 'any' for the boat's network)\n"
     "  --port N          the web page's port (8073); 0: no page\n"
@@ -39,6 +46,9 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     parser.addOption({QStringLiteral("listen"), QString(), QStringLiteral("address")});
     parser.addOption({QStringLiteral("port"), QString(), QStringLiteral("n")});
     parser.addOption({QStringLiteral("clock"), QString(), QStringLiteral("time")});
+    parser.addOption({QStringLiteral("sdr"), QString(), QStringLiteral("args")});
+    parser.addOption({QStringLiteral("sdr-rate"), QString(), QStringLiteral("rate")});
+    parser.addOption({QStringLiteral("sdr-gain"), QString(), QStringLiteral("db")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
     if (!parser.parse(QStringList{QStringLiteral("orvane-fax watch")} + arguments) || !parser.positionalArguments().isEmpty()) {
         err << parser.errorText() << (parser.errorText().isEmpty() ? "" : "\n") << kUsage << Qt::endl;
@@ -70,6 +80,34 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
             return 2;
         }
         o.runner.rig = rig;
+    }
+    if (parser.isSet(QStringLiteral("sdr")) && (parser.isSet(QStringLiteral("device")) || parser.isSet(QStringLiteral("rig")))) {
+        err << "--sdr takes the place of --device and --rig: give one or the other" << Qt::endl;
+        return 2;
+    }
+    if (!parser.isSet(QStringLiteral("sdr")) && (parser.isSet(QStringLiteral("sdr-rate")) || parser.isSet(QStringLiteral("sdr-gain")))) {
+        err << "--sdr-rate and --sdr-gain go with --sdr" << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("sdr"))) {
+        SdrSettings sdr;
+        sdr.args = parser.value(QStringLiteral("sdr"));
+        if (parser.isSet(QStringLiteral("sdr-rate"))) {
+            sdr.sampleRate = parser.value(QStringLiteral("sdr-rate")).toDouble(&ok);
+            if (!ok || sdr.sampleRate < 48000 || sdr.sampleRate > 20e6) {
+                err << "--sdr-rate takes samples per second from 48000 to 20000000" << Qt::endl;
+                return 2;
+            }
+        }
+        if (parser.isSet(QStringLiteral("sdr-gain")) && parser.value(QStringLiteral("sdr-gain")) != QLatin1String("auto")) {
+            const double gain = parser.value(QStringLiteral("sdr-gain")).toDouble(&ok);
+            if (!ok || gain < -20 || gain > 100) {
+                err << "--sdr-gain takes a gain in dB, or auto" << Qt::endl;
+                return 2;
+            }
+            sdr.gainDb = gain;
+        }
+        o.runner.sdr = sdr;
     }
     if (parser.isSet(QStringLiteral("port"))) {
         const int port = parser.value(QStringLiteral("port")).toInt(&ok);

@@ -23,6 +23,7 @@ struct WatchPageSnapshot {
     WatchList list;     // the coming captures are planned from it on the page's thread
     const Schedule *schedule = nullptr; // not changed while the service runs
     QString pictureDir;
+    double sdrRate = 0;  // an SDR's samples per second: overlapping captures planned together
     quint64 version = 0; // set by publish(), one more each time
 };
 

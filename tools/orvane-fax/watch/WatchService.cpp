@@ -94,6 +94,7 @@ void WatchService::publish()
     s.list = m_runner->watchList();
     s.schedule = &m_schedule;
     s.pictureDir = m_runner->pictureDir();
+    s.sdrRate = m_runner->sdrRate();
     m_page->publish(std::move(s));
 }
 

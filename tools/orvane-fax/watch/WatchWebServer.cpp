@@ -550,7 +550,7 @@ QByteArray WatchWebServer::Worker::page()
         view.warnings = snapshot->warnings;
         view.logTail = snapshot->logTail;
         if (snapshot->schedule)
-            view.upcoming = planCaptures(*snapshot->schedule, snapshot->list, view.now, 24);
+            view.upcoming = planCaptures(*snapshot->schedule, snapshot->list, view.now, 24, nullptr, snapshot->sdrRate);
         if (!snapshot->pictureDir.isEmpty())
             view.pictures = listPictures(snapshot->pictureDir, kPagePictures);
     }

@@ -3,6 +3,7 @@
 #include "CaptureParts.h"
 #include "CapturePlan.h"
 #include "FrequencyText.h"
+#include "SdrBand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,7 +323,9 @@ void WatchListDialog::fillItems()
 
 void WatchListDialog::refreshNext()
 {
-    const QList<PlannedCapture> plan = planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24);
+    // With an SDR named in the settings, broadcasts that fit in its band are planned together.
+    const QList<PlannedCapture> plan =
+        planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24, nullptr, m_list.settings.rig.sdr.isEmpty() ? 0.0 : kSdrDefaultRate);
     m_next->setRowCount(int(plan.size()));
     m_nextTimes.clear();
     for (int r = 0; r < plan.size(); ++r) {
