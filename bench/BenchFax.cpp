@@ -11,7 +11,7 @@
 // core, >= 1,500x and >= 1,000x, beside a plain floor on the same blocks.
 // The standard channel: see standardTable.
 // Run: build/bench/bench_fax [--quick] [--rate HZ] [--only NAME] [--save DIR] [--quality|--speed]
-//      [--realisations N]
+//      [--realisations N] [--runs]  (--runs: each realisation of the standard rows on its own line)
 #include "FaxChannel.h"
 #include "FaxDsp.h"
 #include "FaxEncoder.h"
@@ -249,7 +249,7 @@ Run measureRun(const QImage &chart, const std::vector<Received> &got, double sen
 // starting at most 2 lines early, the stop heard at SNR 10 dB and above; mistuning within
 // 1 Hz without fading, 3 Hz in moderate fading. Each column but the mean is the worst
 // realisation's.
-void standardTable(double rate, bool quick, const char *only, int realisations)
+void standardTable(double rate, bool quick, const char *only, int realisations, const char *saveDir, bool eachRun)
 {
     QImage chart = realChartBody(QStringLiteral("dwd-20230827T0717-single.png"));
     const char *what = "the body of a real chart (dwd-20230827T0717-single.png)";
@@ -307,6 +307,22 @@ void standardTable(double rate, bool quick, const char *only, int realisations)
         std::vector<Run> runs;
         for (const auto &got : received)
             runs.push_back(measureRun(chart, got, sentOffset));
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const Run &r = runs[k];
+            if (eachRun)
+                std::printf("  %-20s #%zu %7.1f %9.2f %8.2f %6d %5s %8.1f %7.1f %d\n", row.name, k + 1, r.psnrDb, r.slant250,
+                            r.slant, r.early, r.stopHeard ? "stop" : "-", r.offsetErr, r.ppm, r.pictures);
+            if (saveDir && !received[k].empty()) {
+                const FaxPicture &pic = std::max_element(received[k].begin(), received[k].end(), [](const Received &a, const Received &b) {
+                                            return a.picture.height < b.picture.height;
+                                        })->picture;
+                QImage img(pic.pixels.data(), pic.width, pic.height, pic.width, QImage::Format_Grayscale8);
+                img.save(QStringLiteral("%1/%2_%3.png")
+                             .arg(QString::fromLocal8Bit(saveDir),
+                                  QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')))
+                             .arg(k + 1));
+            }
+        }
         double mean = 0, low = 99, slant250 = 0, slant = 0, offErr = 0, ppm = 0;
         int early = -999, stops = 0, lost = 0;
         for (const Run &r : runs) {
@@ -481,6 +497,7 @@ int main(int argc, char **argv)
     const char *saveDir = nullptr;
     bool speedOnly = false, qualityOnly = false;
     int realisations = 5;
+    bool eachRun = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick"))
             quick = true;
@@ -490,6 +507,8 @@ int main(int argc, char **argv)
             only = argv[++i];
         else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
             saveDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--runs"))
+            eachRun = true;
         else if (!std::strcmp(argv[i], "--speed"))
             speedOnly = true;
         else if (!std::strcmp(argv[i], "--quality"))
@@ -499,7 +518,7 @@ int main(int argc, char **argv)
     }
     if (!speedOnly) {
         qualityTable(rate, quick, only, saveDir);
-        standardTable(rate, quick, only, quick ? std::min(realisations, 2) : realisations);
+        standardTable(rate, quick, only, quick ? std::min(realisations, 2) : realisations, saveDir, eachRun);
     }
     if (!qualityOnly) {
         std::printf("\n");

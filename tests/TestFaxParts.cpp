@@ -364,11 +364,12 @@ private Q_SLOTS:
         const double at = lock.pictureStart() * decim - static_cast<double>(w.front.delayInput());
         QVERIFY2(std::abs(at - pictureAt) < 3, qPrintable(QString::number(at - pictureAt)));
         const double ppm = (lock.picturePeriod() / nominal - 1) * 1e6;
-        QVERIFY2(std::abs(ppm - clockPpm) < (snrDb > 100 ? 3 : 20), qPrintable(QString::number(ppm)));
+        // The clock is what keeps the picture straight: 0.2 ppm is 0.4 px over a chart.
+        QVERIFY2(std::abs(ppm - clockPpm) < (snrDb > 100 ? 0.2 : 20), qPrintable(QString::number(ppm)));
         QVERIFY2(std::abs(offset) < 2, qPrintable(QString::number(offset)));
         QCOMPARE(lock.fit().d, 0.0); // a steady signal has no second path
         const double uncertainPpm = lock.periodUncertainty() * 1e6 / nominal;
-        QVERIFY2(uncertainPpm >= 0 && uncertainPpm < 40 && std::abs(ppm - clockPpm) < 3 * uncertainPpm + 2, qPrintable(QString::number(uncertainPpm)));
+        QVERIFY2(uncertainPpm >= 0 && uncertainPpm < 40 && std::abs(ppm - clockPpm) < 3 * uncertainPpm + 0.2, qPrintable(QString::number(uncertainPpm)));
     }
 
     // Column profiles that move a known amount from chunk to chunk, their content otherwise

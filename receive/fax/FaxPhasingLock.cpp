@@ -300,7 +300,11 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
         m_phasingPower = m_phasingPower > 0 ? m_phasingPower + 0.2 * (power - m_phasingPower) : power;
         const auto [pos, q] = findPulse(store, start - 0.25 * period, period, m_whitePulse, offsetHz);
         if (q > 0.5) {
-            double p = pos + start - 0.25 * period - m_origin - m_nextLine * nominalPeriod;
+            // findPulse gives the pulse's centre less 2.5 % of the line it was given; the
+            // analysis gave it the nominal line, so the same is taken off here: else a clock
+            // error moves every later pulse against the first ones and bends the fit's slope.
+            double p = pos + 0.025 * (period - nominalPeriod) + start - 0.25 * period - m_origin
+                       - m_nextLine * nominalPeriod;
             const double predicted = m_fit.a + m_fit.b * m_nextLine;
             while (p - predicted > 0.5 * period)
                 p -= period;
