@@ -46,12 +46,11 @@ int normalisedIoc(int ioc) { return ioc > 0 ? std::clamp(ioc, MinIoc, MaxIoc) : 
 double boundedPpm(double ppm) { return std::isfinite(ppm) ? std::clamp(ppm, -MaxClockPpm, MaxClockPpm) : 0.0; }
 
 // How far the phasing's period may be off, pixels per line: the scatter of its pulses about
-// their line over the lines it spans, at least 1 ppm (a clean phasing's pulses still sit on the
-// working samples a little unevenly); a picture begun without phasing has only its own lines
-// to go by.
+// their line over the lines it spans, at least 0.2 ppm (0.4 px over a chart); a picture begun
+// without phasing has only its own lines to go by.
 double slantPrior(const FaxPhasingLock &phasing, bool lateStart, int width, double linePeriod)
 {
-    const double floor = 1e-6 * width;
+    const double floor = 0.2e-6 * width;
     const double samplesPerLine = phasing.periodUncertainty();
     if (lateStart || samplesPerLine < 0)
         return TrackPpm * 1e-6 * width;
@@ -319,9 +318,10 @@ public:
         slantPpmNow = (period / (workRate * 60.0 / rpmNow) - 1.0) * 1e6;
         phasePixels = std::fmod(start - phasing.origin(), period) / period * pixelWidth();
         // The picture's own lines may move the phasing's clock no further than the phasing
-        // leaves room for: a chart drawn slanted, or a fade, is no clock error.
+        // leaves room for (two of its standard deviations): a chart drawn slanted, or a fade,
+        // is no clock error.
         const double prior = trackPrior();
-        tracker.reset(pixelWidth(), std::min(TrackPpm * 1e-6 * pixelWidth(), 3 * prior), prior);
+        tracker.reset(pixelWidth(), std::min(TrackPpm * 1e-6 * pixelWidth(), 2 * prior), prior);
         FaxEvent e;
         e.kind = FaxEvent::Kind::PhasingLocked;
         e.sampleIndex = inputIndex(start);
