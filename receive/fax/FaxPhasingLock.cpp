@@ -180,6 +180,8 @@ void FaxPhasingLock::reset(std::int64_t origin)
 {
     m_pending = -1;
     m_pendingLines = 0;
+    m_candidate = -1;
+    m_candidateLines = 0;
     m_powerSum = m_powerSq = 0;
     m_powerCount = 0;
     m_origin = origin;
@@ -264,6 +266,13 @@ std::pair<double, double> FaxPhasingLock::findPulse(const FaxFrequencyStore &sto
     return {start, quality};
 }
 
+void FaxPhasingLock::candidate(double start)
+{
+    m_candidate = start;
+    m_candidateLines = 0;
+    m_pending = -1;
+}
+
 FaxPhasingLock::Outcome FaxPhasingLock::picture(double start, double period)
 {
     m_pictureStart = start;
@@ -291,6 +300,17 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
         return Outcome::Waiting;
     const Look look = classify(store, start, period, offsetHz);
     const double power = store.meanPower(start, start + period);
+    if (m_candidate >= 0) {
+        // Where the picture seemed to begin, the next lines must be no phasing: under a fade
+        // at low SNR a few phasing lines in a row can look like picture, or like a dark one.
+        if (look != Look::Phasing) {
+            ++m_nextLine;
+            if (++m_candidateLines >= ConfirmLines || start - m_origin > MaxSeconds * store.workRate())
+                return picture(m_candidate, period);
+            return Outcome::Waiting;
+        }
+        m_candidate = -1;
+    }
     if (look == Look::Phasing) {
         // A line that looked like picture among phasing lines was a fade's.
         m_pending = -1;
@@ -316,7 +336,7 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
     } else if (m_pending >= 0 && (look == Look::Picture || ++m_pendingLines >= 3)) {
         // Another line that looks like picture, or three that are no phasing lines: the
         // picture began there.
-        return picture(m_pending, period);
+        candidate(m_pending);
     } else if (look == Look::Picture) {
         int before = 0;
         while (before < static_cast<int>(m_unclearPowers.size())
@@ -333,7 +353,7 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
             const double first = start - static_cast<double>(m_unclearPowers.size() - 1) * period;
             m_unclearLines = 0;
             m_unclearPowers.clear();
-            return picture(first, period);
+            candidate(first);
         }
     }
     ++m_nextLine;

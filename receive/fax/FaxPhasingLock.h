@@ -28,6 +28,7 @@ class FaxPhasingLock {
 public:
     static constexpr double AnalyseSeconds = 8.0;
     static constexpr double MaxSeconds = 60.0;
+    static constexpr int ConfirmLines = 4; // lines after the picture's first that must be no phasing
 
     enum class Outcome {
         Waiting,   // more samples needed
@@ -63,6 +64,7 @@ private:
     };
     Look classify(const FaxFrequencyStore &store, double start, double period, double offsetHz) const;
     Outcome analyse(const FaxFrequencyStore &store, double nominalPeriod, double &offsetHz, bool offsetKnown);
+    void candidate(double start);
     Outcome picture(double start, double period);
     void notePower(double power);
     double pathDelayLimit(double workRate) const;
@@ -78,6 +80,8 @@ private:
     double m_phasingPower = 0;           // of the phasing lines, a running mean
     double m_pending = -1;               // where a line that looked like picture began, -1 none
     int m_pendingLines = 0;              // lines since that were neither
+    double m_candidate = -1;             // where the picture seems to begin, -1 none
+    int m_candidateLines = 0;            // lines since that were no phasing
     double m_powerSum = 0, m_powerSq = 0; // of the phasing lines: whether the signal fades
     int m_powerCount = 0;
     double m_pictureStart = 0;
