@@ -302,7 +302,7 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
     const double power = store.meanPower(start, start + period);
     if (m_candidate >= 0) {
         // Where the picture seemed to begin, the next lines must be no phasing: under a fade
-        // at low SNR a few phasing lines in a row can look like picture, or like a dark one.
+        // at low SNR a few seconds of phasing lines can look like picture, or like a dark one.
         if (look != Look::Phasing) {
             ++m_nextLine;
             if (++m_candidateLines >= ConfirmLines || start - m_origin > MaxSeconds * store.workRate())

@@ -28,7 +28,7 @@ class FaxPhasingLock {
 public:
     static constexpr double AnalyseSeconds = 8.0;
     static constexpr double MaxSeconds = 60.0;
-    static constexpr int ConfirmLines = 4; // lines after the picture's first that must be no phasing
+    static constexpr int ConfirmLines = 10; // lines after the picture's first that must be no phasing: a slow fade lasts seconds
 
     enum class Outcome {
         Waiting,   // more samples needed
