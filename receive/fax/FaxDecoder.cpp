@@ -227,8 +227,10 @@ public:
         const int ioc = weak ? b.startWeakIoc : b.startIoc;
         const int tone = ioc == 288 ? 1 : 0;
         const bool wasTone = stage == Stage::StartTone;
+        // A block or two lost in a fade does not end the run, before it is heard as after:
+        // a fast fade breaks the tone into pieces shorter than the second it must last.
         const auto outcome = startRun.process(ioc, b.startAudio ? nullptr : &b.tones.periodProduct[tone], b.start,
-                                              tones.blockLength(), stage == Stage::Waiting, weak);
+                                              tones.blockLength(), false, weak);
         if (outcome == FaxToneRun::Outcome::Heard) {
             if (stage == Stage::Receiving)
                 endPicture(FaxEndReason::StopTone, static_cast<double>(startRun.begin()));
