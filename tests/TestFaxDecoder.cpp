@@ -118,6 +118,25 @@ private Q_SLOTS:
         QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
     }
 
+    // A fast fade breaks the start tone into pieces shorter than the second it must last:
+    // 0.15 s of every 0.5 s lost. It is heard all the same, and gives the IOC and the phasing.
+    void startToneThroughFastFades()
+    {
+        const double rate = 11025;
+        const QImage &source = chart(1810);
+        const FaxEncoderSettings es = encoderSettings(rate);
+        std::vector<float> signal = encodeImage(source, es);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(es.startSeconds * rate); ++k)
+            if (std::fmod(static_cast<double>(k) / rate, 0.5) >= 0.35)
+                signal[k] = 0;
+        const auto got = decodeSignal(applyChannel(signal, rate, Channel{}.snr(20)), decoderSettings(rate));
+        QCOMPARE(int(got.size()), 1);
+        QCOMPARE(got.front().startIoc, 576);
+        QVERIFY(got.front().phasingLocked);
+        QVERIFY2(std::abs(got.front().picture.height - source.height()) <= 1, qPrintable(QString::number(got.front().picture.height)));
+        QVERIFY(measure(source, got.front().picture).psnrDb >= 25);
+    }
+
     // A recording begun in the phasing has no start tone to tell the mistuning: the phasing's
     // levels do, noise or not.
     void mistuningFromPhasing_data()

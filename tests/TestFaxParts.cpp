@@ -317,13 +317,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("whitePulse");
         QTest::addColumn<double>("snrDb");
         QTest::addColumn<int>("pulseAt"); // working samples from the phasing's origin to the first pulse; -1 as it comes
-        QTest::addRow("white pulses") << 0.0 << true << 200.0 << -1;
-        QTest::addRow("black pulses, SNR 10 dB") << 0.0 << false << 10.0 << -1;
-        QTest::addRow("clock +800 ppm") << 800.0 << true << 200.0 << -1;
-        QTest::addRow("clock -1000 ppm") << -1000.0 << true << 200.0 << -1;
-        QTest::addRow("clock -800 ppm, SNR 10 dB") << -800.0 << true << 10.0 << -1;
+        QTest::addColumn<int>("greyFrom"); // phasing lines from this one on lost as seven of plain grey; -1 none
+        QTest::addRow("white pulses") << 0.0 << true << 200.0 << -1 << -1;
+        QTest::addRow("black pulses, SNR 10 dB") << 0.0 << false << 10.0 << -1 << -1;
+        QTest::addRow("clock +800 ppm") << 800.0 << true << 200.0 << -1 << -1;
+        QTest::addRow("clock -1000 ppm") << -1000.0 << true << 200.0 << -1 << -1;
+        QTest::addRow("clock -800 ppm, SNR 10 dB") << -800.0 << true << 10.0 << -1 << -1;
         // Drifting left out of the window the lines are first looked at in.
-        QTest::addRow("clock -1000 ppm, the pulse at the origin") << -1000.0 << true << 200.0 << 8;
+        QTest::addRow("clock -1000 ppm, the pulse at the origin") << -1000.0 << true << 200.0 << 8 << -1;
+        // Seconds of the phasing that look like a dark picture, as a slow fade leaves them:
+        // the phasing after them says it goes on.
+        QTest::addRow("phasing lines lost as grey, SNR 10 dB") << 0.0 << true << 10.0 << -1 << 17;
     }
 
     // Phasing from the first sample, then a grey picture: the lock says where its first line
@@ -334,6 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, whitePulse);
         QFETCH(double, snrDb);
         QFETCH(int, pulseAt);
+        QFETCH(int, greyFrom);
         const double rate = 11025;
         FaxEncoderSettings es;
         es.sampleRate = rate;
@@ -346,7 +351,13 @@ private Q_SLOTS:
         // At the decoder's working rate.
         const int decim = faxDecimation(rate);
         const double workRate = rate / decim;
-        const Work w(faxtest::applyChannel(encode(picture, es), rate, faxtest::Channel{}.clock(clockPpm).snr(snrDb)), rate, decim);
+        std::vector<float> sent = encode(picture, es);
+        if (greyFrom >= 0) {
+            const auto from = static_cast<std::size_t>(greyFrom * rate / 2), to = from + static_cast<std::size_t>(7 * rate / 2);
+            for (std::size_t k = from; k < to && k < sent.size(); ++k)
+                sent[k] = static_cast<float>(es.amplitude * std::sin(2 * 3.141592653589793 * 1900.0 * static_cast<double>(k) / rate));
+        }
+        const Work w(faxtest::applyChannel(sent, rate, faxtest::Channel{}.clock(clockPpm).snr(snrDb)), rate, decim);
 
         FaxFrequencyStore store;
         store.reset(workRate, w.front.wideNoiseLag1());
