@@ -49,7 +49,11 @@ inline double picturePsnr(const orvane::FaxPicture &a, const orvane::FaxPicture 
     return mse <= 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The chart sent: `lines` lines at 120 RPM after a 3 s start tone and 10 phasing lines.
+// The phasing lines of the charts sent, half a second each (with fewer than about 15 the
+// decoder may lock a line later, by where the tone fell on the line grid; stations send 60).
+constexpr int kPhasingLines = 20;
+
+// The chart sent: `lines` lines at 120 RPM after a 3 s start tone and the phasing lines.
 inline std::vector<float> shortChartAudio(const QImage &chart, double rate)
 {
     orvane::FaxEncoderSettings s;
@@ -57,7 +61,7 @@ inline std::vector<float> shortChartAudio(const QImage &chart, double rate)
     s.rpm = 120;
     s.ioc = 576;
     s.startSeconds = 3;
-    s.phasingLines = 10;
+    s.phasingLines = kPhasingLines;
     s.stopSeconds = 3;
     s.blackSeconds = 1;
     const QImage g = chart.convertToFormat(QImage::Format_Grayscale8);

@@ -31,6 +31,8 @@ private slots:
     void initTestCase();
     void stateTexts_data();
     void stateTexts();
+    void lostInputTexts_data();
+    void lostInputTexts();
     void listingAndTrash();
     void galleryFiltersAndOrders_data();
     void galleryFiltersAndOrders();
@@ -106,6 +108,25 @@ void TestReceiveCore::stateTexts()
     p.line = line;
     p.expectedLines = expected;
     p.rpm = rpm;
+    QCOMPARE(receiveStateText(p), text);
+}
+
+void TestReceiveCore::lostInputTexts_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("sound card") << "USB Audio" << "Sound input \"USB Audio\" lost: waiting for it to return";
+    // An SDR unplugged is no sound input.
+    QTest::addRow("SDR") << "SDR driver=rtlsdr,direct_samp=2" << "SDR \"driver=rtlsdr,direct_samp=2\" lost: waiting for it to return";
+}
+
+void TestReceiveCore::lostInputTexts()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, text);
+    ReceiveProgress p;
+    p.state = ReceiveState::DeviceLost;
+    p.device = device;
     QCOMPARE(receiveStateText(p), text);
 }
 

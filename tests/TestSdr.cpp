@@ -70,6 +70,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The scenes here are read as fast as they go: the silence before the stations covers the
+// channels' opening after the stream's start, which a busy machine can delay by 100 ms and more.
+constexpr double kLeadSeconds = 10;
+
 void TestSdr::initTestCase()
 {
     sdrtest::useTestDriver();
@@ -231,7 +235,7 @@ void TestSdr::receivedAsFromAudio()
     QTemporaryDir dir;
     const double assigned = 8040000;
     const QString scene = sdrtest::writeScene(dir.path(), rate, {{assigned, 0.05f, audio}, {assigned + 5000, 0.1f, neighbour}},
-                                              60, 0.2f, false);
+                                              60, 0.2f, false, kLeadSeconds);
     const std::vector<faxtest::Received> direct = decodeAudio(audio, audioRate);
     QCOMPARE(int(direct.size()), 1);
 
@@ -249,7 +253,7 @@ void TestSdr::receivedAsFromAudio()
     QCOMPARE(sdr.sampleRate(), rate);
     const int id = sdr.addChannel(assigned);
     QVERIFY(id > 0);
-    const auto wanted = std::size_t(double(audio.size()) + audioRate); // the lead and a little after
+    const auto wanted = std::size_t(double(audio.size()) + (kLeadSeconds + 1) * audioRate); // the lead and a little after
     QTRY_VERIFY_WITH_TIMEOUT(([&] { const std::lock_guard<std::mutex> g(got.lock); return got.audio[id].size() >= wanted; }()), 240000);
     sdr.stop();
     const std::vector<faxtest::Received> viaSdr = decodeAudio(got.audio[id], sdr.audioRate());
@@ -271,7 +275,7 @@ void TestSdr::twoBroadcastsAtOnce()
     const QString scene = sdrtest::writeScene(
         dir.path(), rate,
         {{assigned[0], 0.05f, sdrtest::shortChartAudio(first, audioRate)}, {assigned[1], 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
-        40, 0.2f, false);
+        40, 0.2f, false, kLeadSeconds);
     SdrSettings settings;
     settings.args = QStringLiteral("driver=orvanetest,scene=") + scene;
     settings.centreHz = *chooseSdrCentre(assigned, rate);
@@ -285,7 +289,7 @@ void TestSdr::twoBroadcastsAtOnce()
     QVERIFY2(sdr.start(&error), qPrintable(error));
     const int a = sdr.addChannel(assigned[0]), b = sdr.addChannel(assigned[1]);
     QVERIFY(a > 0 && b > 0);
-    const auto wanted = std::size_t(double(sdrtest::shortChartAudio(first, audioRate).size()) + audioRate);
+    const auto wanted = std::size_t(double(sdrtest::shortChartAudio(first, audioRate).size()) + (kLeadSeconds + 1) * audioRate);
     QTRY_VERIFY_WITH_TIMEOUT(([&] { const std::lock_guard<std::mutex> g(got.lock); return got.audio[b].size() >= wanted; }()), 120000);
     sdr.stop();
     const auto one = decodeAudio(got.audio[a], audioRate), two = decodeAudio(got.audio[b], audioRate);

@@ -188,7 +188,7 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     const QString flag = dir.filePath(QStringLiteral("unplugged"));
     bool unplugged = false, replugged = false;
     // Start tone, phasing and 8 lines after the 3 s lead: both pictures are coming.
-    const qint64 unplugAt = (3 + 3 + 5 + 4) * 1000;
+    const qint64 unplugAt = (3 + 3 + sdrtest::kPhasingLines / 2 + 4) * 1000;
     while (log.count(QStringLiteral(" saved ")) + log.count(QStringLiteral(" nothing-received ")) < 2 && clock.elapsed() < 120000
            && service.state() == QProcess::Running) {
         service.waitForReadyRead(100);

@@ -98,7 +98,7 @@ void TestSdrDropout::unpluggedAndBack()
     QString error;
     QVERIFY2(sdr.start(&error), qPrintable(error));
     QVERIFY(sdr.addChannel(assigned) > 0);
-    const double unplugAt = 0.5 + 3 + 5 + 7.3; // lead, start tone, phasing, picture lines
+    const double unplugAt = 0.5 + 3 + 0.5 * sdrtest::kPhasingLines + 7.3; // lead, start tone, phasing, picture lines
     QElapsedTimer clock;
     clock.start();
     bool unplugged = false, replugged = false;

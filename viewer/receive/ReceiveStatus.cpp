@@ -54,9 +54,17 @@ QString receiveStateText(const ReceiveProgress &p)
     case ReceiveState::NoSignal:
         return QStringLiteral("No signal") + lastPicture(p);
     case ReceiveState::DeviceLost:
-        return QStringLiteral("Sound input \"%1\" lost: waiting for it to return").arg(p.device);
+        return inputTitle(p.device) + QStringLiteral(" lost: waiting for it to return");
     }
     return {};
+}
+
+QString inputTitle(const QString &inputName)
+{
+    const QLatin1String sdr("SDR ");
+    if (inputName.startsWith(sdr))
+        return QStringLiteral("SDR \"%1\"").arg(inputName.mid(sdr.size()));
+    return QStringLiteral("Sound input \"%1\"").arg(inputName);
 }
 
 } // namespace orvane

@@ -20,7 +20,7 @@ struct ReceiveProgress {
     int line = 0;          // picture lines so far
     int expectedLines = 0; // 0: not known
     int rpm = 120;
-    QString device;        // the sound input's name, for DeviceLost
+    QString device;        // the input's name, for DeviceLost
     bool listening = false; // still on the sound input after a picture: the next may come
     int lastLines = 0;      // the last picture's length while waiting for the next (0: none yet)
     // Started without phasing: lines gathered so far to find where lines start, of how many
@@ -34,6 +34,10 @@ struct ReceiveProgress {
 
 // "Waiting for start tone", "Receiving: line 312 of about 1110, 6 min 39 s left", ...
 QString receiveStateText(const ReceiveProgress &progress);
+
+// How an input is named to the user: `Sound input "Built-in Audio"`, or for an SDR (its
+// name "SDR " and its arguments) `SDR "driver=rtlsdr"`.
+QString inputTitle(const QString &inputName);
 
 // "6 min 39 s", "45 s".
 QString durationText(int seconds);

@@ -107,7 +107,7 @@ ReceiveWindow::ReceiveWindow(std::function<SelectedBroadcast()> selectedEntry, Q
     });
     connect(m_engine, &ReceiveEngine::inputBack, this, [this](const QString &name) {
         // The system's default may be another input now.
-        m_note->setText(name == m_progress.device ? QStringLiteral("Sound input \"%1\" is back").arg(name)
+        m_note->setText(name == m_progress.device ? inputTitle(name) + QStringLiteral(" is back")
                                                   : QStringLiteral("Sound input now \"%1\"").arg(name));
         m_inputName = name;
         m_input->setText(name);
