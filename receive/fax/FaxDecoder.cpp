@@ -120,25 +120,7 @@ public:
         return std::max<std::int64_t>(0, static_cast<std::int64_t>(std::llround(work * decim)) - front->delayInput());
     }
 
-    void configure()
-    {
-        settings.sampleRate = std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
-        settings.clockPpm = boundedPpm(settings.clockPpm);
-        decim = faxDecimation(settings.sampleRate);
-        workRate = settings.sampleRate / decim;
-        front = std::make_unique<FaxFrontEnd>(settings.sampleRate, decim, CenterHz);
-        tones.reset(workRate, CenterHz);
-        level.reset(static_cast<std::int64_t>(tones.blockLength()) * decim);
-        store.reset(workRate, front->wideNoiseLag1());
-        maker.reset(front->wideNoiseLag1(), front->narrowNoiseLag1());
-        rpmNow = normalisedRpm(settings.rpm);
-        iocNow = normalisedIoc(settings.ioc);
-        clockPpm = settings.clockPpm;
-        inputCount = 0;
-        stage = Stage::Waiting;
-        if (!settings.waitForStart)
-            beginLateStart(0);
-    }
+    void configure(); // the settings made safe, every part set for them
 
     void emit(FaxEvent e)
     {
@@ -460,6 +442,26 @@ public:
             endPicture(FaxEndReason::EndOfInput, static_cast<double>(workCount()) + 1);
     }
 };
+
+void FaxDecoder::Impl::configure()
+{
+    settings.sampleRate = std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
+    settings.clockPpm = boundedPpm(settings.clockPpm);
+    decim = faxDecimation(settings.sampleRate);
+    workRate = settings.sampleRate / decim;
+    front = std::make_unique<FaxFrontEnd>(settings.sampleRate, decim, CenterHz);
+    tones.reset(workRate, CenterHz);
+    level.reset(static_cast<std::int64_t>(tones.blockLength()) * decim);
+    store.reset(workRate, front->wideNoiseLag1());
+    maker.reset(front->wideNoiseLag1(), front->narrowNoiseLag1());
+    rpmNow = normalisedRpm(settings.rpm);
+    iocNow = normalisedIoc(settings.ioc);
+    clockPpm = settings.clockPpm;
+    inputCount = 0;
+    stage = Stage::Waiting;
+    if (!settings.waitForStart)
+        beginLateStart(0);
+}
 
 FaxDecoder::FaxDecoder(const FaxDecoderSettings &settings) : m_impl(std::make_unique<Impl>(settings)) {}
 FaxDecoder::~FaxDecoder() = default;
