@@ -4,9 +4,9 @@
 // (median CPU time of the painting thread over 15 paints each, so that other work on the machine
 // does not count).
 // Run build/bench/bench_chartmap [--save DIR] (DIR gets the pictures for a look).
+#include "ChartTags.h"
 #include "GeoChartFixtures.h"
 #include "GeoReceivedChart.h"
-#include "ChartTags.h"
 #include "MapChartLayer.h"
 #include "MapRender.h"
 #include "RegionTable.h"
@@ -15,8 +15,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace orvane::geo;
@@ -78,8 +78,8 @@ int main(int argc, char **argv)
         {"Mercator, received (moderate channel)", ChartProjection::Mercator, {-35, 42}, 3800, true},
         {"polar, received (moderate channel)", ChartProjection::PolarStereographic, {-30, 55}, 3200, true},
     };
-    std::printf("%-38s %10s %10s %8s %10s %10s %10s %6s\n", "chart (1810 x 1200, placed from corners)", "median px", "p95 px",
-                "pixels", "paint ms", "+chart ms", "warp ms", "ratio");
+    std::printf("%-38s %10s %10s %8s %10s %10s %10s %6s\n", "chart (1810 x 1200, placed from corners)", "median px",
+                "p95 px", "pixels", "paint ms", "+chart ms", "warp ms", "ratio");
     for (const Case &c : cases) {
         const ChartGeoref truth = chartAround(c.projection, c.centre, c.metresPerPixel);
         QImage picture = drawChart(map, truth);
@@ -100,7 +100,9 @@ int main(int argc, char **argv)
 
         MapChartLayer layer;
         layer.addChart(QStringLiteral("bench"), picture, placed);
-        const orvane::MapLayerHook hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, orvane::viewTransformOf(vp)); };
+        const orvane::MapLayerHook hook = [&layer](QPainter &p, const orvane::MapViewport &vp) {
+            layer.draw(p, orvane::viewTransformOf(vp));
+        };
         orvane::OverlayState overlay;
         std::vector<double> plain, with, warp;
         for (int run = 0; run < 15; ++run) {
@@ -117,7 +119,12 @@ int main(int argc, char **argv)
             warp.push_back(t.ms());
             if (run == 0 && !saveDir.isEmpty()) {
                 QDir().mkpath(saveDir);
-                const QString base = saveDir + QLatin1Char('/') + QString::fromLatin1(c.name).section(QLatin1Char('('), 0, 0).trimmed().replace(QLatin1String(", "), QLatin1String("_")).replace(QLatin1Char(' '), QLatin1Char('_'));
+                const QString base = saveDir + QLatin1Char('/')
+                                     + QString::fromLatin1(c.name)
+                                           .section(QLatin1Char('('), 0, 0)
+                                           .trimmed()
+                                           .replace(QLatin1String(", "), QLatin1String("_"))
+                                           .replace(QLatin1Char(' '), QLatin1Char('_'));
                 // Tagged as a received picture, so that orvane-geo can place and show it.
                 QImage tagged = picture;
                 tagged.setText(tag::Corners, formatCorners(corners));
@@ -128,10 +135,11 @@ int main(int argc, char **argv)
             }
         }
         const double p = medianMs(plain), w = medianMs(with);
-        std::printf("%-38s %10.2f %10.2f %8d %10.2f %10.2f %10.2f %6.2f\n", c.name, a.median, a.p95, a.coastPixels, p, w,
-                    medianMs(warp), w / p);
+        std::printf("%-38s %10.2f %10.2f %8d %10.2f %10.2f %10.2f %6.2f\n", c.name, a.median, a.p95, a.coastPixels, p,
+                    w, medianMs(warp), w / p);
     }
-    std::printf("targets: median <= 2 px, 95th percentile <= 4 px, ratio <= 1.5\n"
-                "received pictures: coastline pixels within 12 px of the chart's edge are left out (decoder's edge columns)\n");
+    std::printf(
+        "targets: median <= 2 px, 95th percentile <= 4 px, ratio <= 1.5\n"
+        "received pictures: coastline pixels within 12 px of the chart's edge are left out (decoder's edge columns)\n");
     return 0;
 }

@@ -17,17 +17,17 @@
 //      screenshots; --snr: the channel's signal to noise, 30 dB unless given)
 #include "CapturePlan.h"
 #include "ChartGallery.h"
+#include "FaxTestCharts.h"
 #include "FreedMemory.h"
 #include "GeoReceivedChart.h"
+#include "HandFixDialog.h"
 #include "MapChartLayer.h"
 #include "MapRender.h"
 #include "MapViewTransform.h"
 #include "PictureCatalogue.h"
 #include "PictureFolder.h"
 #include "PictureName.h"
-#include "HandFixDialog.h"
 #include "PictureThumbnail.h"
-#include "FaxTestCharts.h"
 #include "ReceiveFixtures.h"
 #include "ReceiveWindow.h"
 #include "ScheduleFiles.h"
@@ -83,7 +83,8 @@ Sample makeSample(const QString &scratch, double snrDb)
 {
     faxtest::Channel channel;
     channel.snrDb = snrDb;
-    const QImage decoded = geofixture::throughTheAir(faxtest::drawAnalysisChart(faxtest::Chart::NorthAtlantic), channel);
+    const QImage decoded =
+        geofixture::throughTheAir(faxtest::drawAnalysisChart(faxtest::Chart::NorthAtlantic), channel);
     if (decoded.isNull())
         qFatal("the sample chart did not decode");
     FaxPictureInfo info;
@@ -103,10 +104,16 @@ Sample makeSample(const QString &scratch, double snrDb)
     return {f.readAll(), decoded, thumbnailPng(decoded)};
 }
 
-const char *const kStations[] = {"BOSTON, MASSACHUSETTS", "HALIFAX", "NORTHWOOD", "HAMBURG/PINNEBERG",
-                                 "OFFENBACH", "ATHENS", "KODIAK", "POINT REYES"};
+const char *const kStations[] = {"BOSTON, MASSACHUSETTS",
+                                 "HALIFAX",
+                                 "NORTHWOOD",
+                                 "HAMBURG/PINNEBERG",
+                                 "OFFENBACH",
+                                 "ATHENS",
+                                 "KODIAK",
+                                 "POINT REYES"};
 const char *const kContents[] = {"SURFACE ANALYSIS", "24HR SURFACE FORECAST", "48HR SURFACE FORECAST",
-                                 "500 MB ANALYSIS", "WIND/WAVE ANALYSIS", "SEA STATE ANALYSIS"};
+                                 "500 MB ANALYSIS",  "WIND/WAVE ANALYSIS",    "SEA STATE ANALYSIS"};
 
 // `count` copies of the sample in `dir`, 27 a day as a watch list keeps them, each tagged with
 // its own time, station and contents (and `corners` as given), then catalogued as they would
@@ -295,8 +302,7 @@ Kept handFixKeeps(const QString &picture)
     return k;
 }
 
-template <typename F>
-std::pair<double, double> interleaved(int rounds, F subject, F floor)
+template <typename F> std::pair<double, double> interleaved(int rounds, F subject, F floor)
 {
     std::vector<double> a, b;
     for (int i = 0; i < rounds; ++i) {
@@ -361,8 +367,8 @@ int main(int argc, char **argv)
     QElapsedTimer total;
     total.start();
     const Sample sample = makeSample(scratch.filePath(QStringLiteral("sample")), snr);
-    std::printf("sample chart: %d x %d, %.0f kB as saved, thumbnail %.1f kB\n", sample.picture.width(), sample.picture.height(),
-                sample.png.size() / 1024.0, sample.thumbnail.size() / 1024.0);
+    std::printf("sample chart: %d x %d, %.0f kB as saved, thumbnail %.1f kB\n", sample.picture.width(),
+                sample.picture.height(), sample.png.size() / 1024.0, sample.thumbnail.size() / 1024.0);
     const QString empty = root + QStringLiteral("/empty");
     QDir().mkpath(empty);
     PictureCatalogue(empty).sync();
@@ -375,8 +381,8 @@ int main(int argc, char **argv)
     every.kind = WatchKind::Contents; // every chart of every station: a long plan
     page.list.items << every;
 
-    std::printf("\n%8s %12s %12s %12s %9s %9s %9s %8s %10s\n", "charts", "first rows", "thumbnails", "floor", "memory+", "kept",
-                "rows", "shown", "(MB)");
+    std::printf("\n%8s %12s %12s %12s %9s %9s %9s %8s %10s\n", "charts", "first rows", "thumbnails", "floor", "memory+",
+                "kept", "rows", "shown", "(MB)");
     struct Row {
         int n;
         GalleryFigures g, floor;
@@ -409,7 +415,8 @@ int main(int argc, char **argv)
         r.floor = measureGallery(empty, QString());
         r.g = measureGallery(dir, save.isEmpty() ? QString() : save + QStringLiteral("/gallery-%1.png").arg(n));
         std::printf("%8d %10.0f ms %10.0f ms %10.0f ms %9.1f %9.1f %9d %8d\n", n, r.g.firstRowsMs, r.g.thumbnailsMs,
-                    r.floor.thumbnailsMs, mb(r.g.with - r.g.before), mb(r.g.after - r.g.before), r.g.rows, r.g.thumbnails);
+                    r.floor.thumbnailsMs, mb(r.g.with - r.g.before), mb(r.g.after - r.g.before), r.g.rows,
+                    r.g.thumbnails);
         const auto p = interleaved(31, std::function<double()>([&] { return pageMs(dir, page); }),
                                    std::function<double()>([&] { return pageMs(empty, page); }));
         r.page = p.first;
@@ -424,11 +431,11 @@ int main(int argc, char **argv)
         r.everyTag = medianOf(tags);
         rows << r;
     }
-    std::printf("\n%8s %10s %10s %7s %10s %10s %7s %14s %12s\n", "charts", "page ms", "floor", "ratio", "prune ms", "floor",
-                "ratio", "every tag ms", "catalogue s");
+    std::printf("\n%8s %10s %10s %7s %10s %10s %7s %14s %12s\n", "charts", "page ms", "floor", "ratio", "prune ms",
+                "floor", "ratio", "every tag ms", "catalogue s");
     for (const Row &r : rows)
-        std::printf("%8d %10.2f %10.2f %7.2f %10.2f %10.2f %7.2f %14.1f %12.2f\n", r.n, r.page, r.pageFloor, r.page / r.pageFloor,
-                    r.prune, r.pruneFloor, r.prune / r.pruneFloor, r.everyTag, r.rebuild);
+        std::printf("%8d %10.2f %10.2f %7.2f %10.2f %10.2f %7.2f %14.1f %12.2f\n", r.n, r.page, r.pageFloor,
+                    r.page / r.pageFloor, r.prune, r.pruneFloor, r.prune / r.pruneFloor, r.everyTag, r.rebuild);
     std::printf("gallery: first rows against the empty folder's gallery (floor = its rows and thumbnails): ");
     for (const Row &r : rows)
         std::printf("%d: %.2f  ", r.n, r.g.firstRowsMs / std::max(1.0, r.floor.thumbnailsMs));
@@ -441,7 +448,11 @@ int main(int argc, char **argv)
         QDir(mapDir).removeRecursively();
         makeFolder(mapDir, sample, most, [](int i) {
             const double dx = (i * 7) % 21 - 10, dy = (i * 5) % 11 - 5;
-            return QStringLiteral("NW %1,%2 NE %1,%3 SE %4,%3 SW %4,%2").arg(70 + dy).arg(-80 + dx).arg(10 + dx).arg(15 + dy);
+            return QStringLiteral("NW %1,%2 NE %1,%3 SE %4,%3 SW %4,%2")
+                .arg(70 + dy)
+                .arg(-80 + dx)
+                .arg(10 + dx)
+                .arg(15 + dy);
         });
     }
     QList<QString> mapCharts;
@@ -456,8 +467,8 @@ int main(int argc, char **argv)
     const RegionTable regions(faxtest::mapResource("WMO_REGION.bin"));
     const MapViewport view = world();
     const OverlayState overlay;
-    std::printf("\n%8s %12s %12s %12s %12s %7s %10s %10s\n", "on map", "plain ms", "first ms", "again ms", "ratio", "warps",
-                "held MB", "memory+");
+    std::printf("\n%8s %12s %12s %12s %12s %7s %10s %10s\n", "on map", "plain ms", "first ms", "again ms", "ratio",
+                "warps", "held MB", "memory+");
     Draw(view, geometry, regions, overlay); // the map's own memory in before the first count
     for (const int n : mapCounts) {
         releaseFreedMemory();
@@ -492,24 +503,27 @@ int main(int argc, char **argv)
     // Memory given back: the receive window after decoding a whole chart, the hand fix on one.
     {
         const QString wav = scratch.filePath(QStringLiteral("chart.wav"));
-        if (!rxtest::writeWav(wav, rxtest::chartSignal(faxtest::drawAnalysisChart(faxtest::Chart::NorthAtlantic), 11025, 120),
-                              11025))
+        if (!rxtest::writeWav(
+                wav, rxtest::chartSignal(faxtest::drawAnalysisChart(faxtest::Chart::NorthAtlantic), 11025, 120), 11025))
             qFatal("cannot write the recording");
         QDir().mkpath(scratch.filePath(QStringLiteral("received")));
-        setenv("HOME", QFile::encodeName(scratch.path()).constData(), 1); // the window's pictures go to a scratch folder
+        setenv("HOME", QFile::encodeName(scratch.path()).constData(),
+               1); // the window's pictures go to a scratch folder
         std::printf("\n%-30s %10s %10s %10s %10s\n", "window (MB resident)", "before", "open", "after", "kept");
         for (int round = 1; round <= 2; ++round) {
             const Kept r = receiveWindowKeeps(wav);
-            std::printf("%-30s %10.1f %10.1f %10.1f %10.1f\n", round == 1 ? "receive window, first" : "receive window, again",
-                        mb(r.before), mb(r.open), mb(r.after), mb(r.after - r.before));
+            std::printf("%-30s %10.1f %10.1f %10.1f %10.1f\n",
+                        round == 1 ? "receive window, first" : "receive window, again", mb(r.before), mb(r.open),
+                        mb(r.after), mb(r.after - r.before));
         }
         for (int round = 1; round <= 2; ++round) {
             const Kept h = handFixKeeps(mapCharts.value(0));
-            std::printf("%-30s %10.1f %10.1f %10.1f %10.1f\n", round == 1 ? "hand fix, first" : "hand fix, again", mb(h.before),
-                        mb(h.open), mb(h.after), mb(h.after - h.before));
+            std::printf("%-30s %10.1f %10.1f %10.1f %10.1f\n", round == 1 ? "hand fix, first" : "hand fix, again",
+                        mb(h.before), mb(h.open), mb(h.after), mb(h.after - h.before));
         }
     }
-    std::printf("\ntargets at 10,000 charts: gallery's first rows <= 300 ms and memory+ <= 80 MB, page <= 10 ms, prune <= 20 ms;\n"
+    std::printf("\ntargets at 10,000 charts: gallery's first rows <= 300 ms and memory+ <= 80 MB, page <= 10 ms, prune "
+                "<= 20 ms;\n"
                 "map with 100 charts in view: again <= 1.5 x plain, memory+ < 100 MB\n");
     std::fprintf(stderr, "ran %.0f s\n", total.elapsed() / 1000.0);
     return 0;

@@ -21,9 +21,9 @@
 #include <QGuiApplication>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -33,10 +33,10 @@ using namespace faxtest;
 namespace {
 
 struct Target {
-    double minPsnr = 0;       // dB; 0 = none
-    double maxSlant250 = 0;   // px over 250 lines; 0 = none
-    double maxSlant = 0;      // px over the whole chart (1,200 lines); 0 = none
-    double maxOffsetErr = 0;  // Hz; 0 = none
+    double minPsnr = 0;        // dB; 0 = none
+    double maxSlant250 = 0;    // px over 250 lines; 0 = none
+    double maxSlant = 0;       // px over the whole chart (1,200 lines); 0 = none
+    double maxOffsetErr = 0;   // Hz; 0 = none
     const char *why = nullptr; // when it is not met
 };
 
@@ -143,7 +143,10 @@ void qualityTable(double rate, bool quick, const char *only, const char *saveDir
         const double slant250 = pic.height >= 250 ? rowShift(chart, pic, 190, 250) - q.phasePx : std::nan("");
         if (saveDir) {
             QImage img(pic.pixels.data(), pic.width, pic.height, pic.width, QImage::Format_Grayscale8);
-            img.save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(saveDir), QString::fromLatin1(r.name).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(','))));
+            img.save(QStringLiteral("%1/%2.png")
+                         .arg(QString::fromLocal8Bit(saveDir), QString::fromLatin1(r.name)
+                                                                   .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                                   .remove(QLatin1Char(','))));
         }
         const double wq = gotWedge.empty() ? 0 : psnr(wedge, gotWedge.front().picture);
         // The tones as recorded: a fast clock lowers them by its error.
@@ -268,7 +271,7 @@ void standardTable(double rate, bool quick, const char *only, int realisations, 
         bool fading;
         Condition condition;
         double snrDb;
-        double peerDb;      // the other decoder's figure, 0 = none
+        double peerDb;       // the other decoder's figure, 0 = none
         double maxOffsetErr; // 0 = none
     };
     const StdRow rows[] = {
@@ -310,16 +313,18 @@ void standardTable(double rate, bool quick, const char *only, int realisations, 
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const Run &r = runs[k];
             if (eachRun)
-                std::printf("  %-20s #%zu %7.1f %9.2f %8.2f %6d %5s %8.1f %7.1f %d\n", row.name, k + 1, r.psnrDb, r.slant250,
-                            r.slant, r.early, r.stopHeard ? "stop" : "-", r.offsetErr, r.ppm, r.pictures);
+                std::printf("  %-20s #%zu %7.1f %9.2f %8.2f %6d %5s %8.1f %7.1f %d\n", row.name, k + 1, r.psnrDb,
+                            r.slant250, r.slant, r.early, r.stopHeard ? "stop" : "-", r.offsetErr, r.ppm, r.pictures);
             if (saveDir && !received[k].empty()) {
-                const FaxPicture &pic = std::max_element(received[k].begin(), received[k].end(), [](const Received &a, const Received &b) {
-                                            return a.picture.height < b.picture.height;
-                                        })->picture;
+                const FaxPicture &pic =
+                    std::max_element(received[k].begin(), received[k].end(), [](const Received &a, const Received &b) {
+                        return a.picture.height < b.picture.height;
+                    })->picture;
                 QImage img(pic.pixels.data(), pic.width, pic.height, pic.width, QImage::Format_Grayscale8);
                 img.save(QStringLiteral("%1/%2_%3.png")
-                             .arg(QString::fromLocal8Bit(saveDir),
-                                  QString::fromLatin1(row.name).replace(QLatin1Char(' '), QLatin1Char('_')).remove(QLatin1Char(',')))
+                             .arg(QString::fromLocal8Bit(saveDir), QString::fromLatin1(row.name)
+                                                                       .replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                                       .remove(QLatin1Char(',')))
                              .arg(k + 1));
             }
         }
@@ -373,8 +378,8 @@ void standardTable(double rate, bool quick, const char *only, int realisations, 
         char peer[16] = "-";
         if (row.peerDb > 0)
             std::snprintf(peer, sizeof peer, "%.1f", row.peerDb);
-        std::printf("%-22s %7.1f %7.1f %7s %9.2f %8.2f %6d %3d/%d %8.1f %7.1f  %s\n", row.name, mean, low, peer, slant250,
-                    slant, early, stops, realisations, offErr, ppm,
+        std::printf("%-22s %7.1f %7.1f %7s %9.2f %8.2f %6d %3d/%d %8.1f %7.1f  %s\n", row.name, mean, low, peer,
+                    slant250, slant, early, stops, realisations, offErr, ppm,
                     missing.empty() ? "target met" : ("NOT MET:" + missing).c_str());
         std::fflush(stdout);
     }
@@ -396,8 +401,11 @@ volatile double g_sink = 0;
 class PlainFloor {
 public:
     explicit PlainFloor(double rate)
-        : m_taps(faxWideLowPass(rate)), m_decim(faxDecimation(rate)), m_re(m_taps.size(), 0.0f), m_im(m_taps.size(), 0.0f),
-          m_step(std::polar(1.0, -2 * 3.141592653589793 * 1900.0 / rate))
+        : m_taps(faxWideLowPass(rate))
+        , m_decim(faxDecimation(rate))
+        , m_re(m_taps.size(), 0.0f)
+        , m_im(m_taps.size(), 0.0f)
+        , m_step(std::polar(1.0, -2 * 3.141592653589793 * 1900.0 / rate))
     {
     }
     void process(const float *x, std::size_t n)

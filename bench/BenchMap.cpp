@@ -111,8 +111,7 @@ public:
     }
 
     // The paint as the pane does it.
-    QImage paint(MapDrawStats *stats = nullptr, bool allPoints = false,
-                 Figures *figures = nullptr) const
+    QImage paint(MapDrawStats *stats = nullptr, bool allPoints = false, Figures *figures = nullptr) const
     {
         const MapViewport &v = m_case.viewport;
         QImage image = newMapImage(v, m_case.ratio);
@@ -196,11 +195,8 @@ int main(int argc, char **argv)
     MapViewport scrolled = view(16);
     scrolled.ChangeView(MapViewport::KeyLeft); // a scroll step: the same scale, a new offset
     const Case cases[] = {
-        {"world", view(1), 1.0},
-        {"x16", view(16), 1.0},
-        {"x16 left", scrolled, 1.0},
-        {"x1024", view(1024), 1.0},
-        {"world@2", view(1), 2.0},
+        {"world", view(1), 1.0},    {"x16", view(16), 1.0},    {"x16 left", scrolled, 1.0},
+        {"x1024", view(1024), 1.0}, {"world@2", view(1), 2.0},
     };
     std::printf("%d interleaved rounds; medians, wall clock and (in brackets) this thread's CPU time\n", rounds);
     std::printf("%-8s %10s %10s %7s %10s %10s %8s %9s %9s %9s %s\n", "view", "paint ms", "raster ms", "ratio",

@@ -16,12 +16,12 @@
 #include "AutoPlacement.h"
 #include "ChartInk.h"
 #include "ChartLines.h"
-#include "PlacementMemory.h"
-#include "PoleSearch.h"
 #include "ChartPlacer.h"
 #include "GeoChartFixtures.h"
 #include "GeoReceivedChart.h"
 #include "PlacementCases.h"
+#include "PlacementMemory.h"
+#include "PoleSearch.h"
 #include "RealChartCorpus.h"
 #include "ScheduleFiles.h"
 #include "StationLookup.h"
@@ -94,10 +94,10 @@ QImage overlay(const QImage &chart, const ChartGeoref &g, const Coastlines &coas
 
 struct RealOptions {
     QString dir, only, saveDir;
-    bool asSaved = false;   // the pictures as saved, no hint
-    bool hint = true;       // the station's position
+    bool asSaved = false; // the pictures as saved, no hint
+    bool hint = true;     // the station's position
     bool decoys = false;
-    bool atTruth = false; // score the measured georeference instead of placing
+    bool atTruth = false;   // score the measured georeference instead of placing
     bool linesOnly = false; // draw the long lines and poles found
     QRectF part;            // place only this part of each picture (fractions of its size)
     bool memory = false;    // each placement remembered for the station's next chart
@@ -108,7 +108,8 @@ int runReal(const RealOptions &o, const Coastlines &coast)
     QString error;
     const std::vector<realcharts::Chart> charts = realcharts::readCorpus(o.dir, &error);
     if (charts.empty()) {
-        std::fprintf(stderr, "bench_placement: %s\n", qPrintable(error.isEmpty() ? QStringLiteral("no charts") : error));
+        std::fprintf(stderr, "bench_placement: %s\n",
+                     qPrintable(error.isEmpty() ? QStringLiteral("no charts") : error));
         return 1;
     }
     orvane::ScheduleFiles files;
@@ -118,9 +119,10 @@ int runReal(const RealOptions &o, const Coastlines &coast)
     std::printf("real charts of %s, %s, %s\n", qPrintable(o.dir),
                 o.asSaved ? "as saved (pixels not square, slant)" : "at our decoder's width (a row per line)",
                 o.hint ? "with the station's position" : "with no hint");
-    std::printf("%-36s %-10s %-8s %6s %6s %6s %6s %7s %7s  %s\n", "picture", "kind", "decided", "score", "lift", "grat", "sec",
-                "med km", "p90 km", "note");
-    int singles = 0, singlesPlaced = 0, wrongPlaced = 0, multiPlaced = 0, notMapPlaced = 0, decoysPlaced = 0, decoysTried = 0;
+    std::printf("%-36s %-10s %-8s %6s %6s %6s %6s %7s %7s  %s\n", "picture", "kind", "decided", "score", "lift", "grat",
+                "sec", "med km", "p90 km", "note");
+    int singles = 0, singlesPlaced = 0, wrongPlaced = 0, multiPlaced = 0, notMapPlaced = 0, decoysPlaced = 0,
+        decoysTried = 0;
     std::vector<double> truthErrors, truthMedians, seconds, memorySeconds;
     PlacementMemory memory;
     int truthCharts = 0, truthPlaced = 0;
@@ -132,7 +134,8 @@ int runReal(const RealOptions &o, const Coastlines &coast)
             std::printf("%-36s unreadable\n", qPrintable(c.file));
             continue;
         }
-        QImage picture = o.asSaved ? saved.convertToFormat(QImage::Format_Grayscale8) : realcharts::decoderPicture(saved, c.ioc);
+        QImage picture =
+            o.asSaved ? saved.convertToFormat(QImage::Format_Grayscale8) : realcharts::decoderPicture(saved, c.ioc);
         if (o.part.width() > 0)
             picture = picture.copy(int(o.part.x() * picture.width()), int(o.part.y() * picture.height()),
                                    int(o.part.width() * picture.width()), int(o.part.height() * picture.height()));
@@ -149,7 +152,8 @@ int runReal(const RealOptions &o, const Coastlines &coast)
         if (o.linesOnly) {
             // What the graticule search sees: the long lines (green), those through a pole (red).
             const LinePixels px(grey);
-            const std::vector<StraightLine> lines = findStraightLines(px, 100, 0.12 * std::min(grey.width, grey.height), 12 * M_PI / 180);
+            const std::vector<StraightLine> lines =
+                findStraightLines(px, 100, 0.12 * std::min(grey.width, grey.height), 12 * M_PI / 180);
             const std::vector<ChartPole> poles = findPoles(lines, grey.width, grey.height, 3);
             QImage out(picture.width(), picture.height(), QImage::Format_RGB32);
             for (int y = 0; y < out.height(); ++y)
@@ -170,7 +174,8 @@ int runReal(const RealOptions &o, const Coastlines &coast)
                     draw(l, QColor(230, 0, 0));
             std::printf("%-36s lines %zu poles %zu", qPrintable(c.file), lines.size(), poles.size());
             for (const ChartPole &q : poles) {
-                std::printf("\n   (%.0f %.0f: %d, %.0f, %.2f deg) dirs", q.x, q.y, q.meridians, q.support, q.spacing * 180 / M_PI);
+                std::printf("\n   (%.0f %.0f: %d, %.0f, %.2f deg) dirs", q.x, q.y, q.meridians, q.support,
+                            q.spacing * 180 / M_PI);
                 for (const StraightLine &l : q.lines) {
                     double mx, my;
                     l.pointAt((l.from + l.to) / 2, &mx, &my);
@@ -223,13 +228,20 @@ int runReal(const RealOptions &o, const Coastlines &coast)
         wrongPlaced += wrong;
         multiPlaced += r.placed && c.multiPanel();
         notMapPlaced += r.placed && c.notAMap();
-        std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f %6.3f %6.2f %7s %7s  %s\n", qPrintable(c.file), qPrintable(c.kind),
-                    r.placed ? (wrong ? "WRONG" : r.source == QLatin1String("memory") ? "memory" : "placed") : "declined", r.quality.score, lift, r.quality.graticule, r.quality.weakestHalfLift, cpu,
+        std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f %6.3f %6.2f %7s %7s  %s\n", qPrintable(c.file),
+                    qPrintable(c.kind),
+                    r.placed ? (wrong                                 ? "WRONG"
+                                : r.source == QLatin1String("memory") ? "memory"
+                                                                      : "placed")
+                             : "declined",
+                    r.quality.score, lift, r.quality.graticule, r.quality.weakestHalfLift, cpu,
                     c.truth.known && r.georef.isValid() ? qPrintable(QString::number(med, 'f', 1)) : "-",
-                    c.truth.known && r.georef.isValid() ? qPrintable(QString::number(p90, 'f', 1)) : "-", qPrintable(r.note));
+                    c.truth.known && r.georef.isValid() ? qPrintable(QString::number(p90, 'f', 1)) : "-",
+                    qPrintable(r.note));
         if (c.truth.known && r.georef.isValid() && !o.asSaved) {
             // Where the placement puts the truth's grid, on average and how it spreads, pixels.
-            const ChartGeoref t = realcharts::truthGeoref(c, saved.width(), saved.height(), picture.width(), picture.height());
+            const ChartGeoref t =
+                realcharts::truthGeoref(c, saved.width(), saved.height(), picture.width(), picture.height());
             double sx = 0, sy = 0, sxx = 0, syy = 0;
             int n = 0;
             for (int j = 1; j < 8; ++j)
@@ -244,50 +256,60 @@ int runReal(const RealOptions &o, const Coastlines &coast)
                 }
             if (n > 0)
                 std::printf("%-36s %-10s off by %.1f %.1f px (spread %.1f %.1f)\n", "", "", sx / n, sy / n,
-                            std::sqrt(std::max(0.0, sxx / n - sx * sx / n / n)), std::sqrt(std::max(0.0, syy / n - sy * sy / n / n)));
+                            std::sqrt(std::max(0.0, sxx / n - sx * sx / n / n)),
+                            std::sqrt(std::max(0.0, syy / n - sy * sy / n / n)));
         }
         for (const AutoPlacement::Panel &pn : r.panels)
-            std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f  part %d,%d %dx%d\n", "", "a part", pn.placed ? "placed" : "declined",
-                        pn.quality.score, pn.quality.lift(), pn.quality.graticule, pn.x, pn.y, pn.width, pn.height);
+            std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f  part %d,%d %dx%d\n", "", "a part",
+                        pn.placed ? "placed" : "declined", pn.quality.score, pn.quality.lift(), pn.quality.graticule,
+                        pn.x, pn.y, pn.width, pn.height);
         if (!o.saveDir.isEmpty() && r.placed) {
             // The placement as chart software reads it, for an independent check of the error.
             QDir().mkpath(o.saveDir);
             QString error;
-            if (!writeGeoTiff(o.saveDir + QLatin1Char('/') + QString(c.file).replace(QStringLiteral(".png"), QStringLiteral(".tif")),
+            if (!writeGeoTiff(o.saveDir + QLatin1Char('/')
+                                  + QString(c.file).replace(QStringLiteral(".png"), QStringLiteral(".tif")),
                               grey, r.georef, &error))
                 std::printf("%-36s GeoTIFF not written: %s\n", "", qPrintable(error));
         }
         if (!o.saveDir.isEmpty() && r.georef.isValid()) {
             QDir().mkpath(o.saveDir);
             overlay(picture, r.georef, coast)
-                .save(o.saveDir + QLatin1Char('/') + (r.placed ? QStringLiteral("placed-") : QStringLiteral("best-")) + c.file);
+                .save(o.saveDir + QLatin1Char('/') + (r.placed ? QStringLiteral("placed-") : QStringLiteral("best-"))
+                      + c.file);
         }
         if (o.decoys && (c.single() || c.truth.known)) {
             const QImage mirrored = picture.mirrored(true, false);
-            const GreyPicture m{mirrored.constBits(), mirrored.width(), mirrored.height(), int(mirrored.bytesPerLine())};
+            const GreyPicture m{mirrored.constBits(), mirrored.width(), mirrored.height(),
+                                int(mirrored.bytesPerLine())};
             const AutoPlacement d = placeAutomatically(m, coast, hint);
             ++decoysTried;
             decoysPlaced += d.placed;
-            std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f %6.3f\n", "", "mirrored", d.placed ? "PLACED" : "declined", d.quality.score,
-                        d.quality.lift(), d.quality.graticule, d.quality.weakestHalfLift);
+            std::printf("%-36s %-10s %-8s %6.3f %6.3f %6.3f %6.3f\n", "", "mirrored", d.placed ? "PLACED" : "declined",
+                        d.quality.score, d.quality.lift(), d.quality.graticule, d.quality.weakestHalfLift);
         }
         std::fflush(stdout);
     }
-    std::printf("\nsingle maps: %d, placed %d (%.0f %%)\n", singles, singlesPlaced, singles ? 100.0 * singlesPlaced / singles : 0.0);
-    std::printf("with a measured georeference: %d, placed %d, error over their grid points median %.1f km, 90th percentile "
-                "%.1f km, worst chart's median %.1f km; placed wrong (median over 25 km): %d\n",
-                truthCharts, truthPlaced, realcharts::percentile(truthErrors, 0.5), realcharts::percentile(truthErrors, 0.9),
-                realcharts::percentile(truthMedians, 1.0), wrongPlaced);
+    std::printf("\nsingle maps: %d, placed %d (%.0f %%)\n", singles, singlesPlaced,
+                singles ? 100.0 * singlesPlaced / singles : 0.0);
+    std::printf(
+        "with a measured georeference: %d, placed %d, error over their grid points median %.1f km, 90th percentile "
+        "%.1f km, worst chart's median %.1f km; placed wrong (median over 25 km): %d\n",
+        truthCharts, truthPlaced, realcharts::percentile(truthErrors, 0.5), realcharts::percentile(truthErrors, 0.9),
+        realcharts::percentile(truthMedians, 1.0), wrongPlaced);
     std::printf("multi-panel pages placed as one map: %d; not-a-map pages placed: %d\n", multiPlaced, notMapPlaced);
     if (o.decoys)
         std::printf("decoys (mirrored): %d, placed %d\n", decoysTried, decoysPlaced);
     std::printf("cpu seconds per picture: median %.2f, worst %.2f\n", realcharts::percentile(seconds, 0.5),
                 realcharts::percentile(seconds, 1.0));
     if (o.memory)
-        std::printf("placed from an earlier chart's placement: %zu, cpu seconds median %.2f, worst %.2f (target < 0.5)\n",
-                    memorySeconds.size(), realcharts::percentile(memorySeconds, 0.5), realcharts::percentile(memorySeconds, 1.0));
-    std::printf("targets: >= 90 %% of single maps placed; median < 8 km, 90th percentile < 15 km; no multi-panel page or "
-                "not-a-map page placed as one map; no decoy placed; never wrong\n");
+        std::printf(
+            "placed from an earlier chart's placement: %zu, cpu seconds median %.2f, worst %.2f (target < 0.5)\n",
+            memorySeconds.size(), realcharts::percentile(memorySeconds, 0.5),
+            realcharts::percentile(memorySeconds, 1.0));
+    std::printf(
+        "targets: >= 90 %% of single maps placed; median < 8 km, 90th percentile < 15 km; no multi-panel page or "
+        "not-a-map page placed as one map; no decoy placed; never wrong\n");
     return 0;
 }
 
@@ -318,16 +340,14 @@ int main(int argc, char **argv)
             const QStringList f = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
             if (f.size() == 4)
                 real.part = QRectF(f[0].toDouble(), f[1].toDouble(), f[2].toDouble(), f[3].toDouble());
-        }
-        else if (a == "--only" && i + 1 < argc)
+        } else if (a == "--only" && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--save" && i + 1 < argc)
             saveDir = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--hint" && i + 1 < argc) {
             hintMode = QString::fromLocal8Bit(argv[++i]);
             hintGiven = true;
-        }
-        else if (a == "--no-air")
+        } else if (a == "--no-air")
             air = false;
         else if (a == "--decoys")
             decoys = true;
@@ -401,9 +421,9 @@ int main(int argc, char **argv)
                 }
             }
         const double med = percentile(err, 0.5), p90 = percentile(err, 0.9), worst = percentile(err, 1.0);
-        const char *key = c.drawing.projection == ChartProjection::Mercator ? "Mercator"
+        const char *key = c.drawing.projection == ChartProjection::Mercator  ? "Mercator"
                           : c.drawing.projection == ChartProjection::Lambert ? "Lambert"
-                                                                           : "polar stereographic";
+                                                                             : "polar stereographic";
         Sum &s = sums[key];
         ++s.charts;
         s.seconds.push_back(cpu);
@@ -417,42 +437,59 @@ int main(int argc, char **argv)
             s.errors.insert(s.errors.end(), err.begin(), err.end());
             s.medians.push_back(med);
         }
-        std::printf("%-26s %5s %6.3f %7.1f %7.1f %7.1f %6.2f %6s %s%s%s\n", c.drawing.name, r.placed ? (wrong ? "WRONG" : "yes") : "no",
-                    r.quality.score, med, p90, worst, cpu, r.georef.isValid() ? (r.georef.earth() == EarthModel::Sphere ? "sphere" : "wgs84") : "-",
-                    r.georef.isValid() ? projectionName(r.georef.projection()) : "nothing", c.overTheAir && air ? " (over the air)" : "",
-                    QStringLiteral(" lift %6 grat %7 chance %1 coast %2 truth %3, off by %4 %5 px").arg(r.quality.chance, 0, 'f', 2).arg(r.quality.coastSamples).arg(c.drawing.earth == EarthModel::Sphere ? "sphere" : "wgs84").arg(shifts ? shiftX / shifts : 0.0, 0, 'f', 1).arg(shifts ? shiftY / shifts : 0.0, 0, 'f', 1).arg(r.quality.lift(), 0, 'f', 2).arg(r.quality.graticule, 0, 'f', 2).toLatin1().constData());
+        std::printf("%-26s %5s %6.3f %7.1f %7.1f %7.1f %6.2f %6s %s%s%s\n", c.drawing.name,
+                    r.placed ? (wrong ? "WRONG" : "yes") : "no", r.quality.score, med, p90, worst, cpu,
+                    r.georef.isValid() ? (r.georef.earth() == EarthModel::Sphere ? "sphere" : "wgs84") : "-",
+                    r.georef.isValid() ? projectionName(r.georef.projection()) : "nothing",
+                    c.overTheAir && air ? " (over the air)" : "",
+                    QStringLiteral(" lift %6 grat %7 chance %1 coast %2 truth %3, off by %4 %5 px")
+                        .arg(r.quality.chance, 0, 'f', 2)
+                        .arg(r.quality.coastSamples)
+                        .arg(c.drawing.earth == EarthModel::Sphere ? "sphere" : "wgs84")
+                        .arg(shifts ? shiftX / shifts : 0.0, 0, 'f', 1)
+                        .arg(shifts ? shiftY / shifts : 0.0, 0, 'f', 1)
+                        .arg(r.quality.lift(), 0, 'f', 2)
+                        .arg(r.quality.graticule, 0, 'f', 2)
+                        .toLatin1()
+                        .constData());
         if (decoys) {
             // The chart mirrored: no place on earth fits it, so whatever is accepted is wrong.
             const QImage mirrored = chart.picture.mirrored(true, false);
-            const GreyPicture m{mirrored.constBits(), mirrored.width(), mirrored.height(), int(mirrored.bytesPerLine())};
+            const GreyPicture m{mirrored.constBits(), mirrored.width(), mirrored.height(),
+                                int(mirrored.bytesPerLine())};
             const AutoPlacement d = placeAutomatically(m, coast, hint);
             decoyScores.push_back(d.quality.score);
             decoysPlaced += d.placed;
             std::printf("%-26s decoy (mirrored): %s, score %.3f lift %.2f grat %.2f chance %.2f coast %d\n", "",
-                        d.placed ? "PLACED" : "not placed", d.quality.score, d.quality.lift(), d.quality.graticule, d.quality.chance,
-                        d.quality.coastSamples);
+                        d.placed ? "PLACED" : "not placed", d.quality.score, d.quality.lift(), d.quality.graticule,
+                        d.quality.chance, d.quality.coastSamples);
         }
         if (!saveDir.isEmpty()) {
             QDir().mkpath(saveDir);
-            chart.picture.save(saveDir + QLatin1Char('/') + QString::fromLatin1(c.drawing.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+            chart.picture.save(saveDir + QLatin1Char('/')
+                               + QString::fromLatin1(c.drawing.name).replace(QLatin1Char(' '), QLatin1Char('_'))
+                               + QStringLiteral(".png"));
         }
         std::fflush(stdout);
     }
-    std::printf("\n%-20s %7s %7s %7s %7s %7s %9s %7s %7s\n", "projection", "charts", "placed", "med km", "p90 km", "max km",
-                "<15km pts", "wrong", "cpu s");
+    std::printf("\n%-20s %7s %7s %7s %7s %7s %9s %7s %7s\n", "projection", "charts", "placed", "med km", "p90 km",
+                "max km", "<15km pts", "wrong", "cpu s");
     for (const auto &[name, s] : sums) {
         int under = 0;
         for (double e : s.errors)
             under += e < 15;
-        std::printf("%-20s %7d %6.0f%% %7.1f %7.1f %7.1f %8.0f%% %7d %7.2f\n", name.c_str(), s.charts, 100.0 * s.placed / s.charts,
-                    percentile(s.errors, 0.5), percentile(s.errors, 0.9), percentile(s.errors, 1.0),
-                    s.errors.empty() ? 0.0 : 100.0 * under / s.errors.size(), s.wrong, percentile(s.seconds, 0.5));
+        std::printf("%-20s %7d %6.0f%% %7.1f %7.1f %7.1f %8.0f%% %7d %7.2f\n", name.c_str(), s.charts,
+                    100.0 * s.placed / s.charts, percentile(s.errors, 0.5), percentile(s.errors, 0.9),
+                    percentile(s.errors, 1.0), s.errors.empty() ? 0.0 : 100.0 * under / s.errors.size(), s.wrong,
+                    percentile(s.seconds, 0.5));
     }
     if (decoys)
-        std::printf("decoys (mirrored charts): %zu, placed %d, best score %.3f (scores of right placements from %.3f)\n",
-                    decoyScores.size(), decoysPlaced, decoyScores.empty() ? 0.0 : percentile(decoyScores, 1.0),
-                    trueScores.empty() ? 0.0 : percentile(trueScores, 0.0));
-    std::printf("targets: >= 90 %% placed, median < 8 km, 90 %% of points < 15 km, none wrong (placed with a median error "
-                "over 25 km); cpu: median seconds per chart, target <= 2 s for 1,810 x 1,200\n");
+        std::printf(
+            "decoys (mirrored charts): %zu, placed %d, best score %.3f (scores of right placements from %.3f)\n",
+            decoyScores.size(), decoysPlaced, decoyScores.empty() ? 0.0 : percentile(decoyScores, 1.0),
+            trueScores.empty() ? 0.0 : percentile(trueScores, 0.0));
+    std::printf(
+        "targets: >= 90 %% placed, median < 8 km, 90 %% of points < 15 km, none wrong (placed with a median error "
+        "over 25 km); cpu: median seconds per chart, target <= 2 s for 1,810 x 1,200\n");
     return 0;
 }

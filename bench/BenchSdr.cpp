@@ -127,8 +127,7 @@ double ncoSeconds(const std::vector<IqSample> &in, int rounds)
     return t;
 }
 
-template <class Channel>
-double run(const std::vector<IqSample> &in, int channels, int rounds, std::size_t block)
+template <class Channel> double run(const std::vector<IqSample> &in, int channels, int rounds, std::size_t block)
 {
     std::vector<std::unique_ptr<Channel>> list;
     for (int c = 0; c < channels; ++c)
@@ -162,7 +161,7 @@ int main(int argc, char **argv)
     std::normal_distribution<float> noise(0.0f, 0.05f);
     for (std::size_t i = 0; i < in.size(); ++i)
         in[i] = IqSample(0.1f, -0.05f) + IqSample(noise(rng), noise(rng))
-              + 0.2f * std::polar(1.0f, float(2 * kPi * std::fmod(21900.0 * double(i) / kRate, 1.0)));
+                + 0.2f * std::polar(1.0f, float(2 * kPi * std::fmod(21900.0 * double(i) / kRate, 1.0)));
     const std::size_t block = 16384; // a device's usual read
     const int rounds = 2;            // seconds of stream per measure
     std::vector<double> one, two, four, floor1, floor2;
@@ -174,14 +173,19 @@ int main(int argc, char **argv)
         four.push_back(run<orvane::IqChannel>(in, 4, rounds, block) / rounds);
     }
     const double a = median(one), b = median(two), d = median(four), f1 = median(floor1), f2 = median(floor2);
-    std::printf("2.048 MS/s to audio at %.0f Hz, CPU share of one core (median of %d)\n", orvane::iqAudioRate(kRate), repeats);
-    std::printf("  one channel           %6.2f %%   (target <= 25 %%)   floor %6.2f %%   ratio %.2f\n", 100 * a, 100 * f1, a / f1);
-    std::printf("  each further channel  %6.2f %%   (target <= 5 %%)    floor %6.2f %%   ratio %.2f   (from 1, 2 and 4 channels: %.2f %%, %.2f %%)\n",
+    std::printf("2.048 MS/s to audio at %.0f Hz, CPU share of one core (median of %d)\n", orvane::iqAudioRate(kRate),
+                repeats);
+    std::printf("  one channel           %6.2f %%   (target <= 25 %%)   floor %6.2f %%   ratio %.2f\n", 100 * a,
+                100 * f1, a / f1);
+    std::printf("  each further channel  %6.2f %%   (target <= 5 %%)    floor %6.2f %%   ratio %.2f   (from 1, 2 and 4 "
+                "channels: %.2f %%, %.2f %%)\n",
                 100 * (b - a), 100 * (f2 - f1), (b - a) / (f2 - f1), 100 * (b - a), 100 * (d - a) / 3);
     std::vector<double> nco;
     for (int k = 0; k < repeats; ++k)
         nco.push_back(ncoSeconds(in, rounds) / rounds);
-    std::printf("  a mixer at the full rate alone (liquid-dsp's table NCO) would cost %.2f %%: the first stage's taps carry it\n", 100 * median(nco));
+    std::printf("  a mixer at the full rate alone (liquid-dsp's table NCO) would cost %.2f %%: the first stage's taps "
+                "carry it\n",
+                100 * median(nco));
     const bool met = a <= 0.25 && (b - a) <= 0.05;
     std::printf("%s\n", met ? "targets met" : "targets NOT met");
     return met ? 0 : 1;

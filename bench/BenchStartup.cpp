@@ -51,8 +51,7 @@ Sample runOnce(const QByteArray &program, const QByteArray &workDir, const char 
     }
     close(out[1]);
     char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') {
-    }
+    while (read(out[0], &c, 1) == 1 && c != '\n') { }
     const auto painted = std::chrono::steady_clock::now();
     close(out[0]);
     int status = 0;
@@ -81,7 +80,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(QStringLiteral("data")));
     for (const char *name : {"schframeset.dat", "schfrqset.dat", "orvaneset.dat"})
-        QFile::copy(bin + QStringLiteral("/data/") + QLatin1String(name), dir.filePath(QStringLiteral("data/")) + QLatin1String(name));
+        QFile::copy(bin + QStringLiteral("/data/") + QLatin1String(name),
+                    dir.filePath(QStringLiteral("data/")) + QLatin1String(name));
     const QByteArray viewer = (bin + QStringLiteral("/viewer/shell/Orvane")).toLocal8Bit();
     const QByteArray floor = (bin + QStringLiteral("/bench/startup_floor")).toLocal8Bit();
     const QByteArray work = dir.path().toLocal8Bit();

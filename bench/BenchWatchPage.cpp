@@ -61,7 +61,10 @@ void client(quint16 port, const std::atomic<bool> *stop, std::atomic<long> *answ
 // The page made and sent on the calling thread's event loop, one answer per connection.
 class PageOnThisThread : public QTcpServer {
 public:
-    explicit PageOnThisThread(std::shared_ptr<WatchPageData> data) : m_data(std::move(data)) {}
+    explicit PageOnThisThread(std::shared_ptr<WatchPageData> data)
+        : m_data(std::move(data))
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -148,7 +151,9 @@ int main(int argc, char **argv)
     SystemClock clock;
     WatchWebServer own(data, clock);
     quint16 ownPort = 0;
-    own.onListening = [&](const QString &url) { ownPort = quint16(url.section(QLatin1Char(':'), -1).remove(QLatin1Char('/')).toUInt()); };
+    own.onListening = [&](const QString &url) {
+        ownPort = quint16(url.section(QLatin1Char(':'), -1).remove(QLatin1Char('/')).toUInt());
+    };
     own.start(QStringLiteral("127.0.0.1"), 0);
     while (!ownPort)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
@@ -162,11 +167,12 @@ int main(int argc, char **argv)
     std::printf("plan of %d rows, %d clients, %d s per round\n", rows, kClients, seconds);
     Round own1 = measure(ownPort, seconds), here1 = measure(here.serverPort(), seconds);
     Round own2 = measure(ownPort, seconds), here2 = measure(here.serverPort(), seconds);
-    const qint64 ownGap = std::max(own1.longestGapMs, own2.longestGapMs), hereGap = std::max(here1.longestGapMs, here2.longestGapMs);
+    const qint64 ownGap = std::max(own1.longestGapMs, own2.longestGapMs),
+                 hereGap = std::max(here1.longestGapMs, here2.longestGapMs);
     std::printf("page on its own thread:   longest wait between sound blocks %4lld ms (%ld pages)\n", (long long)ownGap,
                 own1.answers + own2.answers);
-    std::printf("page on the sound thread: longest wait between sound blocks %4lld ms (%ld pages)\n", (long long)hereGap,
-                here1.answers + here2.answers);
+    std::printf("page on the sound thread: longest wait between sound blocks %4lld ms (%ld pages)\n",
+                (long long)hereGap, here1.answers + here2.answers);
     std::printf("ratio (sound thread / own thread): %.1f\n", double(hereGap) / double(std::max<qint64>(1, ownGap)));
     return 0;
 }

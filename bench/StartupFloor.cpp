@@ -8,27 +8,27 @@
 //                  of text, a text box, a header label in a scroll area, and a pane that shows
 //                  an image of its own size drawn with lines and two small label fonts.
 #include <QApplication>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMainWindow>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
-#include <QSpinBox>
-#include <QStatusBar>
-#include <QTreeWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -103,10 +103,7 @@ protected:
         p.setFont(makeFont("Liberation Sans", 12, QFont::Bold, QFont::SansSerif, false));
         p.drawText(20, 40, QStringLiteral("LABEL"));
     }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).drawImage(0, 0, m_image);
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
 
 private:
     QImage m_image;
@@ -192,10 +189,12 @@ int main(int argc, char **argv)
     scope->addItems({QStringLiteral("The chosen station"), QStringLiteral("All stations")});
     panelLayout->addWidget(scope);
     auto *next = new QTreeWidget;
-    next->setHeaderLabels({QStringLiteral("UTC"), QStringLiteral("Starts"), QStringLiteral("Chart"), QStringLiteral("Station")});
+    next->setHeaderLabels(
+        {QStringLiteral("UTC"), QStringLiteral("Starts"), QStringLiteral("Chart"), QStringLiteral("Station")});
     for (int r = 0; r < 40; ++r) {
-        auto *item = new QTreeWidgetItem(next, {QStringLiteral("0233"), QStringLiteral("in 33m00s"), QStringLiteral("SURFACE ANALYSIS"),
-                                                QStringLiteral("BOSTON, MASSACHUSETTS")});
+        auto *item =
+            new QTreeWidgetItem(next, {QStringLiteral("0233"), QStringLiteral("in 33m00s"),
+                                       QStringLiteral("SURFACE ANALYSIS"), QStringLiteral("BOSTON, MASSACHUSETTS")});
         item->setCheckState(0, Qt::Unchecked);
     }
     panelLayout->addWidget(next, 1);

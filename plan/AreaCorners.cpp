@@ -18,7 +18,9 @@ bool carryAndRectify(const AreaCorners &c, ChartQuad *q)
         q->lat[k] = c.lat[k];
     }
     // 64-bit sums: damaged corners must not overflow.
-    auto carry = [](std::int32_t v) { return std::int32_t(std::clamp<std::int64_t>(std::int64_t(v) + kWorld, INT32_MIN, INT32_MAX)); };
+    auto carry = [](std::int32_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(std::int64_t(v) + kWorld, INT32_MIN, INT32_MAX));
+    };
     if (q->lon[1] < q->lon[0])
         q->lon[1] = carry(q->lon[1]);
     if (q->lon[2] < q->lon[3])
@@ -54,8 +56,8 @@ bool insideQuad(const double x[4], const double y[4], double px, double py)
         const double dy = y[i] - y[j];
         // On the edge: collinear and between the end points.
         const double cross = (px - x[j]) * dy - (py - y[j]) * dx;
-        if (cross == 0 && std::min(x[i], x[j]) <= px && px <= std::max(x[i], x[j])
-            && std::min(y[i], y[j]) <= py && py <= std::max(y[i], y[j]))
+        if (cross == 0 && std::min(x[i], x[j]) <= px && px <= std::max(x[i], x[j]) && std::min(y[i], y[j]) <= py
+            && py <= std::max(y[i], y[j]))
             return true;
         if ((y[i] > py) != (y[j] > py) && px < x[j] + (py - y[j]) * dx / dy)
             inside = !inside;

@@ -13,7 +13,7 @@ namespace orvane {
 struct AreaCorners {
     std::int32_t lon[4] = {}; // corners 1..4 at index 0..3: NW, NE, SE, SW for a rectangle
     std::int32_t lat[4] = {};
-    char areaClass = 0;       // 'Z': the corners as they are; M, P, L: the chart's projection
+    char areaClass = 0; // 'Z': the corners as they are; M, P, L: the chart's projection
 
     // All eight values 0: the area is not given as corners.
     bool given() const;

@@ -20,8 +20,8 @@ inline constexpr int kMaxChartSeconds = kLongestBroadcastSeconds;
 inline constexpr int kChartOverheadSeconds = 50;
 
 struct BroadcastLabels {
-    int station = -1; // index into Schedule::stations; -1: none
-    int entry = -1;   // index into Schedule::entries; -1: no entry of that station
+    int station = -1;    // index into Schedule::stations; -1: none
+    int entry = -1;      // index into Schedule::entries; -1: no entry of that station
     QString stationName; // "BOSTON, MASSACHUSETTS", runs of spaces as one
     QString contents;
     int timeHhmm = -1; // the broadcast time, -1 when the entry gives none
@@ -34,8 +34,8 @@ struct BroadcastLabels {
     // The picture lines that fit before the next broadcast, when it comes within
     // kMaxChartSeconds; 0 when nothing bounds the chart.
     int expectedLines = 0;
-    QString corners;    // the Corners tag (chartCornersTag), empty when the area is no corners
-    QString projection; // the Projection tag (projectionTagText), also without corners
+    QString corners;             // the Corners tag (chartCornersTag), empty when the area is no corners
+    QString projection;          // the Projection tag (projectionTagText), also without corners
     QList<OnAirFrequency> onAir; // the station's frequencies on the air at that time, in its order
     OnAirFrequency frequency;    // the one received on (chosenFrequency); frequencyHz 0: none
     QString frequencyTag;        // the Frequency tag: frequencyText(frequency), empty when none

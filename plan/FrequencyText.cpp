@@ -24,7 +24,7 @@ QString frequencyLine(const OnAirFrequency &f)
 {
     const QString call = fromCp1252(f.callSign).trimmed();
     return (call.isEmpty() ? QString() : call + QLatin1Char(' ')) + frequencyText(f)
-         + (f.hoursUnknown ? QStringLiteral(" (hours not given)") : QString());
+           + (f.hoursUnknown ? QStringLiteral(" (hours not given)") : QString());
 }
 
 } // namespace orvane

@@ -33,8 +33,8 @@ std::optional<NamedArea> parseNamedArea(const QByteArray &areaText)
     const QString text = QString::fromLatin1(areaText).simplified().toUpper();
     static const QRegularExpression hemisphere(
         QStringLiteral("^(NORTHERN|SOUTHERN) HEMISPHERE(?: (\\d{1,2})([NS]) ?- ?(\\d{1,2})([NS]))?$"));
-    static const QRegularExpression box(
-        QStringLiteral("^(\\d{1,2})([NS]) ?- ?(\\d{1,2})([NS]), ?(\\d{1,3})([EW])(?: ?- ?(\\d{1,3})([EW]))?(?: ?- ?(\\d{1,3})([EW]))$"));
+    static const QRegularExpression box(QStringLiteral("^(\\d{1,2})([NS]) ?- ?(\\d{1,2})([NS]), ?(\\d{1,3})([EW])(?: "
+                                                       "?- ?(\\d{1,3})([EW]))?(?: ?- ?(\\d{1,3})([EW]))$"));
     NamedArea area;
     if (const auto m = hemisphere.match(text); m.hasMatch()) {
         if (m.captured(1) == QLatin1String("NORTHERN"))

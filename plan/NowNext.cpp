@@ -77,7 +77,8 @@ QList<NextBroadcast> nextBroadcasts(const Schedule &schedule, const QDateTime &n
                 if (!validClock(hhmm))
                     continue;
                 for (int d = 0; d <= 2; ++d) {
-                    const QDateTime when = QDateTime(from.date().addDays(d), QTime(0, 0), Qt::UTC).addSecs(qint64(minutesOfDay(hhmm)) * 60);
+                    const QDateTime when = QDateTime(from.date().addDays(d), QTime(0, 0), Qt::UTC)
+                                               .addSecs(qint64(minutesOfDay(hhmm)) * 60);
                     if (when >= from && when < from.addSecs(26 * 3600))
                         add(when, s, n);
                 }
@@ -85,7 +86,8 @@ QList<NextBroadcast> nextBroadcasts(const Schedule &schedule, const QDateTime &n
         }
     }
     std::sort(list.begin(), list.end(), [](const NextBroadcast &a, const NextBroadcast &b) {
-        return a.when != b.when ? a.when < b.when : (a.station != b.station ? a.station < b.station : a.entry < b.entry);
+        return a.when != b.when ? a.when < b.when
+                                : (a.station != b.station ? a.station < b.station : a.entry < b.entry);
     });
     if (list.size() > limit)
         list.resize(limit);

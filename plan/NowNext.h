@@ -34,10 +34,10 @@ enum class NextScope {
 };
 
 struct NextBroadcast {
-    QDateTime when; // start, UTC
-    int station = 0; // index into Schedule::stations
-    int entry = 0;   // index into Schedule::entries
-    int seconds = 0; // how long it runs (broadcastSeconds)
+    QDateTime when;     // start, UTC
+    int station = 0;    // index into Schedule::stations
+    int entry = 0;      // index into Schedule::entries
+    int seconds = 0;    // how long it runs (broadcastSeconds)
     bool onAir = false; // started and not yet over at the moment asked
 };
 

@@ -33,7 +33,8 @@ QList<OnAirFrequency> onAirFrequencies(const Schedule &schedule, const ScheduleS
 
 double distanceMiles(const Position &a, const Position &b)
 {
-    const double radians = greatCircleRadians(a.lonMinutes / 60, a.latMinutes / 60, b.lonMinutes / 60, b.latMinutes / 60);
+    const double radians =
+        greatCircleRadians(a.lonMinutes / 60, a.latMinutes / 60, b.lonMinutes / 60, b.latMinutes / 60);
     return radians * (180 * 60) / M_PI; // minutes of arc: nautical miles
 }
 
@@ -68,8 +69,9 @@ Plan makePlan(const Schedule &schedule, const PlanRequest &request)
         const ScheduleStation &station = schedule.stations[s];
         if (station.status == StationStatus::Ceased)
             continue;
-        const bool nearby = std::any_of(request.route.begin(), request.route.end(),
-                                        [&](const Position &p) { return distanceMiles(p, station.position) <= kNearbyMiles; });
+        const bool nearby = std::any_of(request.route.begin(), request.route.end(), [&](const Position &p) {
+            return distanceMiles(p, station.position) <= kNearbyMiles;
+        });
         const Schedule::Range range = schedule.entriesOf(station);
         for (int n = range.first; n <= range.last; ++n) {
             const ScheduleEntry &entry = schedule.entries[n];
@@ -112,7 +114,8 @@ Plan makePlan(const Schedule &schedule, const PlanRequest &request)
         }
     }
     auto byTime = [](const Broadcast &a, const Broadcast &b) {
-        return a.when != b.when ? a.when < b.when : (a.station != b.station ? a.station < b.station : a.entry < b.entry);
+        return a.when != b.when ? a.when < b.when
+                                : (a.station != b.station ? a.station < b.station : a.entry < b.entry);
     };
     std::sort(plan.covering.begin(), plan.covering.end(), byTime);
     std::sort(plan.notGivenAsCorners.begin(), plan.notGivenAsCorners.end(), byTime);

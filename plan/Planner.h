@@ -19,7 +19,7 @@ struct OnAirFrequency {
 };
 
 struct Broadcast {
-    QDateTime when; // UTC
+    QDateTime when;  // UTC
     int station = 0; // index into Schedule::stations (the record number in the station file)
     int entry = 0;   // index into Schedule::entries
     StationStatus status = StationStatus::OnAir;

@@ -8,7 +8,8 @@ namespace orvane {
 namespace {
 
 // Degrees, then optional minutes (with ' or ′), then the hemisphere letter.
-const QString kAngle = QStringLiteral("(\\d{1,3}(?:\\.\\d+)?)\\s*(?:[°º\\s]\\s*(?:(\\d{1,2}(?:\\.\\d+)?)\\s*['′]?\\s*)?)?");
+const QString kAngle =
+    QStringLiteral("(\\d{1,3}(?:\\.\\d+)?)\\s*(?:[°º\\s]\\s*(?:(\\d{1,2}(?:\\.\\d+)?)\\s*['′]?\\s*)?)?");
 
 double angle(const QString &degrees, const QString &minutes, bool *ok)
 {
@@ -23,9 +24,10 @@ double angle(const QString &degrees, const QString &minutes, bool *ok)
 std::optional<Position> parsePosition(const QString &input)
 {
     const QString text = input.trimmed().toUpper();
-    static const QRegularExpression hemispheres(QStringLiteral("^") + kAngle + QStringLiteral("([NS])\\s*[,;/]?\\s*") + kAngle
-                                                + QStringLiteral("([EW])$"));
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?\\d{1,2}(?:\\.\\d+)?)\\s*[,;\\s]\\s*([+-]?\\d{1,3}(?:\\.\\d+)?)$"));
+    static const QRegularExpression hemispheres(QStringLiteral("^") + kAngle + QStringLiteral("([NS])\\s*[,;/]?\\s*")
+                                                + kAngle + QStringLiteral("([EW])$"));
+    static const QRegularExpression decimal(
+        QStringLiteral("^([+-]?\\d{1,2}(?:\\.\\d+)?)\\s*[,;\\s]\\s*([+-]?\\d{1,3}(?:\\.\\d+)?)$"));
     Position p;
     double latNorth = 0; // minutes, north positive
     double lonEast = 0;
@@ -57,7 +59,7 @@ QString formatPosition(const Position &p)
             .arg(minutes >= 0 ? positive : negative);
     };
     return part(-p.latMinutes, 2, QLatin1Char('N'), QLatin1Char('S')) + QLatin1Char(' ')
-         + part(p.lonMinutes, 3, QLatin1Char('E'), QLatin1Char('W'));
+           + part(p.lonMinutes, 3, QLatin1Char('E'), QLatin1Char('W'));
 }
 
 } // namespace orvane

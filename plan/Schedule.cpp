@@ -9,7 +9,8 @@ Schedule::Range Schedule::entriesOf(const ScheduleStation &station) const
 {
     Range r;
     r.first = std::max(station.firstEntry, 0);
-    const qint64 last = std::min<qint64>({station.lastEntry, qint64(entries.size()) - 1, qint64(r.first) + kMaxEntriesPerStation - 1});
+    const qint64 last =
+        std::min<qint64>({station.lastEntry, qint64(entries.size()) - 1, qint64(r.first) + kMaxEntriesPerStation - 1});
     r.last = int(last);
     return r;
 }

@@ -34,9 +34,9 @@ struct ScheduleStation {
 };
 
 struct ScheduleEntry {
-    int timeHhmm = -1;   // broadcast time HHMM, 2400 = midnight
-    QString contents;    // "SURFACE ANALYSIS", spaces simplified
-    int rpm = 0;         // as listed, 0 when not given (see entryRpm)
+    int timeHhmm = -1; // broadcast time HHMM, 2400 = midnight
+    QString contents;  // "SURFACE ANALYSIS", spaces simplified
+    int rpm = 0;       // as listed, 0 when not given (see entryRpm)
     int ioc = 0;
     AreaCorners corners; // with the area class
     QByteArray areaText; // the area as the schedule names it, Windows-1252

@@ -40,8 +40,8 @@ zip_uint32_t entryMode(zip_t *archive, zip_uint64_t index, bool folder)
 {
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0
-        && opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0)
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX
+        && (attributes >> 16) != 0)
         return (attributes >> 16) & 0777;
     return folder ? 0755 : 0644;
 }
@@ -50,8 +50,8 @@ zip_uint32_t entryMode(zip_t *archive, zip_uint64_t index, bool folder)
 // problem text or an empty string. A new file beside the old one takes its place at the end: a
 // failed entry leaves the old file whole, a running program file is never written over, and a
 // link at the name is replaced as itself, never written through.
-QString extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &st, int folder,
-                    const QString &name, const QString &path)
+QString extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &st, int folder, const QString &name,
+                    const QString &path)
 {
     zip_file_t *entry = zip_fopen_index(archive, index, 0);
     if (!entry) {
@@ -65,8 +65,7 @@ QString extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &st, in
             const zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
             if (n < 0) {
                 zip_error_t *error = zip_file_get_error(entry);
-                problem = unzipError(zip_error_code_zip(error),
-                                     QString::fromLocal8Bit(zip_error_strerror(error)));
+                problem = unzipError(zip_error_code_zip(error), QString::fromLocal8Bit(zip_error_strerror(error)));
                 return false;
             }
             if (n == 0)
@@ -74,8 +73,9 @@ QString extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &st, in
             for (zip_int64_t at = 0; at < n;) {
                 const ssize_t w = ::write(fd, buffer + at, size_t(n - at));
                 if (w <= 0) {
-                    problem = unzipError(ZIP_ER_WRITE, libzipText(ZIP_ER_WRITE, path + QStringLiteral(": ")
-                                                                                + QString::fromLocal8Bit(std::strerror(errno))));
+                    problem = unzipError(ZIP_ER_WRITE,
+                                         libzipText(ZIP_ER_WRITE, path + QStringLiteral(": ")
+                                                                      + QString::fromLocal8Bit(std::strerror(errno))));
                     return false;
                 }
                 at += w;
@@ -91,7 +91,7 @@ QString extractFile(zip_t *archive, zip_uint64_t index, const zip_stat_t &st, in
     });
     if (code != 0 && problem.isEmpty())
         problem = unzipError(ZIP_ER_WRITE, libzipText(ZIP_ER_WRITE, path + QStringLiteral(": ")
-                                                                    + QString::fromLocal8Bit(std::strerror(code))));
+                                                                        + QString::fromLocal8Bit(std::strerror(code))));
     zip_fclose(entry);
     return problem;
 }
@@ -152,8 +152,8 @@ bool EntryNameIsSafe(const QString &name)
     return !components.contains(QStringLiteral(".."));
 }
 
-int ExtractArchive(const QString &archivePath, const QString &targetFolder,
-                   const std::function<void(int)> &setProgress, const ProblemReport &report)
+int ExtractArchive(const QString &archivePath, const QString &targetFolder, const std::function<void(int)> &setProgress,
+                   const ProblemReport &report)
 {
     setProgress(0);
     int openError = 0;
@@ -181,7 +181,8 @@ int ExtractArchive(const QString &archivePath, const QString &targetFolder,
         const QString name = QString::fromUtf8(st.name);
         if (!EntryNameIsSafe(name)) {
             report(unzipError(ZIP_ER_INVAL,
-                              libzipText(ZIP_ER_INVAL, QStringLiteral("entry outside the target folder refused: %1").arg(name))));
+                              libzipText(ZIP_ER_INVAL,
+                                         QStringLiteral("entry outside the target folder refused: %1").arg(name))));
             continue;
         }
         const bool folder = name.endsWith(QLatin1Char('/'));
@@ -192,8 +193,8 @@ int ExtractArchive(const QString &archivePath, const QString &targetFolder,
         // Found without regard to case, then walked from the target folder's parent without
         // following any link: nothing is written through a link planted in the target folder.
         const QString onDisk = LayoutPath(target, QDir::cleanPath(name));
-        QStringList parts = (nameOf(target) + QLatin1Char('/') + PathBelow(target, onDisk))
-                                .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QStringList parts =
+            (nameOf(target) + QLatin1Char('/') + PathBelow(target, onDisk)).split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const QString fileName = folder ? QString() : parts.takeLast();
         QStringList made;
         const int fd = OpenFolderNoLinks(root, parts.join(QLatin1Char('/')), true, &made);
@@ -210,7 +211,7 @@ int ExtractArchive(const QString &archivePath, const QString &targetFolder,
                 ::fchmod(fd, entryMode(archive, index, true));
             continue;
         }
-        struct stat existing {};
+        struct stat existing { };
         const QByteArray native = QFile::encodeName(fileName);
         if (::fstatat(fd, native.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(existing.st_mode)) {

@@ -6,10 +6,10 @@
 namespace orvane {
 
 struct DesktopEntry {
-    QString exec;    // the program's absolute path; empty leaves the key out
-    QString path;    // the working folder; empty leaves the key out
-    QString name;    // Name and Comment
-    QString icon;    // empty leaves the key out
+    QString exec; // the program's absolute path; empty leaves the key out
+    QString path; // the working folder; empty leaves the key out
+    QString name; // Name and Comment
+    QString icon; // empty leaves the key out
 
     QString text() const;
 };

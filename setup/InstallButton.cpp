@@ -26,8 +26,8 @@ void InstallButton::paintEvent(QPaintEvent *)
     PaintInstallButton(painter, rect(), isDown(), isEnabled(), text(), font());
 }
 
-void PaintInstallButton(QPainter &painter, const QRect &rect, bool pressed, bool enabled,
-                        const QString &text, const QFont &font)
+void PaintInstallButton(QPainter &painter, const QRect &rect, bool pressed, bool enabled, const QString &text,
+                        const QFont &font)
 {
     painter.save();
     painter.fillRect(rect, InstallButtonColours::Face());

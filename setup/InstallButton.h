@@ -28,7 +28,7 @@ protected:
 };
 
 // Draws the button into `rect`; used by paintEvent and by anything that wants the picture.
-void PaintInstallButton(QPainter &painter, const QRect &rect, bool pressed, bool enabled,
-                        const QString &text, const QFont &font);
+void PaintInstallButton(QPainter &painter, const QRect &rect, bool pressed, bool enabled, const QString &text,
+                        const QFont &font);
 
 } // namespace orvane

@@ -39,8 +39,8 @@ QString InstallDialog::Caption()
     return QStringLiteral("Install  Tarvik Utility - VevedOri Orvane      (Vers.1.0)  ");
 }
 
-InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &archive,
-                             MessageBoxes &boxes, QWidget *parent)
+InstallDialog::InstallDialog(const InstallFolders &folders, const QByteArray &archive, MessageBoxes &boxes,
+                             QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_folders(folders)
     , m_archive(archive)

@@ -53,7 +53,7 @@ private:
     QProgressBar *m_progress;
     InstallButton *m_button;
     LogCtrl *m_log;
-    QString m_lastRunArchive; // the working file the last run wrote, removed with the dialog
+    QString m_lastRunArchive;    // the working file the last run wrote, removed with the dialog
     QString m_lastRunProgramDir; // the P that run used: nothing below it is followed
 };
 

@@ -8,9 +8,9 @@ namespace orvane {
 class InstallReport {
 public:
     virtual ~InstallReport() = default;
-    virtual void SetProgress(int position) = 0;        // 0 to 100
-    virtual void SetStatus(const QString &text) = 0;   // the "Install : " group box
-    virtual void Finish() = 0;                         // ends the dialog after a good run
+    virtual void SetProgress(int position) = 0;      // 0 to 100
+    virtual void SetStatus(const QString &text) = 0; // the "Install : " group box
+    virtual void Finish() = 0;                       // ends the dialog after a good run
 };
 
 } // namespace orvane

@@ -29,8 +29,8 @@ QString InstallArchivePath(const QString &programDir)
     return LayoutPath(InstallFolderPath(programDir), QLatin1String(ArchiveFileName));
 }
 
-bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report,
-                LogSink &log, MessageBoxes &boxes)
+bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report, LogSink &log,
+                MessageBoxes &boxes)
 {
     const QString P = folders.programDir;
     const auto problem = [&](const QString &text) {
@@ -39,9 +39,9 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
     };
     const QString notOk = QStringLiteral("!  INSTALL NOT OK  !");
 
-    g_errorCount = 0;                                                        // 1
+    g_errorCount = 0; // 1
     log.AppendLine(QStringLiteral("START INSTALL LOG:\n"), true);
-    const bool hostPresent = CheckHostPresent(InstallFolderPath(P));        // 2
+    const bool hostPresent = CheckHostPresent(InstallFolderPath(P)); // 2
     // 3: P as the user chose it; below it nothing is followed that is a link, as the install
     // folder may be shared with others (the host's folder, a shared program folder).
     if (!P.isEmpty())
@@ -50,17 +50,18 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
     // The install folder as it now stands on disk, in whatever case it was found.
     const QString installFolder = InstallFolderPath(P);
     const QString archivePath = LayoutPath(installFolder, QLatin1String(ArchiveFileName));
-    WriteResourceToFile(archive, archivePath);                               // 4
-    log.AppendLine(QStringLiteral("Copy: Orvane EXE's ..."), true);          // 5
-    ExtractArchive(archivePath, installFolder,                               // 6
-                   [&](int position) { report.SetProgress(position); }, problem);
-    DeleteFileNative(P, archivePath, nullptr);                               // 7
+    WriteResourceToFile(archive, archivePath);                      // 4
+    log.AppendLine(QStringLiteral("Copy: Orvane EXE's ..."), true); // 5
+    ExtractArchive(
+        archivePath, installFolder, // 6
+        [&](int position) { report.SetProgress(position); }, problem);
+    DeleteFileNative(P, archivePath, nullptr); // 7
     if (g_errorCount != 0) {
         AppendFailureSummary(log, notOk);
         return false;
     }
 
-    const QString S = folders.startMenuDir;                                  // 8
+    const QString S = folders.startMenuDir; // 8
     if (!S.isEmpty())
         MakeFolders(S);
     const QString group = MakeFoldersBelow(S, QLatin1String(GroupFolderName));
@@ -70,16 +71,19 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
     const QString icon = LayoutPath(installFolder, QLatin1String(IconFileName));
     const auto shortcut = [&](const QString &target, const QString &link, const QString &description,
                               const QString &root) {
-        CreateShortcut(target, link, description, icon, 0, [&](const QString &text) {
-            boxes.Show(text, MessageBoxes::Icon::None);
-            log.AppendError(text + QLatin1Char(' ') + link, true);
-        }, root);
+        CreateShortcut(
+            target, link, description, icon, 0,
+            [&](const QString &text) {
+                boxes.Show(text, MessageBoxes::Icon::None);
+                log.AppendError(text + QLatin1Char(' ') + link, true);
+            },
+            root);
     };
-    shortcut(viewer, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane"))),            // 9
+    shortcut(viewer, LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane"))), // 9
              QStringLiteral("Orvane"), S);
     shortcut(viewer, LayoutPath(folders.desktopDir, ShortcutFileName(QStringLiteral("Orvane"))), // 10
              QStringLiteral("Orvane"), QString());
-    shortcut(uninstaller,                                                                       // 11
+    shortcut(uninstaller, // 11
              LayoutPath(group, ShortcutFileName(QStringLiteral("Orvane_UnInstall"))),
              QStringLiteral("Orvane_UnInstall"), S);
 
@@ -93,17 +97,16 @@ bool RunInstall(const InstallFolders &folders, const QByteArray &archive, Instal
     QString makerFolder;
     if (ReadRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir), makerFolder)
         == RegResult::NotFound)
-        WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir),
-                       TarvikFilesDirValue(P));
+        WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::TarvikFilesDir), TarvikFilesDirValue(P));
     WriteRegString(RegRoot::LocalMachine, maker, QLatin1String(regkeys::ScheduleFilesDir), installFolder);
     WriteRegString(RegRoot::LocalMachine, product, QLatin1String(regkeys::UninstallString), uninstaller);
     WriteRegString(RegRoot::LocalMachine, product, QLatin1String(regkeys::DisplayName),
                    QLatin1String(regkeys::DisplayNameText));
 
-    if (hostPresent)                                                         // 13
+    if (hostPresent) // 13
         RegisterWithHost(installFolder);
 
-    if (g_errorCount != 0) {                                                 // 14
+    if (g_errorCount != 0) { // 14
         AppendFailureSummary(log, notOk);
         return false;
     }

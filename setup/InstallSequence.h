@@ -17,8 +17,8 @@ class MessageBoxes;
 // after a failed unpack the shortcuts and registry entries are not made, and any counted error
 // ends the run with the failure summary instead of the success message; the dialog then stays.
 // Returns true when the run ended with the success message.
-bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report,
-                LogSink &log, MessageBoxes &boxes);
+bool RunInstall(const InstallFolders &folders, const QByteArray &archive, InstallReport &report, LogSink &log,
+                MessageBoxes &boxes);
 
 // The archive's working file as a run with this P writes it.
 QString InstallArchivePath(const QString &programDir);

@@ -49,8 +49,8 @@ void ProgramDirDialog::accept()
 
 void ProgramDirDialog::browse()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(
-        nullptr, QStringLiteral("change Program Directory"), m_edit->text(), QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QStringLiteral("change Program Directory"),
+                                                             m_edit->text(), QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) // a cancelled browser leaves the text as it was
         m_edit->setText(chosen);
 }

@@ -18,8 +18,7 @@ QString ShortcutWorkingFolder(const QString &target);
 // the next step still runs. Returns true when the file was written. `iconIndex` has no place in
 // a desktop entry and is ignored there. When `root` is given, `linkPath` lies below it and no
 // folder between the two is followed when it is a link: the save then fails.
-bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description,
-                    const QString &iconFile, int iconIndex, const ProblemReport &report,
-                    const QString &root = QString());
+bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description, const QString &iconFile,
+                    int iconIndex, const ProblemReport &report, const QString &root = QString());
 
 } // namespace orvane

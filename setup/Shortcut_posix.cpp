@@ -20,9 +20,8 @@ QString ShortcutWorkingFolder(const QString &target)
     return target;
 }
 
-bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description,
-                    const QString &iconFile, int /*iconIndex*/, const ProblemReport &report,
-                    const QString &root)
+bool CreateShortcut(const QString &target, const QString &linkPath, const QString &description, const QString &iconFile,
+                    int /*iconIndex*/, const ProblemReport &report, const QString &root)
 {
     DesktopEntry entry;
     // Exec needs a path the launcher can start from anywhere.
@@ -54,15 +53,17 @@ bool CreateShortcut(const QString &target, const QString &linkPath, const QStrin
     const QByteArray bytes = entry.text().toUtf8();
     bool saved = false;
     if (linkFolder >= 0) {
-        saved = ReplaceFileAt(linkFolder, linkPath.mid(cut + 1), [&](int fd) {
-            for (qsizetype at = 0; at < bytes.size();) {
-                const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
-                if (n <= 0)
-                    return false;
-                at += n;
-            }
-            return ::fchmod(fd, 0755) == 0;
-        }) == 0;
+        saved = ReplaceFileAt(linkFolder, linkPath.mid(cut + 1),
+                              [&](int fd) {
+                                  for (qsizetype at = 0; at < bytes.size();) {
+                                      const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+                                      if (n <= 0)
+                                          return false;
+                                      at += n;
+                                  }
+                                  return ::fchmod(fd, 0755) == 0;
+                              })
+                == 0;
         ::close(linkFolder);
     }
     if (!saved)

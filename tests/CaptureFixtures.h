@@ -43,7 +43,8 @@ inline ScheduleFiles captureData()
         alpha.setFrqRecord(i, i);
     alpha.setFirstEntry(0);
     alpha.setLastEntry(2);
-    alpha.setNotes("ON AIR - TEST\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) 1.9 kHz lower.");
+    alpha.setNotes("ON AIR - TEST\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) 1.9 "
+                   "kHz lower.");
     d.stations.appendRecord(alpha);
     FrameRecord bravo = alpha;
     bravo.setStationName("BRAVO");
@@ -83,7 +84,10 @@ inline ScheduleFiles captureData()
 // decoder does, so that the scheduler's reception names, tags and saves its picture for real.
 class FakeDecoder : public PictureDecoder {
 public:
-    explicit FakeDecoder(int rate) : m_rate(rate) {}
+    explicit FakeDecoder(int rate)
+        : m_rate(rate)
+    {
+    }
     double sampleRate() const override { return m_rate; }
     void process(const float *s, std::size_t n) override
     {
@@ -144,8 +148,7 @@ private:
 };
 
 // The tags of the pictures a run saved, read back from their files.
-template<class Events>
-QList<FaxPictureInfo> savedPictures(const Events &saved)
+template <class Events> QList<FaxPictureInfo> savedPictures(const Events &saved)
 {
     QList<FaxPictureInfo> out;
     for (const auto &e : saved) {

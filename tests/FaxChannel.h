@@ -28,11 +28,11 @@ enum class Condition {
 };
 
 struct Channel {
-    double snrDb = 200;     // signal to noise in 3 kHz of bandwidth; 200 = no noise
-    double offsetHz = 0;    // mistuning: every tone this much higher
-    double clockPpm = 0;    // the recording's clock fast by this much: lines get longer
-    double delayMs = 0;     // second path; 0 = no fading
-    double dopplerHz = 0;   // spread of each path's fading (Watterson: two standard deviations)
+    double snrDb = 200;   // signal to noise in 3 kHz of bandwidth; 200 = no noise
+    double offsetHz = 0;  // mistuning: every tone this much higher
+    double clockPpm = 0;  // the recording's clock fast by this much: lines get longer
+    double delayMs = 0;   // second path; 0 = no fading
+    double dopplerHz = 0; // spread of each path's fading (Watterson: two standard deviations)
     std::uint32_t seed = 1;
     Fading fading = Fading::Sines;
 
@@ -46,10 +46,26 @@ struct Channel {
         ch.dopplerHz = c == Condition::Quiet ? 0.1 : c == Condition::Moderate ? 0.5 : 1.0;
         return ch;
     }
-    Channel &snr(double db) { snrDb = db; return *this; }
-    Channel &offset(double hz) { offsetHz = hz; return *this; }
-    Channel &clock(double ppm) { clockPpm = ppm; return *this; }
-    Channel &realisation(std::uint32_t s) { seed = s; return *this; }
+    Channel &snr(double db)
+    {
+        snrDb = db;
+        return *this;
+    }
+    Channel &offset(double hz)
+    {
+        offsetHz = hz;
+        return *this;
+    }
+    Channel &clock(double ppm)
+    {
+        clockPpm = ppm;
+        return *this;
+    }
+    Channel &realisation(std::uint32_t s)
+    {
+        seed = s;
+        return *this;
+    }
 };
 
 namespace detail {
@@ -255,8 +271,8 @@ inline std::vector<float> applyChannel(const std::vector<float> &in, double rate
         for (std::size_t m = 0; m < x.size(); ++m) {
             const double t = static_cast<double>(m) / rate;
             // Equal mean power on each path, 1 in all.
-            std::complex<double> y = (p1.at(t) * std::complex<double>(a[m]) + p2.at(t) * std::complex<double>(late[m]))
-                                     / std::sqrt(2.0);
+            std::complex<double> y =
+                (p1.at(t) * std::complex<double>(a[m]) + p2.at(t) * std::complex<double>(late[m])) / std::sqrt(2.0);
             if (c.offsetHz != 0)
                 y *= std::polar(1.0, w * static_cast<double>(m));
             x[m] = static_cast<float>(y.real());

@@ -17,7 +17,7 @@ namespace faxtest {
 
 struct Received {
     orvane::FaxPicture picture;
-    int startIoc = 0;         // 0: no start tone heard
+    int startIoc = 0; // 0: no start tone heard
     bool phasingLocked = false;
     double phasePixels = 0;
     double offsetHz = 0;
@@ -130,7 +130,8 @@ inline double rowShift(const QImage &source, const orvane::FaxPicture &got, int 
         fftwf_execute(pa);
         fftwf_execute(pb);
         for (int k = 0; k < nc; ++k)
-            acc[static_cast<std::size_t>(k)] += std::conj(fa[static_cast<std::size_t>(k)]) * fb[static_cast<std::size_t>(k)];
+            acc[static_cast<std::size_t>(k)] +=
+                std::conj(fa[static_cast<std::size_t>(k)]) * fb[static_cast<std::size_t>(k)];
     }
     fftwf_execute(pc);
     fftwf_destroy_plan(pa);

@@ -34,8 +34,14 @@ inline QByteArray mapResource(const char *name)
 }
 
 // Degrees to the map's whole minutes: longitude east positive, latitude SOUTH positive.
-inline std::int32_t lonMinutes(double lonEast) { return static_cast<std::int32_t>(std::lround(lonEast * 60)); }
-inline std::int32_t latMinutes(double latNorth) { return static_cast<std::int32_t>(std::lround(-latNorth * 60)); }
+inline std::int32_t lonMinutes(double lonEast)
+{
+    return static_cast<std::int32_t>(std::lround(lonEast * 60));
+}
+inline std::int32_t latMinutes(double latNorth)
+{
+    return static_cast<std::int32_t>(std::lround(-latNorth * 60));
+}
 
 struct ChartFrame {
     double west, east, south, north; // degrees
@@ -123,7 +129,7 @@ inline double pressureAt(double u, double v)
     };
     static const System systems[] = {
         {0.18, 0.22, -34, 0.17}, {0.52, 0.12, 22, 0.22}, {0.80, 0.30, -26, 0.14}, {0.35, 0.58, 18, 0.20},
-        {0.68, 0.70, -20, 0.16}, {0.12, 0.85, 14, 0.15}, {0.92, 0.88, 16, 0.18}, {0.45, 0.95, -12, 0.12},
+        {0.68, 0.70, -20, 0.16}, {0.12, 0.85, 14, 0.15}, {0.92, 0.88, 16, 0.18},  {0.45, 0.95, -12, 0.12},
     };
     double p = 1012 + 6 * u - 4 * v;
     for (const System &s : systems) {
@@ -201,16 +207,21 @@ inline QImage drawAnalysisChart(Chart chart, int width = 1810, int height = 1200
     std::vector<double> field(static_cast<std::size_t>(nu) * nv);
     for (int j = 0; j < nv; ++j)
         for (int i = 0; i < nu; ++i)
-            field[static_cast<std::size_t>(j) * nu + i] = detail::pressureAt(double(i) * cell / mapW, double(j) * cell / mapH);
+            field[static_cast<std::size_t>(j) * nu + i] =
+                detail::pressureAt(double(i) * cell / mapW, double(j) * cell / mapH);
     p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::RoundCap));
     std::vector<QPointF> labels;
     for (int level = 960; level <= 1060; level += 4) {
         for (int j = 0; j + 1 < nv; ++j)
             for (int i = 0; i + 1 < nu; ++i) {
-                const double c[4] = {field[static_cast<std::size_t>(j) * nu + i], field[static_cast<std::size_t>(j) * nu + i + 1],
-                                     field[static_cast<std::size_t>(j + 1) * nu + i + 1], field[static_cast<std::size_t>(j + 1) * nu + i]};
-                const QPointF corner[4] = {{double(i * cell), double(j * cell)}, {double((i + 1) * cell), double(j * cell)},
-                                           {double((i + 1) * cell), double((j + 1) * cell)}, {double(i * cell), double((j + 1) * cell)}};
+                const double c[4] = {field[static_cast<std::size_t>(j) * nu + i],
+                                     field[static_cast<std::size_t>(j) * nu + i + 1],
+                                     field[static_cast<std::size_t>(j + 1) * nu + i + 1],
+                                     field[static_cast<std::size_t>(j + 1) * nu + i]};
+                const QPointF corner[4] = {{double(i * cell), double(j * cell)},
+                                           {double((i + 1) * cell), double(j * cell)},
+                                           {double((i + 1) * cell), double((j + 1) * cell)},
+                                           {double(i * cell), double((j + 1) * cell)}};
                 QPointF cut[4];
                 int n = 0;
                 for (int e = 0; e < 4; ++e) {
@@ -283,8 +294,9 @@ inline QImage drawAnalysisChart(Chart chart, int width = 1810, int height = 1200
         textBox(QPointF(c.u * mapW - 14, c.v * mapH - 20), QString::fromLatin1(c.letter));
     font.setPixelSize(15);
     p.setFont(font);
-    const char *notes[] = {"GALE WARNING", "STORM WARNING", "HURRICANE FORCE WIND WARNING", "NEW LOW", "DVLPG GALE",
-                           "FOG", "HEAVY FREEZING SPRAY", "RAPIDLY INTENSIFYING", "ICE EDGE", "SEAS 6M"};
+    const char *notes[] = {"GALE WARNING", "STORM WARNING", "HURRICANE FORCE WIND WARNING", "NEW LOW",
+                           "DVLPG GALE",   "FOG",           "HEAVY FREEZING SPRAY",         "RAPIDLY INTENSIFYING",
+                           "ICE EDGE",     "SEAS 6M"};
     for (int k = 0; k < 24; ++k)
         textBox(QPointF(((k * 37) % 90 + 4) / 100.0 * mapW, ((k * 53) % 95 + 2) / 100.0 * mapH),
                 QString::fromLatin1(notes[k % 10]));
@@ -304,10 +316,13 @@ inline QImage drawAnalysisChart(Chart chart, int width = 1810, int height = 1200
     font.setPixelSize(17);
     p.setFont(font);
     box(QRectF(mapW * 0.36, 4, mapW * 0.3, 96),
-        {chart == Chart::NorthAtlantic ? QStringLiteral("SURFACE ANALYSIS  NORTH ATLANTIC") : QStringLiteral("SURFACE ANALYSIS  NORTH PACIFIC"),
-         QStringLiteral("VALID 1200 UTC 15 DEC  TEST CHART"), QStringLiteral("ISOBARS EVERY 4 HPA"), QStringLiteral("ORVANE DECODER TEST")});
+        {chart == Chart::NorthAtlantic ? QStringLiteral("SURFACE ANALYSIS  NORTH ATLANTIC")
+                                       : QStringLiteral("SURFACE ANALYSIS  NORTH PACIFIC"),
+         QStringLiteral("VALID 1200 UTC 15 DEC  TEST CHART"), QStringLiteral("ISOBARS EVERY 4 HPA"),
+         QStringLiteral("ORVANE DECODER TEST")});
     box(QRectF(mapW * 0.74, mapH - 80, mapW * 0.24, 74),
-        {QStringLiteral("COLD FRONT  WARM FRONT"), QStringLiteral("OCCLUDED FRONT  TROUGH"), QStringLiteral("WINDS IN KNOTS")});
+        {QStringLiteral("COLD FRONT  WARM FRONT"), QStringLiteral("OCCLUDED FRONT  TROUGH"),
+         QStringLiteral("WINDS IN KNOTS")});
     p.setClipping(false);
     p.setPen(QPen(Qt::black, 3));
     p.setBrush(Qt::NoBrush);

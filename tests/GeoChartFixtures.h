@@ -121,7 +121,8 @@ inline orvane::MapViewport viewportFilledBy(const ChartGeoref &g, int width = 96
     orvane::MapViewport v;
     v.InitialUpdate(width, height);
     v.Resize(width, height);
-    const double scale = std::max((e.east - e.west) * 60.0 / width, (e.north - e.south) * 60.0 / (height * orvane::MapViewport::Aspect));
+    const double scale =
+        std::max((e.east - e.west) * 60.0 / width, (e.north - e.south) * 60.0 / (height * orvane::MapViewport::Aspect));
     double lonC = (e.east + e.west) / 2;
     if (lonC > 180)
         lonC -= 360;
@@ -152,7 +153,8 @@ struct Alignment {
 // pixels, inside the chart), the distance to the nearest coastline pixel of the map's own land.
 // `edgeMargin`: chart pixels closer than this to the chart's edge are not judged (a received
 // picture's first and last columns carry what the decoder makes of the line start).
-inline Alignment measureAlignment(const QImage &land, const QImage &withChart, int searchRadius = 24, int edgeMargin = 0)
+inline Alignment measureAlignment(const QImage &land, const QImage &withChart, int searchRadius = 24,
+                                  int edgeMargin = 0)
 {
     const int W = land.width(), H = land.height();
     const QRgb landColour = orvane::MapPalette(14).rgb();
@@ -190,7 +192,8 @@ inline Alignment measureAlignment(const QImage &land, const QImage &withChart, i
             bool far = all == 45;
             for (int d = 3; far && d <= edgeMargin; ++d)
                 far = x - d >= 0 && y - d >= 0 && x + d < W && y + d < H && grey[size_t(y) * W + x - d] >= 0
-                      && grey[size_t(y) * W + x + d] >= 0 && grey[size_t(y - d) * W + x] >= 0 && grey[size_t(y + d) * W + x] >= 0;
+                      && grey[size_t(y) * W + x + d] >= 0 && grey[size_t(y - d) * W + x] >= 0
+                      && grey[size_t(y + d) * W + x] >= 0;
             if (far)
                 landVotes[size_t(y) * W + x] = 2 * dark > all ? 1 : 0;
         }

@@ -2,11 +2,11 @@
 // the benchmark of received charts on the map.
 #pragma once
 
+#include "ChartGeoref.h"
 #include "FaxChannel.h"
 #include "FaxEncoder.h"
 #include "FaxImage.h"
 #include "FaxMeasure.h"
-#include "ChartGeoref.h"
 
 #include <QImage>
 
@@ -37,10 +37,11 @@ inline QImage throughTheAir(const QImage &chart, const faxtest::Channel &channel
 // may begin a line early or late: patches of the sent picture (at the received width) are found
 // in the received one within a few pixels of their place after the shift of the middle rows,
 // and a map x' = a x + b y + c, y' = y + f fitted to them by least squares.
-inline orvane::geo::ChartGeoref receivedTruth(const QImage &sent, const QImage &got, const orvane::geo::ChartGeoref &sentTruth)
+inline orvane::geo::ChartGeoref receivedTruth(const QImage &sent, const QImage &got,
+                                              const orvane::geo::ChartGeoref &sentTruth)
 {
-    const QImage src = sent.convertToFormat(QImage::Format_Grayscale8).scaled(got.width(), sent.height(), Qt::IgnoreAspectRatio,
-                                                                               Qt::SmoothTransformation);
+    const QImage src = sent.convertToFormat(QImage::Format_Grayscale8)
+                           .scaled(got.width(), sent.height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage rec = got.convertToFormat(QImage::Format_Grayscale8);
     const double across = double(got.width()) / sent.width();
     const int h = std::min(src.height(), rec.height()), w = rec.width();

@@ -35,7 +35,8 @@ struct HostileFolders {
 inline HostileFolders hostileFolders(const QString &root, bool lineFeeds)
 {
     if (lineFeeds)
-        return {root + QStringLiteral("/two\nlines"), root + QStringLiteral("/menu\nfolder"), root + QStringLiteral("/desk\ntop")};
+        return {root + QStringLiteral("/two\nlines"), root + QStringLiteral("/menu\nfolder"),
+                root + QStringLiteral("/desk\ntop")};
     return {root + QLatin1Char('/') + shellNastyName(), root + QStringLiteral("/menu ") + shellNastyName(),
             root + QStringLiteral("/desk ") + shellNastyName()};
 }
@@ -95,8 +96,7 @@ public:
     // of `allowed` (folders with what is below them, or single files). The folders on the way to
     // an allowed item may be made, and making or removing an item changes their time; nothing
     // else is let pass there.
-    static QStringList changesOutside(const DiskSnapshot &before, const DiskSnapshot &after,
-                                      const QStringList &allowed)
+    static QStringList changesOutside(const DiskSnapshot &before, const DiskSnapshot &after, const QStringList &allowed)
     {
         QStringList paths = before.m_items.keys();
         for (const QString &p : after.m_items.keys())

@@ -136,8 +136,11 @@ inline QString unescapeDesktopString(const QString &v)
     for (int i = 0; i < v.size(); ++i) {
         if (v[i] == QLatin1Char('\\') && i + 1 < v.size()) {
             const QChar n = v[++i];
-            out += n == QLatin1Char('s') ? QChar(' ') : n == QLatin1Char('n') ? QChar('\n')
-                 : n == QLatin1Char('t') ? QChar('\t') : n == QLatin1Char('r') ? QChar('\r') : n;
+            out += n == QLatin1Char('s')   ? QChar(' ')
+                   : n == QLatin1Char('n') ? QChar('\n')
+                   : n == QLatin1Char('t') ? QChar('\t')
+                   : n == QLatin1Char('r') ? QChar('\r')
+                                           : n;
         } else {
             out += v[i];
         }

@@ -63,7 +63,8 @@ public:
     // 3 kHz (above 150: no noise). `dc`: the DC spike's amplitude.
     Scene(double basebandRate, double deviceRate, std::vector<SceneStation> stations, double snrDb, float dc,
           double centreHz, std::uint32_t seed = 7)
-        : m_stations(std::move(stations)), m_dc(dc, -0.6f * dc)
+        : m_stations(std::move(stations))
+        , m_dc(dc, -0.6f * dc)
     {
         m_noise += seed;
         const int total = int(std::lround(std::log2(deviceRate / basebandRate)));
@@ -75,9 +76,12 @@ public:
         m_innerRate = basebandRate * double(1 << m_innerStages);
         m_outerStages = total - m_innerStages;
         for (std::size_t i = 0; i < m_stations.size(); ++i)
-            m_up.push_back(m_innerStages > 0 ? msresamp2_crcf_create(LIQUID_RESAMP_INTERP, unsigned(m_innerStages), 0.2f, 0.0f, 70.0f)
-                                             : nullptr);
-        m_outer = m_outerStages > 0 ? msresamp2_crcf_create(LIQUID_RESAMP_INTERP, unsigned(m_outerStages), 0.4f, 0.0f, 70.0f) : nullptr;
+            m_up.push_back(m_innerStages > 0
+                               ? msresamp2_crcf_create(LIQUID_RESAMP_INTERP, unsigned(m_innerStages), 0.2f, 0.0f, 70.0f)
+                               : nullptr);
+        m_outer = m_outerStages > 0
+                      ? msresamp2_crcf_create(LIQUID_RESAMP_INTERP, unsigned(m_outerStages), 0.4f, 0.0f, 70.0f)
+                      : nullptr;
         // The interpolators' gain, so that amplitudes and the noise keep their meaning.
         m_innerGain = gainOf(m_innerStages, 0.2f);
         m_outerGain = gainOf(m_outerStages, 0.4f);
@@ -127,7 +131,8 @@ public:
             if (m_ready.empty())
                 makeInner();
             const std::size_t n = std::min(count, m_ready.size() - m_readyPos);
-            std::copy(m_ready.begin() + std::ptrdiff_t(m_readyPos), m_ready.begin() + std::ptrdiff_t(m_readyPos + n), out);
+            std::copy(m_ready.begin() + std::ptrdiff_t(m_readyPos), m_ready.begin() + std::ptrdiff_t(m_readyPos + n),
+                      out);
             out += n;
             count -= n;
             m_readyPos += n;
@@ -242,12 +247,18 @@ struct SceneFile {
             return false;
         std::string key;
         while (in >> key) {
-            if (key == "baseband") in >> basebandRate;
-            else if (key == "rate") in >> rate;
-            else if (key == "paced") in >> paced;
-            else if (key == "snr") in >> snrDb;
-            else if (key == "dc") in >> dc;
-            else if (key == "unplugged") in >> unpluggedFlag;
+            if (key == "baseband")
+                in >> basebandRate;
+            else if (key == "rate")
+                in >> rate;
+            else if (key == "paced")
+                in >> paced;
+            else if (key == "snr")
+                in >> snrDb;
+            else if (key == "dc")
+                in >> dc;
+            else if (key == "unplugged")
+                in >> unpluggedFlag;
             else if (key == "station") {
                 Station s{};
                 in >> s.assignedHz >> s.amplitude >> s.file;
@@ -260,7 +271,8 @@ struct SceneFile {
     bool write(const std::string &path) const
     {
         std::ofstream out(path);
-        out << "baseband " << basebandRate << "\nrate " << rate << "\npaced " << paced << "\nsnr " << snrDb << "\ndc " << dc << "\n";
+        out << "baseband " << basebandRate << "\nrate " << rate << "\npaced " << paced << "\nsnr " << snrDb << "\ndc "
+            << dc << "\n";
         if (!unpluggedFlag.empty())
             out << "unplugged " << unpluggedFlag << "\n";
         for (const Station &s : stations)

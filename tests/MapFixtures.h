@@ -44,8 +44,8 @@ public:
     QByteArray hdr() const
     {
         QByteArray h(orvane::worldmap::HeaderBytes, '\0');
-        const int bounds[4] = {orvane::worldmap::WorldNorth, orvane::worldmap::WorldWest,
-                               orvane::worldmap::WorldSouth, orvane::worldmap::WorldEast};
+        const int bounds[4] = {orvane::worldmap::WorldNorth, orvane::worldmap::WorldWest, orvane::worldmap::WorldSouth,
+                               orvane::worldmap::WorldEast};
         for (int i = 0; i < 4; ++i)
             putI32(h, 4 * i, bounds[i]);
         const QMap<int, int> offsets = layerOffsets();
@@ -79,7 +79,9 @@ public:
             putI32(out, at, p.lat);
             putI32(out, at + 4, p.lon);
         };
-        auto fits = [](std::int64_t d) { return d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max(); };
+        auto fits = [](std::int64_t d) {
+            return d >= std::numeric_limits<std::int16_t>::min() && d <= std::numeric_limits<std::int16_t>::max();
+        };
         if (points.isEmpty())
             return out;
         putAbsolute(points[0]);

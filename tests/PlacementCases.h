@@ -15,7 +15,8 @@ struct Case {
     bool overTheAir = false;
 };
 
-inline ChartDrawing chartDrawing(const char *name, ChartProjection p, LonLat centre, double lon0, double km, unsigned seed)
+inline ChartDrawing chartDrawing(const char *name, ChartProjection p, LonLat centre, double lon0, double km,
+                                 unsigned seed)
 {
     ChartDrawing s;
     s.name = name;

@@ -31,34 +31,34 @@ using orvane::geo::LonLat;
 struct ChartDrawing {
     const char *name = "";
     ChartProjection projection = ChartProjection::Mercator;
-    LonLat centre;               // of the drawn chart
-    double lon0 = 0;             // central meridian (polar, Lambert)
-    double kmPerPixel = 5;       // at the centre
+    LonLat centre;         // of the drawn chart
+    double lon0 = 0;       // central meridian (polar, Lambert)
+    double kmPerPixel = 5; // at the centre
     EarthModel earth = EarthModel::Sphere;
     int width = 1810, height = 1300; // as drawn
     unsigned seed = 1;
 
     // The drawing.
-    double coastPen = 1.5;       // pixels
-    double simplifyPx = 1.5;     // Douglas-Peucker tolerance on the drawn coast
-    double displacePx = 1.0;     // smooth push of the coast
-    double dropIslands = 0.3;    // share of small islands left out
-    int isobars = 12;            // pressure centres (0: none)
+    double coastPen = 1.5;    // pixels
+    double simplifyPx = 1.5;  // Douglas-Peucker tolerance on the drawn coast
+    double displacePx = 1.0;  // smooth push of the coast
+    double dropIslands = 0.3; // share of small islands left out
+    int isobars = 12;         // pressure centres (0: none)
     int fronts = 3;
     int textBoxes = 3;
     double graticuleDegrees = 10; // 0: none
 
     // As received.
-    int lostTop = 0;             // lines missing at the top (a late start)
-    int lostBottom = 0;          // lines missing at the bottom (incomplete)
-    double stretchX = 1.0;       // received at another width: picture width / drawn width
-    double slant = 0.0;          // pixels to the right per line
-    double specks = 0.002;       // share of pixels flipped
-    int fadingStreaks = 4;       // bands of lines greyed by fading
+    int lostTop = 0;       // lines missing at the top (a late start)
+    int lostBottom = 0;    // lines missing at the bottom (incomplete)
+    double stretchX = 1.0; // received at another width: picture width / drawn width
+    double slant = 0.0;    // pixels to the right per line
+    double specks = 0.002; // share of pixels flipped
+    int fadingStreaks = 4; // bands of lines greyed by fading
 };
 
 struct TestChart {
-    QImage picture;   // grey, as received
+    QImage picture;    // grey, as received
     ChartGeoref truth; // where its pixels truly lie
 };
 
@@ -98,7 +98,8 @@ inline void simplify(const std::vector<QPointF> &in, int a, int b, double tol2, 
 struct Push {
     double ax[3], ay[3], kx[3], ky[3], ph[3];
     double amplitude = 0;
-    Push(std::mt19937 &rng, double amp) : amplitude(amp)
+    Push(std::mt19937 &rng, double amp)
+        : amplitude(amp)
     {
         std::uniform_real_distribution<double> u(0, 1);
         for (int i = 0; i < 3; ++i) {
@@ -128,7 +129,10 @@ inline void contour(const std::vector<double> &f, int gw, int gh, double cell, d
     for (int y = 0; y + 1 < gh; ++y)
         for (int x = 0; x + 1 < gw; ++x) {
             const double v[4] = {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)};
-            const QPointF c[4] = {{x * cell, y * cell}, {(x + 1) * cell, y * cell}, {(x + 1) * cell, (y + 1) * cell}, {x * cell, (y + 1) * cell}};
+            const QPointF c[4] = {{x * cell, y * cell},
+                                  {(x + 1) * cell, y * cell},
+                                  {(x + 1) * cell, (y + 1) * cell},
+                                  {x * cell, (y + 1) * cell}};
             QPointF cross[4];
             int n = 0;
             for (int e = 0; e < 4; ++e) {
@@ -158,7 +162,9 @@ inline ChartGeoref drawnPlacement(const ChartDrawing &drawing)
 {
     const bool south = drawing.centre.lat < 0;
     const double lon0 = drawing.projection == ChartProjection::Mercator ? drawing.centre.lon : drawing.lon0;
-    const ChartGeoref unit = ChartGeoref::fromParams(drawing.width, drawing.height, {drawing.projection, south, lon0, drawing.earth, 1, 1, 0, 0, 0, {}});
+    const ChartGeoref unit =
+        ChartGeoref::fromParams(drawing.width, drawing.height,
+                                {drawing.projection, south, lon0, drawing.earth, 1, 1, 0, 0, 0, {}});
     double e = 0, n = 0, e2 = 0, n2 = 0;
     unit.project(drawing.centre, &e, &n);
     // Metres per pixel from the ground scale at the centre: a small step north.
@@ -167,7 +173,16 @@ inline ChartGeoref drawnPlacement(const ChartDrawing &drawing)
     const double metresPerKm = std::hypot(e2 - e, n2 - n) / groundKm;
     const double s = 1.0 / (drawing.kmPerPixel * metresPerKm);
     return ChartGeoref::fromParams(drawing.width, drawing.height,
-                                   {drawing.projection, south, lon0, drawing.earth, s, s, drawing.width / 2.0 - s * e, drawing.height / 2.0 + s * n, 0, {}});
+                                   {drawing.projection,
+                                    south,
+                                    lon0,
+                                    drawing.earth,
+                                    s,
+                                    s,
+                                    drawing.width / 2.0 - s * e,
+                                    drawing.height / 2.0 + s * n,
+                                    0,
+                                    {}});
 }
 
 inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &coast)
@@ -219,8 +234,10 @@ inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &co
         drawn.toPicture(pos.data(), int(pos.size()), xs.data(), ys.data());
         std::vector<std::vector<QPointF>> pieces(1);
         for (std::size_t i = 0; i < pos.size(); ++i) {
-            const bool ok = std::isfinite(xs[i]) && std::isfinite(ys[i]) && xs[i] > -W && xs[i] < 2 * W && ys[i] > -H && ys[i] < 2 * H;
-            if (ok && !pieces.back().empty() && std::hypot(xs[i] - pieces.back().back().x(), ys[i] - pieces.back().back().y()) > W / 3.0)
+            const bool ok = std::isfinite(xs[i]) && std::isfinite(ys[i]) && xs[i] > -W && xs[i] < 2 * W && ys[i] > -H
+                            && ys[i] < 2 * H;
+            if (ok && !pieces.back().empty()
+                && std::hypot(xs[i] - pieces.back().back().x(), ys[i] - pieces.back().back().y()) > W / 3.0)
                 pieces.emplace_back();
             if (ok)
                 pieces.back().push_back({xs[i], ys[i]});
@@ -255,7 +272,8 @@ inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &co
         const int gw = int(W / cell) + 2, gh = int(H / cell) + 2;
         std::vector<double> field(std::size_t(gw) * gh, 1012.0);
         for (int k = 0; k < drawing.isobars; ++k) {
-            const double cx = u(rng) * W, cy = u(rng) * H, r = (0.08 + 0.25 * u(rng)) * W, amp = (u(rng) < 0.5 ? -1 : 1) * (8 + 25 * u(rng));
+            const double cx = u(rng) * W, cy = u(rng) * H, r = (0.08 + 0.25 * u(rng)) * W,
+                         amp = (u(rng) < 0.5 ? -1 : 1) * (8 + 25 * u(rng));
             for (int y = 0; y < gh; ++y)
                 for (int x = 0; x < gw; ++x) {
                     const double d2 = std::pow(x * cell - cx, 2) + std::pow(y * cell - cy, 2);
@@ -284,7 +302,9 @@ inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &co
         p[0] = {u(rng) * W, u(rng) * H};
         const double heading = 6.283 * u(rng);
         for (int i = 1; i < 6; ++i)
-            p[i] = p[i - 1] + QPointF(std::cos(heading + (u(rng) - 0.5)), std::sin(heading + (u(rng) - 0.5))) * (60 + 80 * u(rng));
+            p[i] =
+                p[i - 1]
+                + QPointF(std::cos(heading + (u(rng) - 0.5)), std::sin(heading + (u(rng) - 0.5))) * (60 + 80 * u(rng));
         QPolygonF curve;
         for (int seg = 1; seg + 2 < 6; ++seg)
             for (int i = 0; i < 20; ++i)
@@ -303,7 +323,8 @@ inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &co
             if (cold)
                 painter.drawPolygon(QPolygonF({a - t, a + t, a + nrm * 1.2}));
             else
-                painter.drawPie(QRectF(a - QPointF(8, 8), QSizeF(16, 16)), int(std::atan2(-d.y(), d.x()) * 180 / M_PI * 16), 180 * 16);
+                painter.drawPie(QRectF(a - QPointF(8, 8), QSizeF(16, 16)),
+                                int(std::atan2(-d.y(), d.x()) * 180 / M_PI * 16), 180 * 16);
         }
         painter.setBrush(Qt::NoBrush);
     }
@@ -372,7 +393,8 @@ inline TestChart drawTestChart(const ChartDrawing &drawing, const Coastlines &co
 inline double kmBetween(const LonLat &a, const LonLat &b)
 {
     const double d = M_PI / 180;
-    const double c = std::sin(a.lat * d) * std::sin(b.lat * d) + std::cos(a.lat * d) * std::cos(b.lat * d) * std::cos((b.lon - a.lon) * d);
+    const double c = std::sin(a.lat * d) * std::sin(b.lat * d)
+                     + std::cos(a.lat * d) * std::cos(b.lat * d) * std::cos((b.lon - a.lon) * d);
     return 6371.0 * std::acos(std::clamp(c, -1.0, 1.0));
 }
 

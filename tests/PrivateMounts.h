@@ -52,7 +52,8 @@ inline bool mountTmpfs(const QString &dir, qint64 bytes)
     if (!privateMountsEntered())
         return false;
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    return ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    return ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+           == 0;
 }
 
 inline void unmount(const QString &dir)

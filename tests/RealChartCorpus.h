@@ -67,7 +67,8 @@ inline QString corpusDir()
     if (!set.isEmpty())
         return set;
     for (const char *up : {"/..", "/../.."}) {
-        const QString dir = QStringLiteral(ORVANE_SOURCE_DIR) + QLatin1String(up) + QStringLiteral("/shared/realcharts");
+        const QString dir =
+            QStringLiteral(ORVANE_SOURCE_DIR) + QLatin1String(up) + QStringLiteral("/shared/realcharts");
         if (QFile::exists(dir + QStringLiteral("/index.tsv")))
             return dir;
     }

@@ -112,8 +112,14 @@ inline bool writeIqWav(const QString &path, int rate, int bits, double centreHz,
                        const std::function<void(iqtest::Iq *, std::size_t)> &fill, const QDateTime &startUtc = {})
 {
     const int bytes = bits / 8;
-    auto le16 = [](QByteArray &b, quint16 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 2); };
-    auto le32 = [](QByteArray &b, quint32 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char *>(&v), 4); };
+    auto le16 = [](QByteArray &b, quint16 v) {
+        v = qToLittleEndian(v);
+        b.append(reinterpret_cast<const char *>(&v), 2);
+    };
+    auto le32 = [](QByteArray &b, quint32 v) {
+        v = qToLittleEndian(v);
+        b.append(reinterpret_cast<const char *>(&v), 4);
+    };
     QByteArray fmt;
     le16(fmt, bits == 32 ? 3 : 1); // PCM or IEEE float
     le16(fmt, 2);
@@ -123,7 +129,8 @@ inline bool writeIqWav(const QString &path, int rate, int bits, double centreHz,
     le16(fmt, quint16(bits));
     QByteArray auxi;
     if (centreHz > 0) {
-        const QDateTime t = startUtc.isValid() ? startUtc.toUTC() : QDateTime(QDate(2026, 12, 15), QTime(2, 30), Qt::UTC);
+        const QDateTime t =
+            startUtc.isValid() ? startUtc.toUTC() : QDateTime(QDate(2026, 12, 15), QTime(2, 30), Qt::UTC);
         for (int pass = 0; pass < 2; ++pass) { // start, then stop
             le16(auxi, quint16(t.date().year()));
             le16(auxi, quint16(t.date().month()));
@@ -188,16 +195,19 @@ inline bool writeIqWav(const QString &path, const std::vector<iqtest::Iq> &iq, i
                        const QDateTime &startUtc = {})
 {
     std::size_t at = 0;
-    return writeIqWav(path, rate, bits, centreHz, std::int64_t(iq.size()), [&](iqtest::Iq *out, std::size_t n) {
-        std::copy_n(iq.begin() + std::ptrdiff_t(at), n, out);
-        at += n;
-    }, startUtc);
+    return writeIqWav(
+        path, rate, bits, centreHz, std::int64_t(iq.size()),
+        [&](iqtest::Iq *out, std::size_t n) {
+            std::copy_n(iq.begin() + std::ptrdiff_t(at), n, out);
+            at += n;
+        },
+        startUtc);
 }
 
 // A scene written as the IQ recording a device at `centreHz` would make of it, with a second of
 // noise after its end.
-inline bool recordScene(const QString &scenePath, double centreHz, const QString &wavPath, int bits, double auxiCentreHz,
-                        const QDateTime &startUtc = {})
+inline bool recordScene(const QString &scenePath, double centreHz, const QString &wavPath, int bits,
+                        double auxiCentreHz, const QDateTime &startUtc = {})
 {
     iqtest::SceneFile file;
     if (!file.read(scenePath.toStdString()))
@@ -206,9 +216,9 @@ inline bool recordScene(const QString &scenePath, double centreHz, const QString
     for (const iqtest::SceneFile::Station &s : file.stations)
         stations.push_back({s.assignedHz, s.amplitude, iqtest::readIq(s.file)});
     iqtest::Scene scene(file.basebandRate, file.rate, std::move(stations), file.snrDb, file.dc, centreHz);
-    return writeIqWav(wavPath, int(file.rate), bits, auxiCentreHz, scene.length() + std::int64_t(file.rate),
-                      [&](iqtest::Iq *out, std::size_t n) { scene.render(out, n); }, startUtc);
+    return writeIqWav(
+        wavPath, int(file.rate), bits, auxiCentreHz, scene.length() + std::int64_t(file.rate),
+        [&](iqtest::Iq *out, std::size_t n) { scene.render(out, n); }, startUtc);
 }
-
 
 } // namespace sdrtest

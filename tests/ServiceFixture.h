@@ -39,9 +39,11 @@ inline QByteArray chartPcm(double seconds)
     const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 600);
     orvane::FaxEncoderSettings s;
     s.sampleRate = kRate;
-    const std::vector<float> signal = orvane::FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+    const std::vector<float> signal =
+        orvane::FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
     orvane::FaxEncoder encoder(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
-    const std::size_t part = std::min(signal.size(), std::size_t(encoder.pictureStartSample()) + std::size_t(kRate * seconds));
+    const std::size_t part =
+        std::min(signal.size(), std::size_t(encoder.pictureStartSample()) + std::size_t(kRate * seconds));
     QByteArray pcm(int(part * 2), '\0');
     for (std::size_t i = 0; i < part; ++i) {
         const auto v = qint16(qBound(-32767.0f, signal[i] * 32767.0f, 32767.0f));
@@ -58,20 +60,22 @@ struct Service {
 
     // Rehearsing 02:31:50 (or `clock`), a little before Boston's 0233 broadcast, which is armed
     // at 02:32:00, on standard input, with the built data files and the pictures in `pictures`.
-    void start(const QString &ini, const QString &pictures, const QStringList &more, const QString &clock = QStringLiteral("02:31:50"))
+    void start(const QString &ini, const QString &pictures, const QStringList &more,
+               const QString &clock = QStringLiteral("02:31:50"))
     {
-        startWith(ini, QStringList{QStringLiteral("--data"), QStringLiteral(ORVANE_BINARY_DIR "/data"), QStringLiteral("--out"), pictures,
-                                   QStringLiteral("--clock"), QStringLiteral("2026-12-15T%1Z").arg(clock)}
+        startWith(ini, QStringList{QStringLiteral("--data"), QStringLiteral(ORVANE_BINARY_DIR "/data"),
+                                   QStringLiteral("--out"), pictures, QStringLiteral("--clock"),
+                                   QStringLiteral("2026-12-15T%1Z").arg(clock)}
                            + more);
     }
     // On standard input, with only the options `more` besides.
     void startWith(const QString &ini, const QStringList &more)
     {
         process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QString::fromLatin1(kService),
-                      QStringList{QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--device"), QStringLiteral("-"),
-                                  QStringLiteral("--raw"), QString::number(kRate)}
-                          + more);
+        process.start(QString::fromLatin1(kService), QStringList{QStringLiteral("watch"), QStringLiteral("--settings"),
+                                                                 ini, QStringLiteral("--device"), QStringLiteral("-"),
+                                                                 QStringLiteral("--raw"), QString::number(kRate)}
+                                                         + more);
         process.waitForStarted();
     }
 

@@ -56,21 +56,21 @@ struct Run {
 Run extract(const QString &archive, const QString &target)
 {
     Run run;
-    run.result = ExtractArchive(archive, target, [&](int p) { run.progress << p; },
-                                [&](const QString &t) { run.problems << t; });
+    run.result = ExtractArchive(
+        archive, target, [&](int p) { run.progress << p; }, [&](const QString &t) { run.problems << t; });
     return run;
 }
 
 quint32 modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 07777;
 }
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_ino;
 }
@@ -142,7 +142,9 @@ void TestArchive::updateRule()
 {
     QTemporaryDir dir;
     const QString zip = dir.path() + QStringLiteral("/a.zip");
-    QVERIFY(makeArchive(zip, {{"old.txt", "new old"}, {"same.txt", "new same"}, {"newer.txt", "new newer"},
+    QVERIFY(makeArchive(zip, {{"old.txt", "new old"},
+                              {"same.txt", "new same"},
+                              {"newer.txt", "new newer"},
                               {"missing.txt", "new missing"}}));
     const QString target = dir.path() + QStringLiteral("/t");
     QDir().mkpath(target);
@@ -170,8 +172,12 @@ void TestArchive::permissionsWithoutSetId()
 {
     QTemporaryDir dir;
     const QString zip = dir.path() + QStringLiteral("/a.zip");
-    QVERIFY(makeArchive(zip, {{"D/", {}, 042775}, {"D/suid", "x", 0104755}, {"D/sgid", "x", 0102750},
-                              {"D/plain", "x", 0100600}, {"./", {}, 040000}, {".//./", {}, 040000}}));
+    QVERIFY(makeArchive(zip, {{"D/", {}, 042775},
+                              {"D/suid", "x", 0104755},
+                              {"D/sgid", "x", 0102750},
+                              {"D/plain", "x", 0100600},
+                              {"./", {}, 040000},
+                              {".//./", {}, 040000}}));
     const QString target = dir.path() + QStringLiteral("/t");
     QDir().mkpath(target);
     ::chmod(QFile::encodeName(target).constData(), 0755);
@@ -225,7 +231,8 @@ void TestArchive::damagedEntryLeavesTheOthers()
     const Run run = extract(zip, target);
     QCOMPARE(run.result, 0);
     QCOMPARE(run.problems.size(), 1);
-    QVERIFY2(run.problems[0].startsWith(QStringLiteral("UnZip error ")) && run.problems[0].contains(QStringLiteral(":\n")),
+    QVERIFY2(run.problems[0].startsWith(QStringLiteral("UnZip error "))
+                 && run.problems[0].contains(QStringLiteral(":\n")),
              qPrintable(run.problems[0]));
     QCOMPARE(fixture::readAll(target + QStringLiteral("/a.txt")), QByteArray("first"));
     QCOMPARE(fixture::readAll(target + QStringLiteral("/c.txt")), QByteArray("last"));
@@ -238,8 +245,12 @@ void TestArchive::entriesOutsideTheFolderRefused()
     QTemporaryDir dir;
     const QString zip = dir.path() + QStringLiteral("/a.zip");
     const QString outside = dir.path() + QStringLiteral("/abs.txt");
-    QVERIFY(makeArchive(zip, {{"../evil.txt", "x"}, {"ok.txt", "fine"}, {QFile::encodeName(outside), "x"},
-                              {"sub/../../evil2.txt", "x"}, {"..\\evil3.txt", "x"}, {"sub/../inside.txt", "y"}}));
+    QVERIFY(makeArchive(zip, {{"../evil.txt", "x"},
+                              {"ok.txt", "fine"},
+                              {QFile::encodeName(outside), "x"},
+                              {"sub/../../evil2.txt", "x"},
+                              {"..\\evil3.txt", "x"},
+                              {"sub/../inside.txt", "y"}}));
     const QString target = dir.path() + QStringLiteral("/t");
     QDir().mkpath(target);
     const Run run = extract(zip, target);

@@ -16,8 +16,8 @@
 
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <mutex>
@@ -124,7 +124,7 @@ void TestAutoPlacement::inkKeepsLinesAndOutlines()
         picture.scanLine(40)[x] = picture.scanLine(41)[x] = 10;
     picture.scanLine(80)[100] = 0; // a speck
     const ChartInk ink(greyOf(picture));
-    QVERIFY(ink.isLine(20, 40) && ink.isLine(59, 30));  // the square's outline
+    QVERIFY(ink.isLine(20, 40) && ink.isLine(59, 30)); // the square's outline
     QVERIFY(!ink.isLine(40, 40));                      // its inside
     QVERIFY(ink.isLine(90, 40) && ink.isLine(90, 41)); // the line
     QVERIFY(!ink.isLine(100, 80));                     // the speck
@@ -152,7 +152,8 @@ void TestAutoPlacement::worldCoastlinesAreShore()
     bool capeAgulhas = false, dateLine = false;
     for (int line = 0; line < m_coast.lineCount(); ++line)
         for (std::uint32_t i = m_coast.first[line] + 1; i < m_coast.first[line + 1]; ++i) {
-            const double lon0 = m_coast.lon[i - 1], lat0 = m_coast.lat[i - 1], lon1 = m_coast.lon[i], lat1 = m_coast.lat[i];
+            const double lon0 = m_coast.lon[i - 1], lat0 = m_coast.lat[i - 1], lon1 = m_coast.lon[i],
+                         lat1 = m_coast.lat[i];
             const double minutes = std::fabs(lat0 * 60 - std::round(lat0 * 60));
             if (lat0 == lat1 && std::fabs(minutes - 0.5) < 1e-3)
                 longestFlat = std::max(longestFlat, std::fabs(lon1 - lon0));
@@ -172,7 +173,8 @@ void TestAutoPlacement::fitRecoversTheMaking_data()
     QTest::addColumn<double>("lon0");
     QTest::addColumn<double>("slant");
     QTest::addColumn<EarthModel>("earth");
-    const int M = int(ChartProjection::Mercator), P = int(ChartProjection::PolarStereographic), L = int(ChartProjection::Lambert);
+    const int M = int(ChartProjection::Mercator), P = int(ChartProjection::PolarStereographic),
+              L = int(ChartProjection::Lambert);
     QTest::addRow("Mercator, slanted") << M << -35.0 << 42.0 << 0.0 << 0.004 << EarthModel::Sphere;
     QTest::addRow("polar north, meridian off the middle") << P << -25.0 << 55.0 << -5.0 << 0.0 << EarthModel::Wgs84;
     QTest::addRow("polar south, slanted") << P << 140.0 << -45.0 << 152.0 << -0.003 << EarthModel::Sphere;
@@ -205,7 +207,8 @@ void TestAutoPlacement::fitRecoversTheMaking()
     // Off by 1.5 % in scale, 1 degree of turn and some pixels.
     const double c = std::cos(0.017) * 1.015, sn = std::sin(0.017) * 1.015;
     const double m0 = pose.m[0], m1 = pose.m[1], m3 = pose.m[3], m4 = pose.m[4];
-    pose.m[0] = c * m0 - sn * m3, pose.m[1] = c * m1 - sn * m4, pose.m[3] = sn * m0 + c * m3, pose.m[4] = sn * m1 + c * m4;
+    pose.m[0] = c * m0 - sn * m3, pose.m[1] = c * m1 - sn * m4, pose.m[3] = sn * m0 + c * m3,
+    pose.m[4] = sn * m1 + c * m4;
     pose.m[2] += 9, pose.m[5] -= 6;
     const std::optional<RefinedPlacement> fit = refinePlacement(ink, refineLevels(ink), m_coast, pose);
     QVERIFY(fit);
@@ -250,7 +253,8 @@ void TestAutoPlacement::placesCharts()
     QCOMPARE(r.georef.projection(), c.drawing.projection);
     const std::vector<double> err = errorsKm(chart.truth, r.georef);
     QVERIFY2(percentile(err, 0.5) < 8 && percentile(err, 0.9) < 15,
-             qPrintable(QStringLiteral("median %1 km, 90 %: %2 km").arg(percentile(err, 0.5)).arg(percentile(err, 0.9))));
+             qPrintable(
+                 QStringLiteral("median %1 km, 90 %: %2 km").arg(percentile(err, 0.5)).arg(percentile(err, 0.9))));
     QVERIFY(r.note.contains(QLatin1String("Placed automatically")));
 }
 
@@ -264,7 +268,8 @@ void TestAutoPlacement::placesAReceivedChart()
     QCOMPARE(got.width(), chart.picture.width());
     const QImage picture = got.copy(0, 0, got.width(), std::min(got.height(), chart.picture.height()));
     const ChartGeoref truth =
-        ChartGeoref::fromParams(picture.width(), picture.height(), geofixture::receivedTruth(chart.picture, got, chart.truth).params());
+        ChartGeoref::fromParams(picture.width(), picture.height(),
+                                geofixture::receivedTruth(chart.picture, got, chart.truth).params());
     PlacementHint hint;
     hint.near = c.station;
     hint.projection = ChartProjection::PolarStereographic;
@@ -272,7 +277,8 @@ void TestAutoPlacement::placesAReceivedChart()
     QVERIFY2(r.placed, qPrintable(r.note));
     const std::vector<double> err = errorsKm(truth, r.georef);
     QVERIFY2(percentile(err, 0.5) < 8 && percentile(err, 0.9) < 15,
-             qPrintable(QStringLiteral("median %1 km, 90 %: %2 km").arg(percentile(err, 0.5)).arg(percentile(err, 0.9))));
+             qPrintable(
+                 QStringLiteral("median %1 km, 90 %: %2 km").arg(percentile(err, 0.5)).arg(percentile(err, 0.9))));
 }
 
 void TestAutoPlacement::refusesWhatFitsNowhere_data()
@@ -337,9 +343,12 @@ void TestAutoPlacement::incompletePictureFromItsCorners()
     const TestChart full = drawTestChart(whole, m_coast);
     ChartCorners corners;
     QVERIFY(full.truth.pictureCorners(&corners));
-    TagMap tags{{tag::Corners, formatCorners(corners)}, {tag::Projection, QStringLiteral("L")}, {tag::Incomplete, QStringLiteral("yes")},
+    TagMap tags{{tag::Corners, formatCorners(corners)},
+                {tag::Projection, QStringLiteral("L")},
+                {tag::Incomplete, QStringLiteral("yes")},
                 {tag::Ioc, QStringLiteral("576")}};
-    const AutoPlacement r = placeAutomatically(greyOf(chart.picture), m_coast, hintFromTags(tags, chart.picture.width()));
+    const AutoPlacement r =
+        placeAutomatically(greyOf(chart.picture), m_coast, hintFromTags(tags, chart.picture.width()));
     QVERIFY2(r.placed, qPrintable(r.note));
     QCOMPARE(r.searches, 1); // the corners' own search was enough
     const std::vector<double> err = errorsKm(chart.truth, r.georef);

@@ -13,8 +13,8 @@ using namespace orvane::mapgen;
 namespace {
 
 // A U open to the north (latitude grows southward): arms lon 0..10000 and 20000..30000.
-const MapChain UShape{{0, 0},         {10000, 0},     {10000, 30000}, {0, 30000},
-                      {0, 20000},     {6000, 20000},  {6000, 10000},  {0, 10000}};
+const MapChain UShape{{0, 0},     {10000, 0},    {10000, 30000}, {0, 30000},
+                      {0, 20000}, {6000, 20000}, {6000, 10000},  {0, 10000}};
 
 double totalArea(const std::vector<MapChain> &parts)
 {
@@ -50,7 +50,8 @@ private Q_SLOTS:
             QCOMPARE(std::fabs(doubledArea(arm)) / 2.0, 10000.0 * 3500.0);
         }
         QCOMPARE(std::fabs(doubledArea(south[0])) / 2.0, 30000.0 * 6500.0 - 10000.0 * 2500.0);
-        for (const MapPoint &cut : {MapPoint{3500, 0}, MapPoint{3500, 10000}, MapPoint{3500, 20000}, MapPoint{3500, 30000}}) {
+        for (const MapPoint &cut :
+             {MapPoint{3500, 0}, MapPoint{3500, 10000}, MapPoint{3500, 20000}, MapPoint{3500, 30000}}) {
             QVERIFY(hasPoint(north, cut));
             QVERIFY(hasPoint(south, cut));
         }

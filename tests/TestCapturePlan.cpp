@@ -43,7 +43,8 @@ QStringList summary(const QList<PlannedCapture> &plan)
 {
     QStringList out;
     for (const PlannedCapture &c : plan)
-        out << c.when.toString(QStringLiteral("HHmm ")) + c.stationName.section(QLatin1Char(','), 0, 0) + (c.missed ? QStringLiteral(" missed") : QString());
+        out << c.when.toString(QStringLiteral("HHmm ")) + c.stationName.section(QLatin1Char(','), 0, 0)
+                   + (c.missed ? QStringLiteral(" missed") : QString());
     return out;
 }
 
@@ -81,7 +82,8 @@ void TestCapturePlan::watchListRoundTrip()
         s.setValue(QStringLiteral("SCHFRAMELIST/schframesort"), 2);
     }
     WatchList list;
-    list.items << item(WatchKind::Entry, QStringLiteral("BOSTON, MASSACHUSETTS"), 230, QStringLiteral("SURFACE ANALYSIS"))
+    list.items << item(WatchKind::Entry, QStringLiteral("BOSTON, MASSACHUSETTS"), 230,
+                       QStringLiteral("SURFACE ANALYSIS"))
                << item(WatchKind::Contents, QStringLiteral("BOSTON"), -1, QStringLiteral("SURFACE ANALYSIS"))
                << area(WatchKind::Position, QStringLiteral("54N10E"))
                << area(WatchKind::Route, dir.filePath(QStringLiteral("passage, one.txt")));
@@ -135,9 +137,12 @@ void TestCapturePlan::damagedSettingsReadAsDefaults()
     // naming it as the file numbers it; the rule is kept.
     QCOMPARE(list.items.size(), 1);
     QCOMPARE(list.items[0].station, QStringLiteral("BRAVO"));
-    QCOMPARE(list.problems, (QStringList{QStringLiteral("watch item 1: \"bogus\" is no kind of item (entry, contents, position or route); left out"),
-                                         QStringLiteral("watch item 2: an entry of B without a time; left out"),
-                                         QStringLiteral("watch item 3: an entry without a station; left out")}));
+    QCOMPARE(
+        list.problems,
+        (QStringList{QStringLiteral(
+                         "watch item 1: \"bogus\" is no kind of item (entry, contents, position or route); left out"),
+                     QStringLiteral("watch item 2: an entry of B without a time; left out"),
+                     QStringLiteral("watch item 3: an entry without a station; left out")}));
     QCOMPARE(loadWatchList(dir.filePath(QStringLiteral("none.ini"))).items.size(), 0);
 }
 
@@ -147,23 +152,30 @@ void TestCapturePlan::handWrittenItems_data()
     QTest::addColumn<QByteArray>("lines");
     QTest::addColumn<QString>("read"); // describe(), or empty when left out
     QTest::addColumn<QString>("problem");
-    QTest::addRow("unquoted comma in a station")
-        << QByteArray("1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=0233\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n")
-        << "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS" << "";
+    QTest::addRow("unquoted comma in a station") << QByteArray(
+        "1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=0233\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n")
+                                                 << "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"
+                                                 << "";
     // Read as a list, the contents would be no text at all: every chart of the station.
     QTest::addRow("unquoted comma in a contents rule")
         << QByteArray("1\\kind=contents\n1\\station=BOSTON\n1\\contents=SURFACE ANALYSIS, PART 1\n")
-        << "every SURFACE ANALYSIS, PART 1 from BOSTON" << "";
+        << "every SURFACE ANALYSIS, PART 1 from BOSTON"
+        << "";
     QTest::addRow("comma without a space kept as written")
-        << QByteArray("1\\kind=contents\n1\\station=ALPHA,NORTH SEA\n") << "every chart from ALPHA,NORTH SEA" << "";
+        << QByteArray("1\\kind=contents\n1\\station=ALPHA,NORTH SEA\n") << "every chart from ALPHA,NORTH SEA"
+        << "";
     QTest::addRow("quoted comma") << QByteArray("1\\kind=contents\n1\\station=\"BOSTON, MASSACHUSETTS\"\n")
-                                  << "every chart from BOSTON, MASSACHUSETTS" << "";
-    QTest::addRow("time 2400") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=2400\n1\\contents=X\n") << ""
-                               << "watch item 1: the time \"2400\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
-    QTest::addRow("time 0275") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=0275\n1\\contents=X\n") << ""
-                               << "watch item 1: the time \"0275\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
-    QTest::addRow("time not a number") << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=half past two\n") << ""
-                                       << "watch item 1: the time \"half past two\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+                                  << "every chart from BOSTON, MASSACHUSETTS"
+                                  << "";
+    QTest::addRow("time 2400")
+        << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=2400\n1\\contents=X\n") << ""
+        << "watch item 1: the time \"2400\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+    QTest::addRow("time 0275")
+        << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=0275\n1\\contents=X\n") << ""
+        << "watch item 1: the time \"0275\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
+    QTest::addRow("time not a number")
+        << QByteArray("1\\kind=entry\n1\\station=BOSTON\n1\\time=half past two\n") << ""
+        << "watch item 1: the time \"half past two\" of BOSTON is no time of day (HHMM, 0000 to 2359); left out";
     QTest::addRow("no kind") << QByteArray("1\\station=BOSTON\n") << ""
                              << "watch item 1: no kind (entry, contents, position or route); left out";
 }
@@ -191,19 +203,28 @@ void TestCapturePlan::itemsThatCaptureNothing_data()
 {
     QTest::addColumn<WatchItem>("watch");
     QTest::addColumn<QString>("problem"); // empty: it captures something
-    QTest::addRow("an entry there") << item(WatchKind::Entry, QStringLiteral("ALPHA"), 230, QStringLiteral("SURFACE ANALYSIS")) << "";
-    QTest::addRow("an entry at another time") << item(WatchKind::Entry, QStringLiteral("ALPHA"), 231, QStringLiteral("SURFACE ANALYSIS"))
-                                              << "\"ALPHA 0231 SURFACE ANALYSIS\": matches no broadcast in the schedule";
+    QTest::addRow("an entry there") << item(WatchKind::Entry, QStringLiteral("ALPHA"), 230,
+                                            QStringLiteral("SURFACE ANALYSIS"))
+                                    << "";
+    QTest::addRow("an entry at another time")
+        << item(WatchKind::Entry, QStringLiteral("ALPHA"), 231, QStringLiteral("SURFACE ANALYSIS"))
+        << "\"ALPHA 0231 SURFACE ANALYSIS\": matches no broadcast in the schedule";
     QTest::addRow("a station nobody has") << item(WatchKind::Contents, QStringLiteral("ZULU"))
                                           << "\"every chart from ZULU\": no station is named \"ZULU\"";
-    QTest::addRow("contents nobody sends") << item(WatchKind::Contents, QStringLiteral("BRAVO"), -1, QStringLiteral("TIDES"))
-                                           << "\"every TIDES from BRAVO\": matches no broadcast in the schedule";
-    QTest::addRow("switched off, still checked") << [] { WatchItem w = item(WatchKind::Contents, QStringLiteral("ZULU")); w.enabled = false; return w; }()
-                                                 << "\"every chart from ZULU\": no station is named \"ZULU\"";
-    QTest::addRow("a position no chart covers") << area(WatchKind::Position, QStringLiteral("10S 0E"))
-                                                << "\"every chart covering 10S 0E\": matches no broadcast in the schedule";
+    QTest::addRow("contents nobody sends")
+        << item(WatchKind::Contents, QStringLiteral("BRAVO"), -1, QStringLiteral("TIDES"))
+        << "\"every TIDES from BRAVO\": matches no broadcast in the schedule";
+    QTest::addRow("switched off, still checked") << [] {
+        WatchItem w = item(WatchKind::Contents, QStringLiteral("ZULU"));
+        w.enabled = false;
+        return w;
+    }() << "\"every chart from ZULU\": no station is named \"ZULU\"";
+    QTest::addRow("a position no chart covers")
+        << area(WatchKind::Position, QStringLiteral("10S 0E"))
+        << "\"every chart covering 10S 0E\": matches no broadcast in the schedule";
     QTest::addRow("a route file missing") << area(WatchKind::Route, QStringLiteral("/nowhere/route.txt"))
-                                          << "\"every chart covering the route /nowhere/route.txt\": cannot read the route /nowhere/route.txt: No such file or directory";
+                                          << "\"every chart covering the route /nowhere/route.txt\": cannot read the "
+                                             "route /nowhere/route.txt: No such file or directory";
 }
 
 void TestCapturePlan::itemsThatCaptureNothing()
@@ -213,7 +234,8 @@ void TestCapturePlan::itemsThatCaptureNothing()
     const ScheduleFiles data = captureData();
     WatchList list;
     list.items << watch;
-    QCOMPARE(watchItemProblems(data.schedule, list, kDayStart), problem.isEmpty() ? QStringList{} : QStringList{problem});
+    QCOMPARE(watchItemProblems(data.schedule, list, kDayStart),
+             problem.isEmpty() ? QStringList{} : QStringList{problem});
 }
 
 void TestCapturePlan::rigOption_data()
@@ -243,23 +265,30 @@ void TestCapturePlan::rules_data()
 {
     QTest::addColumn<WatchItem>("watch");
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("one entry") << item(WatchKind::Entry, QStringLiteral("ALPHA, NORTH SEA"), 1430, QStringLiteral("surface analysis"))
+    QTest::addRow("one entry") << item(WatchKind::Entry, QStringLiteral("ALPHA, NORTH SEA"), 1430,
+                                       QStringLiteral("surface analysis"))
                                << QStringList{QStringLiteral("1430 ALPHA")};
-    QTest::addRow("entry time must match") << item(WatchKind::Entry, QStringLiteral("ALPHA, NORTH SEA"), 1431, QStringLiteral("SURFACE ANALYSIS"))
-                                           << QStringList{};
-    QTest::addRow("contents from a station") << item(WatchKind::Contents, QStringLiteral("alpha"), -1, QStringLiteral("SURFACE"))
-                                             << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("1430 ALPHA")};
-    QTest::addRow("short name is not a prefix of a word") << item(WatchKind::Contents, QStringLiteral("ALP")) << QStringList{};
-    QTest::addRow("every chart of a station") << item(WatchKind::Contents, QStringLiteral("BRAVO"))
-                                              << QStringList{QStringLiteral("0235 BRAVO"), QStringLiteral("1200 BRAVO"), QStringLiteral("2350 BRAVO")};
+    QTest::addRow("entry time must match")
+        << item(WatchKind::Entry, QStringLiteral("ALPHA, NORTH SEA"), 1431, QStringLiteral("SURFACE ANALYSIS"))
+        << QStringList{};
+    QTest::addRow("contents from a station")
+        << item(WatchKind::Contents, QStringLiteral("alpha"), -1, QStringLiteral("SURFACE"))
+        << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("1430 ALPHA")};
+    QTest::addRow("short name is not a prefix of a word")
+        << item(WatchKind::Contents, QStringLiteral("ALP")) << QStringList{};
+    QTest::addRow("every chart of a station")
+        << item(WatchKind::Contents, QStringLiteral("BRAVO"))
+        << QStringList{QStringLiteral("0235 BRAVO"), QStringLiteral("1200 BRAVO"), QStringLiteral("2350 BRAVO")};
     // 54N 0E lies in every chart with corners; the sea state has none and is left out.
     QTest::addRow("position") << area(WatchKind::Position, QStringLiteral("54N 0E"))
-                              << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"), QStringLiteral("0243 ALPHA"),
-                                             QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")};
+                              << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"),
+                                             QStringLiteral("0243 ALPHA"), QStringLiteral("1430 ALPHA"),
+                                             QStringLiteral("2350 BRAVO")};
     QTest::addRow("position outside") << area(WatchKind::Position, QStringLiteral("10S 0E")) << QStringList{};
-    QTest::addRow("route with one point inside") << area(WatchKind::Route, QStringLiteral("route.txt"))
-                                                 << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"), QStringLiteral("0243 ALPHA"),
-                                                                QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")};
+    QTest::addRow("route with one point inside")
+        << area(WatchKind::Route, QStringLiteral("route.txt"))
+        << QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"), QStringLiteral("0243 ALPHA"),
+                       QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")};
     QTest::addRow("route file missing") << area(WatchKind::Route, QStringLiteral("nowhere.txt")) << QStringList{};
 }
 
@@ -314,7 +343,8 @@ void TestCapturePlan::frequencyAndDial()
         data.stations.appendRecord(f);
         data.makeSchedule();
     }
-    const OnAirFrequency f = chosenFrequency(data.schedule, data.schedule.stations[station], time / 100 * 60 + time % 100, wanted);
+    const OnAirFrequency f =
+        chosenFrequency(data.schedule, data.schedule.stations[station], time / 100 * 60 + time % 100, wanted);
     QTEST(f.frequencyHz, "frequency");
     QTEST(f.dialHz, "dial");
     QCOMPARE(f.dialAssumed, noRule);
@@ -324,13 +354,17 @@ void TestCapturePlan::overlapsEarlierWins()
 {
     const ScheduleFiles data = captureData();
     WatchList list;
-    list.items << item(WatchKind::Contents, QStringLiteral("BRAVO")) << item(WatchKind::Contents, QStringLiteral("ALPHA"))
-               << item(WatchKind::Entry, QStringLiteral("BRAVO"), 2350, QStringLiteral("SURFACE PROGNOSIS")); // twice asked, once captured
+    list.items << item(WatchKind::Contents, QStringLiteral("BRAVO"))
+               << item(WatchKind::Contents, QStringLiteral("ALPHA"))
+               << item(WatchKind::Entry, QStringLiteral("BRAVO"), 2350,
+                       QStringLiteral("SURFACE PROGNOSIS")); // twice asked, once captured
     // From 0100 to 0100 next day: the prognosis at 2350 runs past midnight into nothing.
     const QList<PlannedCapture> plan = planCaptures(data.schedule, list, kDayStart.addSecs(3600), 24);
-    QCOMPARE(summary(plan), (QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"), QStringLiteral("0243 ALPHA"),
-                                         QStringLiteral("1200 BRAVO"), QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")}));
-    QVERIFY2(plan[1].missedReason.contains(QLatin1String("ALPHA, NORTH SEA 0230 SURFACE ANALYSIS")), qPrintable(plan[1].missedReason));
+    QCOMPARE(summary(plan), (QStringList{QStringLiteral("0230 ALPHA"), QStringLiteral("0235 BRAVO missed"),
+                                         QStringLiteral("0243 ALPHA"), QStringLiteral("1200 BRAVO"),
+                                         QStringLiteral("1430 ALPHA"), QStringLiteral("2350 BRAVO")}));
+    QVERIFY2(plan[1].missedReason.contains(QLatin1String("ALPHA, NORTH SEA 0230 SURFACE ANALYSIS")),
+             qPrintable(plan[1].missedReason));
     // The surface analysis is expected to last until the station's next chart; the last one
     // of the day until the next day's first, at most 20 minutes.
     QCOMPARE(plan[0].expectedSeconds, 13 * 60);
@@ -405,7 +439,7 @@ void TestCapturePlan::pruneOldestFirst()
     put(QStringLiteral("20261213T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 600);
     put(QStringLiteral("20261214T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 100);
     put(QStringLiteral("20261215T0230Z_ALPHA_SURFACE_ANALYSIS.png"), 400);
-    put(QStringLiteral("holiday.png"), 2000);   // the user's own
+    put(QStringLiteral("holiday.png"), 2000); // the user's own
     put(QStringLiteral("notes.txt"), 10);
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("20261101T0000Z_old.png")));
     const QDateTime now = kDayStart.addSecs(6 * 3600);
@@ -417,7 +451,8 @@ void TestCapturePlan::pruneOldestFirst()
     // 1 MB: the two newest fit (500 kB); the third (600 kB) would not, so it and the older ones go,
     // though the 100 kB one alone would still fit.
     QCOMPARE(prunePictures(dir.path(), 0, 1, now),
-             (QStringList{QStringLiteral("20261210T0230Z_ALPHA_SURFACE_ANALYSIS.png"), QStringLiteral("20261213T0230Z_ALPHA_SURFACE_ANALYSIS.png")}));
+             (QStringList{QStringLiteral("20261210T0230Z_ALPHA_SURFACE_ANALYSIS.png"),
+                          QStringLiteral("20261213T0230Z_ALPHA_SURFACE_ANALYSIS.png")}));
     QCOMPARE(listPictures(dir.path()).size(), 2);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("holiday.png"))));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("notes.txt"))));

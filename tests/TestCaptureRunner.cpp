@@ -53,8 +53,8 @@ bool savePicture(const QString &path, const QDateTime &start, int kilobytes)
     image.fill(200);
     image.setText(QStringLiteral("StartTime"), start.toString(Qt::ISODate));
     QFile f(path);
-    const bool ok = image.save(path) && f.open(QIODevice::Append) && f.write(QByteArray(kilobytes * 1024, '\0')) == kilobytes * 1024
-                 && f.flush();
+    const bool ok = image.save(path) && f.open(QIODevice::Append)
+                    && f.write(QByteArray(kilobytes * 1024, '\0')) == kilobytes * 1024 && f.flush();
     if (!ok)
         QFile::remove(path);
     return ok;
@@ -89,12 +89,13 @@ public:
         qputenv("PATH", QFile::encodeName(bin()) + ':' + m_oldPath);
         // The stand-in recorder: each start noted; silent for the first `starts` runs given in
         // its "silent" file, then sound (zeros, about as fast as a card gives them).
-        const QString script = QStringLiteral("#!/bin/sh\n"
-                                              "echo started >> \"%1/starts\"\n"
-                                              "n=$(wc -l < \"%1/starts\")\n"
-                                              "if [ \"$n\" -le \"$(cat \"%1/silent\" 2>/dev/null || echo 0)\" ]; then exec sleep 600; fi\n"
-                                              "while :; do head -c 1600 /dev/zero; sleep 0.1; done\n")
-                                   .arg(bin());
+        const QString script =
+            QStringLiteral("#!/bin/sh\n"
+                           "echo started >> \"%1/starts\"\n"
+                           "n=$(wc -l < \"%1/starts\")\n"
+                           "if [ \"$n\" -le \"$(cat \"%1/silent\" 2>/dev/null || echo 0)\" ]; then exec sleep 600; fi\n"
+                           "while :; do head -c 1600 /dev/zero; sleep 0.1; done\n")
+                .arg(bin());
         QFile parec(bin() + QStringLiteral("/parec"));
         if (parec.open(QIODevice::WriteOnly))
             parec.write(script.toUtf8());
@@ -237,16 +238,13 @@ void TestCaptureRunner::startsOnAFullCard()
     const QString dir = rig.pictures() + QLatin1Char('/');
     if (limitsMakeRoom) {
         // Pictures a month old and more, past the 10 days kept, fill the card.
-        for (int day = 0; savePicture(dir + pictureName(now.addDays(-40 - day)), now.addDays(-40 - day), 24); ++day) {
-        }
+        for (int day = 0; savePicture(dir + pictureName(now.addDays(-40 - day)), now.addDays(-40 - day), 24); ++day) { }
     } else {
         QVERIFY(savePicture(dir + pictureName(now.addDays(-1)), now.addDays(-1), 24));
-        for (int i = 0; fill(dir + QStringLiteral("filler%1").arg(i), 16 * 1024); ++i) {
-        }
+        for (int i = 0; fill(dir + QStringLiteral("filler%1").arg(i), 16 * 1024); ++i) { }
     }
     // To its last page.
-    for (int i = 0; fill(dir + QStringLiteral("crumb%1").arg(i), 1); ++i) {
-    }
+    for (int i = 0; fill(dir + QStringLiteral("crumb%1").arg(i), 1); ++i) { }
     QVERIFY(!fill(dir + QStringLiteral("probe"), 1));
 
     QString error;
@@ -259,13 +257,13 @@ void TestCaptureRunner::startsOnAFullCard()
     } else {
         // Told once, on the page too, and tried again until the card has room.
         QVERIFY2(rig.waitFor(QStringLiteral("folder cannot write in the picture folder ")), qPrintable(rig.logText()));
-        QVERIFY(rig.lines(QStringLiteral("folder "))[0].contains(QLatin1String("No space left on device; trying again")));
+        QVERIFY(
+            rig.lines(QStringLiteral("folder "))[0].contains(QLatin1String("No space left on device; trying again")));
         QCOMPARE(rig.runner->warnings().size(), 1); // on the page too
         QVERIFY(rig.runner->warnings()[0].contains(QLatin1String("No space left on device")));
         QTest::qWait(1000); // tried again meanwhile, and not told again
         QCOMPARE(rig.lines(QStringLiteral("folder ")).size(), 1);
-        for (int i = 0; QFile::remove(dir + QStringLiteral("filler%1").arg(i)); ++i) {
-        }
+        for (int i = 0; QFile::remove(dir + QStringLiteral("filler%1").arg(i)); ++i) { }
         QVERIFY2(rig.waitFor(QStringLiteral("folder the picture folder ")), qPrintable(rig.logText()));
         QVERIFY(rig.lines(QStringLiteral("folder "))[1].endsWith(QLatin1String("takes pictures again")));
         QVERIFY(rig.runner->warnings().isEmpty());
@@ -283,7 +281,8 @@ void TestCaptureRunner::killedSavesLeaveNothingBehind()
     // user's own temporary file; and a link named like ours, to a file elsewhere.
     const QStringList stale{QLatin1Char('.') + picture + QStringLiteral(".k3x9a1.part"),
                             QStringLiteral("..orvane-watch-probe.1z141z3.part")};
-    const QStringList kept{QLatin1Char('.') + picture + QStringLiteral(".abc.part"), QStringLiteral(".notes.txt.abc.part")};
+    const QStringList kept{QLatin1Char('.') + picture + QStringLiteral(".abc.part"),
+                           QStringLiteral(".notes.txt.abc.part")};
     for (const QString &name : stale + kept)
         QVERIFY(fill(dir + name, 100));
     for (const QString &name : stale + QStringList{kept[1]})
@@ -296,7 +295,8 @@ void TestCaptureRunner::killedSavesLeaveNothingBehind()
 
     QVERIFY(rig.start());
     for (const QString &name : stale)
-        QVERIFY2(rig.waitFor(QStringLiteral("removed %1 (left by a save that did not finish)").arg(name)), qPrintable(rig.logText()));
+        QVERIFY2(rig.waitFor(QStringLiteral("removed %1 (left by a save that did not finish)").arg(name)),
+                 qPrintable(rig.logText()));
     QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
     left.sort();
     QStringList expected = kept + QStringList{link};
@@ -307,7 +307,7 @@ void TestCaptureRunner::killedSavesLeaveNothingBehind()
 
 void TestCaptureRunner::rehearsedDayAgesNoPicture_data()
 {
-    QTest::addColumn<int>("clockDays");  // the rehearsed clock, days from the real one
+    QTest::addColumn<int>("clockDays");   // the rehearsed clock, days from the real one
     QTest::addColumn<int>("pictureDays"); // the picture's age by the real clock
     QTest::addColumn<bool>("removed");
     // Kept 10 days, by the earlier of the two clocks.
@@ -331,7 +331,8 @@ void TestCaptureRunner::rehearsedDayAgesNoPicture()
     const QString name = pictureName(real.addDays(-pictureDays));
     writePicture(rig.pictures() + QLatin1Char('/') + name, real.addDays(-pictureDays));
     QVERIFY(rig.start());
-    QVERIFY2(rig.waitFor(QStringLiteral("removed ") + witness), qPrintable(rig.logText())); // all removals are told at once
+    QVERIFY2(rig.waitFor(QStringLiteral("removed ") + witness),
+             qPrintable(rig.logText())); // all removals are told at once
     QCOMPARE(!QFile::exists(rig.pictures() + QLatin1Char('/') + name), removed);
 }
 
@@ -343,7 +344,8 @@ void TestCaptureRunner::recorderThatHangs()
     QVERIFY2(rig.waitFor(QStringLiteral("input-lost no sound from ")), qPrintable(rig.logText()));
     QVERIFY(rig.lines(QStringLiteral("input-lost "))[0].endsWith(QLatin1String("; starting the recorder again")));
     // The page's state says so while it lasts.
-    QVERIFY(rig.runner->warnings().size() == 1 && rig.runner->warnings()[0].startsWith(QLatin1String("No sound from the input since")));
+    QVERIFY(rig.runner->warnings().size() == 1
+            && rig.runner->warnings()[0].startsWith(QLatin1String("No sound from the input since")));
     QVERIFY2(rig.waitFor(QStringLiteral("input-back sound again from ")), qPrintable(rig.logText()));
     QCOMPARE(rig.recorderStarts(), 3);
     QCOMPARE(rig.lines(QStringLiteral("input-lost ")).size(), 1); // once, however often it was started again
@@ -352,11 +354,14 @@ void TestCaptureRunner::recorderThatHangs()
 
 void TestCaptureRunner::oneLockForEverySession_data()
 {
-    QTest::addColumn<QString>("first");  // the runtime folder of the first program's session: "a", "b", "" for none
+    QTest::addColumn<QString>("first"); // the runtime folder of the first program's session: "a", "b", "" for none
     QTest::addColumn<QString>("second");
-    QTest::addRow("a session, then sudo or cron without one") << "a" << "";
-    QTest::addRow("without one, then a session") << "" << "a";
-    QTest::addRow("two sessions with their own") << "a" << "b";
+    QTest::addRow("a session, then sudo or cron without one") << "a"
+                                                              << "";
+    QTest::addRow("without one, then a session") << ""
+                                                 << "a";
+    QTest::addRow("two sessions with their own") << "a"
+                                                 << "b";
 }
 
 void TestCaptureRunner::oneLockForEverySession()
@@ -381,7 +386,8 @@ void TestCaptureRunner::oneLockForEverySession()
     CaptureRunner again(data.schedule, rig.options(), rig.clock);
     QString error;
     QVERIFY(!again.start(&error));
-    QVERIFY2(error.startsWith(QStringLiteral("the watch list %1 is captured already by ").arg(rig.ini())), qPrintable(error));
+    QVERIFY2(error.startsWith(QStringLiteral("the watch list %1 is captured already by ").arg(rig.ini())),
+             qPrintable(error));
 }
 
 void TestCaptureRunner::routeThatIsAFifo()
@@ -412,7 +418,8 @@ void TestCaptureRunner::routeThatIsAFifo()
     rescue.join();
     QVERIFY2(started, qPrintable(error));
     QVERIFY(!neededWriter);
-    QVERIFY2(rig.lines(QStringLiteral("problem "))[0].contains(QStringLiteral("cannot read the route %1: not a regular file").arg(fifo)),
+    QVERIFY2(rig.lines(QStringLiteral("problem "))[0].contains(
+                 QStringLiteral("cannot read the route %1: not a regular file").arg(fifo)),
              qPrintable(rig.logText()));
     QVERIFY(!next.isEmpty()); // ALPHA's charts still come
 }
@@ -421,9 +428,12 @@ void TestCaptureRunner::watchListGoneOrWrittenOver_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("problem");
-    QTest::addRow("deleted") << "delete" << "problem the watch list %1 is gone: nothing is captured until it is written again";
-    QTest::addRow("written over") << "garbage" << "problem %1 holds no watch list any more (written over?)";
-    QTest::addRow("emptied") << "empty" << "problem the watch list in %1 is empty now: nothing is captured";
+    QTest::addRow("deleted") << "delete"
+                             << "problem the watch list %1 is gone: nothing is captured until it is written again";
+    QTest::addRow("written over") << "garbage"
+                                  << "problem %1 holds no watch list any more (written over?)";
+    QTest::addRow("emptied") << "empty"
+                             << "problem the watch list in %1 is empty now: nothing is captured";
 }
 
 void TestCaptureRunner::watchListGoneOrWrittenOver()
@@ -438,7 +448,9 @@ void TestCaptureRunner::watchListGoneOrWrittenOver()
     } else if (change == QLatin1String("garbage")) {
         QFile f(rig.ini());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("\x7f" "ELF\x02\x01\x01 not settings at all\n\x00\x01\x02", 32));
+        f.write(QByteArray("\x7f"
+                           "ELF\x02\x01\x01 not settings at all\n\x00\x01\x02",
+                           32));
     } else {
         QSettings s(rig.ini(), QSettings::IniFormat);
         s.remove(QStringLiteral("WATCHLIST"));

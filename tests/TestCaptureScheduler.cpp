@@ -54,7 +54,8 @@ struct Run {
 };
 
 // Steps the clock a second at a time from `from` for `seconds`, feeding the air to the scheduler.
-void runDay(CaptureScheduler &scheduler, ManualClock &clock, const QList<OnAir> &air, const QDateTime &from, qint64 seconds)
+void runDay(CaptureScheduler &scheduler, ManualClock &clock, const QList<OnAir> &air, const QDateTime &from,
+            qint64 seconds)
 {
     std::vector<float> block(kRate);
     for (qint64 s = 0; s < seconds; ++s) {
@@ -111,13 +112,16 @@ void TestCaptureScheduler::simulatedDay()
     };
     CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
-    scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; run.lines << eventLine(e); };
+    scheduler.onEvent = [&](const CaptureEvent &e) {
+        run.events << e;
+        run.lines << eventLine(e);
+    };
 
     const auto at = [](int h, int m) { return kDayStart.addSecs(h * 3600 + m * 60); };
     const QList<OnAir> air{
-        {at(2, 30), 60, true},    // ALPHA: stop tone
-        {at(2, 35), 60, true},    // BRAVO's ice chart while ALPHA's runs: missed
-        {at(2, 43), 90, true},    // ALPHA
+        {at(2, 30), 60, true}, // ALPHA: stop tone
+        {at(2, 35), 60, true}, // BRAVO's ice chart while ALPHA's runs: missed
+        {at(2, 43), 90, true}, // ALPHA
         // BRAVO 1200: silence, nothing received
         {at(14, 30), 120, false}, // ALPHA without stop tone: ended by time
         {at(23, 50), 30, true},   // BRAVO
@@ -164,7 +168,9 @@ void TestCaptureScheduler::stopInTheMiddleKeepsWhatCame()
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), nullptr, kRate, {}};
+    CaptureScheduler::Parts parts{&clock,     [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); },
+                                  dir.path(), nullptr,
+                                  kRate,      {}};
     CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
@@ -213,7 +219,9 @@ void TestCaptureScheduler::dummyRigGetsTheDial()
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
     HamlibRig rig(RigSettings{1, port, 0, {}});
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate, {}};
+    CaptureScheduler::Parts parts{&clock,     [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); },
+                                  dir.path(), &rig,
+                                  kRate,      {}};
     CaptureScheduler scheduler(data.schedule, twoStations(), parts);
     Run run;
     scheduler.onEvent = [&](const CaptureEvent &e) { run.events << e; };
@@ -237,8 +245,11 @@ void TestCaptureScheduler::failingRigStillCaptures()
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    HamlibRig rig(RigSettings{1020, dir.filePath(QStringLiteral("no-such-tty")), 4800, {}}); // an FT-817 on a port that is not there
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), &rig, kRate, {}};
+    HamlibRig rig(RigSettings{
+        1020, dir.filePath(QStringLiteral("no-such-tty")), 4800, {}}); // an FT-817 on a port that is not there
+    CaptureScheduler::Parts parts{&clock,     [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); },
+                                  dir.path(), &rig,
+                                  kRate,      {}};
     WatchList list = twoStations();
     list.items.removeLast();
     CaptureScheduler scheduler(data.schedule, list, parts);
@@ -249,21 +260,26 @@ void TestCaptureScheduler::failingRigStillCaptures()
     const QList<CaptureEvent> failed = run.of(CaptureEventKind::RigFailed);
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed[0].text.contains(QLatin1String("no-such-tty")), qPrintable(failed[0].text));
-    QVERIFY2(failed[0].text.endsWith(QLatin1String("IO error); capturing on whatever it is set to")), qPrintable(failed[0].text));
+    QVERIFY2(failed[0].text.endsWith(QLatin1String("IO error); capturing on whatever it is set to")),
+             qPrintable(failed[0].text));
     QCOMPARE(run.of(CaptureEventKind::Saved).size(), 1);
 }
 
 void TestCaptureScheduler::savesWhenTheFolderGoes_data()
 {
-    QTest::addColumn<int>("at");           // seconds into the picture when the folder goes
-    QTest::addColumn<QString>("becomes");  // "gone", "file": a file takes its place
-    QTest::addColumn<bool>("fallbackOk");  // the fallback folder takes pictures
-    QTest::addColumn<QString>("notice");   // the folder line, %1 the folder, %2 the fallback
-    QTest::addColumn<QString>("savedIn");  // "folder", "fallback", "" for nowhere
-    QTest::addRow("removed before the first save") << 30 << "gone" << true << "%1 had gone: made again" << "folder";
-    QTest::addRow("removed after the first minute's save") << 75 << "gone" << true << "%1 had gone: made again" << "folder";
-    QTest::addRow("a file in its place") << 75 << "file" << true << "; the picture is saved in %2 instead" << "fallback";
-    QTest::addRow("no folder takes it") << 75 << "file" << false << "" << "";
+    QTest::addColumn<int>("at");          // seconds into the picture when the folder goes
+    QTest::addColumn<QString>("becomes"); // "gone", "file": a file takes its place
+    QTest::addColumn<bool>("fallbackOk"); // the fallback folder takes pictures
+    QTest::addColumn<QString>("notice");  // the folder line, %1 the folder, %2 the fallback
+    QTest::addColumn<QString>("savedIn"); // "folder", "fallback", "" for nowhere
+    QTest::addRow("removed before the first save") << 30 << "gone" << true << "%1 had gone: made again"
+                                                   << "folder";
+    QTest::addRow("removed after the first minute's save") << 75 << "gone" << true << "%1 had gone: made again"
+                                                           << "folder";
+    QTest::addRow("a file in its place") << 75 << "file" << true << "; the picture is saved in %2 instead"
+                                         << "fallback";
+    QTest::addRow("no folder takes it") << 75 << "file" << false << ""
+                                        << "";
 }
 
 void TestCaptureScheduler::savesWhenTheFolderGoes()
@@ -281,7 +297,8 @@ void TestCaptureScheduler::savesWhenTheFolderGoes()
     }
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, folder, nullptr, kRate};
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); },
+                                  folder, nullptr, kRate};
     parts.fallbackDirs << fallback;
     WatchList list = twoStations();
     list.items.removeLast();
@@ -291,7 +308,8 @@ void TestCaptureScheduler::savesWhenTheFolderGoes()
     // ALPHA's 0230 chart: 150 lines from 02:30:10, then its stop tone.
     const QDateTime start = kDayStart.addSecs(2 * 3600 + 30 * 60);
     const QDateTime gone = start.addSecs(10 + at);
-    runDay(scheduler, clock, {{start, 150, true}}, kDayStart.addSecs(2 * 3600), kDayStart.addSecs(2 * 3600).secsTo(gone));
+    runDay(scheduler, clock, {{start, 150, true}}, kDayStart.addSecs(2 * 3600),
+           kDayStart.addSecs(2 * 3600).secsTo(gone));
     QVERIFY(scheduler.capturing());
     QVERIFY(QDir(folder).removeRecursively());
     if (becomes == QLatin1String("file")) {
@@ -314,7 +332,8 @@ void TestCaptureScheduler::savesWhenTheFolderGoes()
         return;
     }
     QCOMPARE(folderLines.size(), 1); // said once, when it happened
-    QVERIFY2(folderLines[0].text.contains(notice.replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), fallback)),
+    QVERIFY2(folderLines[0].text.contains(
+                 notice.replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), fallback)),
              qPrintable(folderLines[0].text));
     QCOMPARE(saved.size(), 1);
     const QString expectedDir = savedIn == QLatin1String("folder") ? folder : fallback;
@@ -333,7 +352,8 @@ void TestCaptureScheduler::nothingReceivedSaysWhy_data()
     QTest::addColumn<QString>("says");
     QTest::addRow("a quiet band") << -1 << ": no start tone, no lines";
     QTest::addRow("no sound at all") << 0 << ": no sound came from the input in 1440 s armed (the input is lost)";
-    QTest::addRow("sound for a minute") << 60 << ": no start tone, no lines (sound for only 60 of the 1440 s armed: the input was lost)";
+    QTest::addRow("sound for a minute")
+        << 60 << ": no start tone, no lines (sound for only 60 of the 1440 s armed: the input was lost)";
 }
 
 void TestCaptureScheduler::nothingReceivedSaysWhy()
@@ -342,7 +362,8 @@ void TestCaptureScheduler::nothingReceivedSaysWhy()
     QTemporaryDir dir;
     const ScheduleFiles data = captureData();
     ManualClock clock(kDayStart);
-    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); }, dir.path(), nullptr, kRate};
+    CaptureScheduler::Parts parts{&clock, [](int rate, int, int) { return std::make_unique<FakeDecoder>(rate); },
+                                  dir.path(), nullptr, kRate};
     WatchList list;
     WatchItem item;
     item.kind = WatchKind::Contents;

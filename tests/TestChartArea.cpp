@@ -20,22 +20,23 @@ private Q_SLOTS:
 
         QTest::addRow("a rectangle stays") << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100} << 'A' << 0
                                            << false << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100};
-        QTest::addRow("uneven corners are rectified") << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'A' << 0
-                                                      << true << QList<int>{-1200, -3300, 5400, -3300, 5400, 2400, -1200, 2400};
-        QTest::addRow("class Z is taken as it is") << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'Z' << 0
-                                                   << false << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400};
+        QTest::addRow("uneven corners are rectified")
+            << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'A' << 0 << true
+            << QList<int>{-1200, -3300, 5400, -3300, 5400, 2400, -1200, 2400};
+        QTest::addRow("class Z is taken as it is")
+            << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'Z' << 0 << false
+            << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400};
         const QList<int> dateLine{9000, -3000, -9000, -3000, -9000, 600, 9000, 600};
-        QTest::addRow("across the date line: whole") << dateLine << 'A' << 0
-                                                     << false << dateLine;
-        QTest::addRow("across the date line: west piece") << dateLine << 'A' << 1
-                                                          << false << QList<int>{9000, -3000, 10800, -3000, 10800, 600, 9000, 600};
-        QTest::addRow("across the date line: east piece") << dateLine << 'A' << 2
-                                                          << false << QList<int>{-10800, -3000, -9000, -3000, -9000, 600, -10800, 600};
+        QTest::addRow("across the date line: whole") << dateLine << 'A' << 0 << false << dateLine;
+        QTest::addRow("across the date line: west piece")
+            << dateLine << 'A' << 1 << false << QList<int>{9000, -3000, 10800, -3000, 10800, 600, 9000, 600};
+        QTest::addRow("across the date line: east piece")
+            << dateLine << 'A' << 2 << false << QList<int>{-10800, -3000, -9000, -3000, -9000, 600, -10800, 600};
         // Carried to 10801 a corner stays east of the date line; at 10802 it wraps to the west.
         QTest::addRow("10801 is not wrapped") << QList<int>{9000, 0, -10799, 0, -10799, 600, 9000, 600} << 'A' << 0
                                               << false << QList<int>{9000, 0, 10801, 0, 10801, 600, 9000, 600};
-        QTest::addRow("10802 is wrapped") << QList<int>{9000, 0, -10798, 0, -10798, 600, 9000, 600} << 'A' << 0
-                                          << false << QList<int>{9000, 0, -10798, 0, -10798, 600, 9000, 600};
+        QTest::addRow("10802 is wrapped") << QList<int>{9000, 0, -10798, 0, -10798, 600, 9000, 600} << 'A' << 0 << false
+                                          << QList<int>{9000, 0, -10798, 0, -10798, 600, 9000, 600};
     }
 
     void adjustForDrawing()

@@ -2,13 +2,13 @@
 // what kind of page it is (a map, text, a picture, several maps), and what earlier charts of the
 // product taught (the memory beside the pictures).
 #include "ChartLines.h"
+#include "GeoChartFixtures.h"
 #include "PageKind.h"
 #include "PlacementCases.h"
 #include "PlacementMemory.h"
 #include "PoleSearch.h"
 #include "SearchPlane.h"
 #include "WorldCoastlines.h"
-#include "GeoChartFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,12 +168,15 @@ void TestChartEvidence::polesOfAPrintedGraticule()
     double px, py;
     QVERIFY(chart.truth.toPicture({lon0, lat < 0 ? -90.0 : 90.0}, &px, &py));
     const ChartPole &pole = poles.front();
-    const double off = std::hypot(pole.x - px, pole.y - py), reach = std::hypot(px - grey.width / 2.0, py - grey.height / 2.0);
-    QVERIFY2(off < 3 + 0.01 * reach, qPrintable(QStringLiteral("pole at %1 %2, truly %3 %4").arg(pole.x).arg(pole.y).arg(px).arg(py)));
+    const double off = std::hypot(pole.x - px, pole.y - py),
+                 reach = std::hypot(px - grey.width / 2.0, py - grey.height / 2.0);
+    QVERIFY2(off < 3 + 0.01 * reach,
+             qPrintable(QStringLiteral("pole at %1 %2, truly %3 %4").arg(pole.x).arg(pole.y).arg(px).arg(py)));
     QVERIFY(pole.meridians >= 4);
     // The step between the meridians found: a whole number of longitude steps, times the cone.
     const double k = pole.spacing / (step * cone * M_PI / 180);
-    QVERIFY2(std::fabs(k - std::round(k)) < 0.03 && std::round(k) >= 1, qPrintable(QString::number(pole.spacing * 180 / M_PI)));
+    QVERIFY2(std::fabs(k - std::round(k)) < 0.03 && std::round(k) >= 1,
+             qPrintable(QString::number(pole.spacing * 180 / M_PI)));
 }
 
 void TestChartEvidence::pageKinds_data()
@@ -208,13 +211,18 @@ void TestChartEvidence::pageKinds()
         f.setPixelSize(26);
         p.setFont(f);
         for (int row = 0; row < 30; ++row)
-            p.drawText(60, 80 + row * 38, QStringLiteral("FORECAST VALID %1/%2UTC MAX WIND %3 KT GUSTS %4 KT MOVING NW 12 KT")
-                                              .arg(24 + row % 3).arg(row % 24, 2, 10, QLatin1Char('0')).arg(40 + row).arg(60 + row));
+            p.drawText(60, 80 + row * 38,
+                       QStringLiteral("FORECAST VALID %1/%2UTC MAX WIND %3 KT GUSTS %4 KT MOVING NW 12 KT")
+                           .arg(24 + row % 3)
+                           .arg(row % 24, 2, 10, QLatin1Char('0'))
+                           .arg(40 + row)
+                           .arg(60 + row));
     } else if (page == QLatin1String("photo")) {
         std::mt19937 rng(5);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                picture.scanLine(y)[x] = std::uint8_t(std::clamp(80.0 + 100.0 * x / W + 40.0 * std::sin(y / 90.0) + int(rng() % 20), 0.0, 255.0));
+                picture.scanLine(y)[x] = std::uint8_t(
+                    std::clamp(80.0 + 100.0 * x / W + 40.0 * std::sin(y / 90.0) + int(rng() % 20), 0.0, 255.0));
     } else if (page == QLatin1String("noise")) {
         std::mt19937 rng(3);
         for (int y = 0; y < H; ++y)
@@ -243,7 +251,11 @@ void TestChartEvidence::pageKinds()
     }
     picture = picture.convertToFormat(QImage::Format_Grayscale8);
     const PageKind k = pageKind(greyOf(picture));
-    QVERIFY2(k.kind == kind, qPrintable(QStringLiteral("grey %1 letters %2 long %3 dark %4").arg(k.greyShare).arg(k.glyphShare).arg(k.longShare).arg(k.darkShare)));
+    QVERIFY2(k.kind == kind, qPrintable(QStringLiteral("grey %1 letters %2 long %3 dark %4")
+                                            .arg(k.greyShare)
+                                            .arg(k.glyphShare)
+                                            .arg(k.longShare)
+                                            .arg(k.darkShare)));
     QCOMPARE(int(k.parts.size()), parts);
     if (kind != PageKind::Kind::Map)
         QVERIFY(k.why().contains(QLatin1String("Not a map")));
@@ -263,7 +275,8 @@ void TestChartEvidence::memoryKeepsProducts()
     m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300, surface, false, t0);
     m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("WAVES"), 1810, 1300, waves, false, t0.addSecs(60));
     m.remember(QStringLiteral("TOKYO"), QStringLiteral("WAVES"), 1810, 2300, waves, false, t0.addSecs(120));
-    std::vector<GeorefParams> c = m.candidates(QStringLiteral("hamburg/pinneberg"), QStringLiteral("Surface  analysis"), 1810, 1400);
+    std::vector<GeorefParams> c =
+        m.candidates(QStringLiteral("hamburg/pinneberg"), QStringLiteral("Surface  analysis"), 1810, 1400);
     QCOMPARE(int(c.size()), 2);
     QCOMPARE(c[0].offsetX, 1080.0);
     QCOMPARE(c[1].offsetX, 1036.0);
@@ -274,12 +287,17 @@ void TestChartEvidence::memoryKeepsProducts()
     QCOMPARE(c[0].scaleY, 2e-4);
     QVERIFY(m.candidates(QStringLiteral("BOSTON"), QString(), 1810, 1300).empty());
     // A hand fix is kept against a later automatic placement, and replaces an automatic one.
-    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300, fixed, true, t0.addSecs(180));
-    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300, surface, false, t0.addSecs(240));
-    QCOMPARE(m.candidates(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300)[0].offsetX, 1090.0);
+    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300, fixed, true,
+               t0.addSecs(180));
+    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300, surface, false,
+               t0.addSecs(240));
+    QCOMPARE(
+        m.candidates(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("SURFACE ANALYSIS"), 1810, 1300)[0].offsetX,
+        1090.0);
     // A station keeps its most recently used products only.
     for (int k = 0; k < PlacementMemory::PerStation + 3; ++k)
-        m.remember(QStringLiteral("TOKYO"), QStringLiteral("CHART %1").arg(k), 1810, 2300, waves, false, t0.addSecs(300 + k));
+        m.remember(QStringLiteral("TOKYO"), QStringLiteral("CHART %1").arg(k), 1810, 2300, waves, false,
+                   t0.addSecs(300 + k));
     QCOMPARE(int(m.candidates(QStringLiteral("TOKYO"), QString(), 1810, 2300).size()), PlacementMemory::PerStation);
 }
 
@@ -296,7 +314,8 @@ void TestChartEvidence::memoryFileIsACache()
     p.earth = EarthModel::Wgs84;
     p.scaleX = 3.9e-4, p.scaleY = 4.1e-4, p.offsetX = 500, p.offsetY = -1160, p.shear = 0.004;
     const QDateTime when(QDate(2026, 12, 16), QTime(15, 8), Qt::UTC);
-    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("ICE CONDITIONS\tNORTHWEST ATLANTIC"), 905, 1303, p, true, when);
+    m.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("ICE CONDITIONS\tNORTHWEST ATLANTIC"), 905, 1303, p,
+               true, when);
     QString error;
     QVERIFY2(m.write(dir.path(), &error), qPrintable(error));
     const QString file = dir.filePath(PlacementMemory::fileName());
@@ -351,11 +370,13 @@ void TestChartEvidence::placementFitKeepsNewProjections()
     QCOMPARE(parseGeorefParams(text)->parallels.lat1, 49.0);
     l.parallels = {};
     QVERIFY(!formatGeorefParams(l).contains(QLatin1String("lat1"))); // as older programs wrote it
-    const QString old = QStringLiteral("projection=L south=0 lon0=10 earth=wgs84 sx=0.0002 sy=0.0002 tx=905 ty=1400 shear=0");
+    const QString old =
+        QStringLiteral("projection=L south=0 lon0=10 earth=wgs84 sx=0.0002 sy=0.0002 tx=905 ty=1400 shear=0");
     QCOMPARE(parseGeorefParams(old)->parallels.lat2, 60.0);
     QVERIFY(!parseGeorefParams(old + QStringLiteral(" lat1=10 lat2=95")));
-    QVERIFY(!parseGeorefParams(QStringLiteral("projection=P south=0 lon0=10 earth=wgs84 sx=0.0002 sy=0.0002 tx=905 ty=1400 "
-                                              "shear=0 lat1=30 lat2=60")));
+    QVERIFY(
+        !parseGeorefParams(QStringLiteral("projection=P south=0 lon0=10 earth=wgs84 sx=0.0002 sy=0.0002 tx=905 ty=1400 "
+                                          "shear=0 lat1=30 lat2=60")));
 }
 
 QTEST_MAIN(TestChartEvidence)

@@ -113,11 +113,13 @@ void TestChartGeoref::reportsCornersThatDoNotFit_data()
     QTest::addColumn<ChartProjection>("projection");
     QTest::addColumn<QString>("corners");
     // A latitude-longitude rectangle cannot be a Lambert chart: its parallels are arcs.
-    QTest::addRow("Lambert with straight parallels") << ChartProjection::Lambert << "NW -10,90 NE -10,170 SE -50,170 SW -50,90";
+    QTest::addRow("Lambert with straight parallels")
+        << ChartProjection::Lambert << "NW -10,90 NE -10,170 SE -50,170 SW -50,90";
     // A Mercator chart is a rectangle in latitude and longitude; this one leans.
     QTest::addRow("Mercator, leaning") << ChartProjection::Mercator << "NW 60,-60 NE 64,0 SE 20,0 SW 20,-60";
     // North-west and north-east swapped.
-    QTest::addRow("polar, corners swapped") << ChartProjection::PolarStereographic << "NW 55,20 NE 55,-60 SE 30,-20 SW 30,-40";
+    QTest::addRow("polar, corners swapped")
+        << ChartProjection::PolarStereographic << "NW 55,20 NE 55,-60 SE 30,-20 SW 30,-40";
 }
 
 void TestChartGeoref::reportsCornersThatDoNotFit()
@@ -188,7 +190,8 @@ void TestChartGeoref::manualFixReportsAMisclick()
         clicked.push_back({x, y, p});
     }
     clicked[2].x += 30; // the wrong intersection
-    const ChartGeoref fixed = ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::Mercator);
+    const ChartGeoref fixed =
+        ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::Mercator);
     QVERIFY(fixed.isValid());
     QVERIFY(!fixed.fits());
     QVERIFY(fixed.residual() > 10);
@@ -257,35 +260,59 @@ void TestChartGeoref::placementNotes_data()
     QTest::addColumn<bool>("placed");
     QTest::addColumn<QString>("says");
     const QString corners = QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60");
-    QTest::addRow("no corners") << "" << "M" << "" << "" << false << "cannot be placed";
-    QTest::addRow("no projection letter") << corners << "" << "" << "" << true << "taken as Mercator";
-    QTest::addRow("Mercator corners") << corners << "M" << "" << "" << true << "from its corners, Mercator.";
-    QTest::addRow("a malformed fix is not half used") << corners << "M" << "10 10 -60 60; 20 x 0 20" << "" << true
-                                                    << "from its corners";
-    QTest::addRow("corners out of range") << "NW 95,-60 NE 60,0 SE 20,0 SW 20,-60" << "M" << "" << "" << false << "cannot be placed";
+    QTest::addRow("no corners") << ""
+                                << "M"
+                                << ""
+                                << "" << false << "cannot be placed";
+    QTest::addRow("no projection letter") << corners << ""
+                                          << ""
+                                          << "" << true << "taken as Mercator";
+    QTest::addRow("Mercator corners") << corners << "M"
+                                      << ""
+                                      << "" << true << "from its corners, Mercator.";
+    QTest::addRow("a malformed fix is not half used") << corners << "M"
+                                                      << "10 10 -60 60; 20 x 0 20"
+                                                      << "" << true << "from its corners";
+    QTest::addRow("corners out of range") << "NW 95,-60 NE 60,0 SE 20,0 SW 20,-60"
+                                          << "M"
+                                          << ""
+                                          << "" << false << "cannot be placed";
     // A hand fix has at most 200 points: more would cost minutes at each look at the picture.
     const auto points = [](int n) {
         QStringList p;
         for (int i = 0; i < n; ++i)
-            p << QStringLiteral("%1 %2 %3 %4").arg(10 + i % 180 * 10).arg(10 + i / 180 * 10).arg(-60 + i % 180 * 0.33).arg(60 - i / 180 * 0.2);
+            p << QStringLiteral("%1 %2 %3 %4")
+                     .arg(10 + i % 180 * 10)
+                     .arg(10 + i / 180 * 10)
+                     .arg(-60 + i % 180 * 0.33)
+                     .arg(60 - i / 180 * 0.2);
         return p.join(QStringLiteral("; "));
     };
-    QTest::addRow("more grid points than a hand clicks") << corners << "M" << points(201) << "" << true
-                                                         << "from its corners, Mercator. Its grid points are left aside";
-    QTest::addRow("a tag of grid points the size of the cap") << corners << "M" << points(28000) << "" << true
-                                                              << "Its grid points are left aside";
+    QTest::addRow("more grid points than a hand clicks")
+        << corners << "M" << points(201) << "" << true << "from its corners, Mercator. Its grid points are left aside";
+    QTest::addRow("a tag of grid points the size of the cap")
+        << corners << "M" << points(28000) << "" << true << "Its grid points are left aside";
     // An automatic placement no chart can have is left aside, not drawn on a point or the earth.
     const QString fit = QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=%1 sy=%1 tx=905 ty=2300 shear=0");
-    QTest::addRow("automatic, as a chart can be") << corners << "M" << "" << fit.arg(0.0003) << true << "automatically from its coastlines";
-    QTest::addRow("automatic on one point") << corners << "M" << "" << fit.arg(1e300) << true
-                                            << "from its corners, Mercator. Its automatic placement (PlacementFit) is out of range";
-    QTest::addRow("automatic over all the earth") << corners << "M" << "" << fit.arg(1e-300) << true << "left aside";
-    QTest::addRow("automatic, pixels ten times taller") << corners << "M" << ""
-                                                        << QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.003 tx=905 "
-                                                                          "ty=2300 shear=0")
-                                                        << true << "left aside";
-    QTest::addRow("automatic out of range, no corners") << "" << "M" << "" << fit.arg(1e-300) << false
-                                                        << "cannot be placed on the map. Its automatic placement";
+    QTest::addRow("automatic, as a chart can be")
+        << corners << "M"
+        << "" << fit.arg(0.0003) << true << "automatically from its coastlines";
+    QTest::addRow("automatic on one point")
+        << corners << "M"
+        << "" << fit.arg(1e300) << true
+        << "from its corners, Mercator. Its automatic placement (PlacementFit) is out of range";
+    QTest::addRow("automatic over all the earth") << corners << "M"
+                                                  << "" << fit.arg(1e-300) << true << "left aside";
+    QTest::addRow("automatic, pixels ten times taller")
+        << corners << "M"
+        << ""
+        << QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.003 tx=905 "
+                          "ty=2300 shear=0")
+        << true << "left aside";
+    QTest::addRow("automatic out of range, no corners")
+        << ""
+        << "M"
+        << "" << fit.arg(1e-300) << false << "cannot be placed on the map. Its automatic placement";
 }
 
 void TestChartGeoref::placementNotes()
@@ -365,9 +392,12 @@ void TestChartGeoref::shortPictureNotStretched()
     const ChartGeoref whole = chartAround(projection, {lon, lat}, 4000);
     const ChartGeoref cut = ChartGeoref::fromParams(whole.width(), 720, whole.params());
     const ChartCorners corners = cornersOf(whole);
-    const ChartGeoref stretched = ChartGeoref::fromGridPoints(
-        1810, 720, {{0, 0, corners.corner[0]}, {1810, 0, corners.corner[1]}, {1810, 720, corners.corner[2]}, {0, 720, corners.corner[3]}},
-        projection);
+    const ChartGeoref stretched = ChartGeoref::fromGridPoints(1810, 720,
+                                                              {{0, 0, corners.corner[0]},
+                                                               {1810, 0, corners.corner[1]},
+                                                               {1810, 720, corners.corner[2]},
+                                                               {0, 720, corners.corner[3]}},
+                                                              projection);
     QVERIFY(largestDisagreement(cut, stretched) > 200);
 
     PictureFacts facts;
@@ -384,7 +414,8 @@ void TestChartGeoref::shortPictureNotStretched()
     if (tagged)
         tags.insert(tag::Incomplete, QStringLiteral("yes"));
     const Placement p = placeFromTags(tags, 1810, 720);
-    QVERIFY2(p.note.contains(tagged ? QLatin1String("incomplete") : QLatin1String("60 % of the height")), qPrintable(p.note));
+    QVERIFY2(p.note.contains(tagged ? QLatin1String("incomplete") : QLatin1String("60 % of the height")),
+             qPrintable(p.note));
 }
 
 // Mercator runs off to infinity towards the poles: corners at 90 degrees are refused, not
@@ -453,10 +484,12 @@ void TestChartGeoref::boundOfManyPointsCoversTheInside()
             const LonLat p{-45.0 + 3.0 * i, 48.0 + 2.5 * j};
             double x, y;
             if (truth.toPicture(p, &x, &y) && x > 0 && y > 0 && x < truth.width() && y < truth.height())
-                clicked.push_back({std::round(x + 2.0 * std::sin(i * 7.0 + j)), std::round(y + 2.0 * std::cos(i * 3.0 + j * 5.0)), p});
+                clicked.push_back({std::round(x + 2.0 * std::sin(i * 7.0 + j)),
+                                   std::round(y + 2.0 * std::cos(i * 3.0 + j * 5.0)), p});
         }
     QVERIFY(clicked.size() > 30);
-    const ChartGeoref fixed = ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::PolarStereographic);
+    const ChartGeoref fixed =
+        ChartGeoref::fromGridPoints(truth.width(), truth.height(), clicked, ChartProjection::PolarStereographic);
     QVERIFY2(fixed.isValid(), fixed.error().c_str());
     const double off = largestDisagreement(fixed, truth);
     QVERIFY2(std::isfinite(fixed.errorBound()) && fixed.errorBound() >= off,
@@ -473,10 +506,12 @@ void TestChartGeoref::mercatorWiderThanHalfATurn()
     QVERIFY2(fit.fits(), fit.error().c_str());
     QVERIFY(largestDisagreement(truth, fit) < 1);
     // Two points more than half a turn apart cannot tell which way round: said plainly.
-    const ChartGeoref twoPoints = ChartGeoref::fromGridPoints(
-        1810, 1200, {{100, 600, {-100, 10}}, {1700, 600, {150, 10}}, {900, 100, {25, 40}}}, ChartProjection::Mercator);
+    const ChartGeoref twoPoints =
+        ChartGeoref::fromGridPoints(1810, 1200, {{100, 600, {-100, 10}}, {1700, 600, {150, 10}}, {900, 100, {25, 40}}},
+                                    ChartProjection::Mercator);
     QVERIFY(!twoPoints.isValid());
-    QVERIFY2(QString::fromStdString(twoPoints.error()).contains(QLatin1String("180 degrees")), twoPoints.error().c_str());
+    QVERIFY2(QString::fromStdString(twoPoints.error()).contains(QLatin1String("180 degrees")),
+             twoPoints.error().c_str());
 }
 
 // The projection letter of a picture without corners counts for its hand fix: a polar chart
@@ -507,8 +542,9 @@ void TestChartGeoref::scheduleCornersReadBack_data()
     QTest::addColumn<QString>("text");
     QTest::addRow("whole degrees") << QList<int>{-3600, -3600, 600, -3600, 600, -1800, -3600, -1800}
                                    << "NW 60,-60 NE 60,10 SE 30,10 SW 30,-60";
-    QTest::addRow("odd minutes") << QList<int>{-3601, -3301, 617, -3301, 617, -1799, -3601, -1799}
-                                 << "NW 55.016667,-60.016667 NE 55.016667,10.283333 SE 29.983333,10.283333 SW 29.983333,-60.016667";
+    QTest::addRow("odd minutes")
+        << QList<int>{-3601, -3301, 617, -3301, 617, -1799, -3601, -1799}
+        << "NW 55.016667,-60.016667 NE 55.016667,10.283333 SE 29.983333,10.283333 SW 29.983333,-60.016667";
     QTest::addRow("south, across the date line") << QList<int>{9600, 600, -10200, 600, -10200, 3000, 9600, 3000}
                                                  << "NW -10,160 NE -10,-170 SE -50,-170 SW -50,160";
 }

@@ -192,13 +192,20 @@ void TestChartLayer::whichChartsShow_data()
     QTest::addColumn<QString>("shown");   // the charts shown, newest first
     // A: BOSTON surface analysis 10 h ago; B: the same 2 h ago; C: BOSTON wave chart 5 h ago;
     // D: HALIFAX surface analysis 30 h ago.
-    QTest::newRow("the newest of each product") << true << 48 << "" << "BCD";
-    QTest::newRow("none older than the limit") << true << 4 << "" << "B";
-    QTest::newRow("every chart, no limit") << false << 0 << "" << "BCAD";
-    QTest::newRow("the limit alone") << false << 12 << "" << "BCA";
-    QTest::newRow("shown by the user though old") << true << 4 << "A+D+" << "BAD";
-    QTest::newRow("hidden by the user though newest") << true << 48 << "B-" << "CD";
-    QTest::newRow("hidden, then left to the rule") << true << 48 << "B-B=" << "BCD";
+    QTest::newRow("the newest of each product") << true << 48 << ""
+                                                << "BCD";
+    QTest::newRow("none older than the limit") << true << 4 << ""
+                                               << "B";
+    QTest::newRow("every chart, no limit") << false << 0 << ""
+                                           << "BCAD";
+    QTest::newRow("the limit alone") << false << 12 << ""
+                                     << "BCA";
+    QTest::newRow("shown by the user though old") << true << 4 << "A+D+"
+                                                  << "BAD";
+    QTest::newRow("hidden by the user though newest") << true << 48 << "B-"
+                                                      << "CD";
+    QTest::newRow("hidden, then left to the rule") << true << 48 << "B-B="
+                                                   << "BCD";
 }
 
 void TestChartLayer::whichChartsShow()
@@ -257,7 +264,7 @@ void TestChartLayer::listNeverGrowsPastItsLength()
     QCOMPARE(layer.count(), MapChartLayer::MaxCharts);
     QVERIFY(layer.chart(QStringLiteral("pinned")));
     QVERIFY(layer.chart(QStringLiteral("c%1").arg(MapChartLayer::MaxCharts + 49))); // the newest
-    QVERIFY(!layer.chart(QStringLiteral("c0")));                                   // the oldest left to the rule
+    QVERIFY(!layer.chart(QStringLiteral("c0")));                                    // the oldest left to the rule
 }
 
 void TestChartLayer::madeOffTheCallersThreadWithinABudget()
@@ -303,7 +310,9 @@ void TestChartLayer::listOfChartsOnTheMap()
     int changes = 0;
     model.changed = [&changes] { ++changes; };
     QCOMPARE(model.rowCount(), 2);
-    const auto shown = [&](int row) { return model.index(row, orvane::ChartListModel::Shown).data(Qt::CheckStateRole).toInt(); };
+    const auto shown = [&](int row) {
+        return model.index(row, orvane::ChartListModel::Shown).data(Qt::CheckStateRole).toInt();
+    };
     QCOMPARE(model.index(0, orvane::ChartListModel::Station).data().toString(), QStringLiteral("BOSTON"));
     QCOMPARE(model.chartAt(0)->path, QStringLiteral("B"));
     QCOMPARE(shown(0), int(Qt::Checked));   // the newest of its kind
@@ -315,7 +324,8 @@ void TestChartLayer::listOfChartsOnTheMap()
     QVERIFY(model.setData(model.index(0, orvane::ChartListModel::Opacity), 40, Qt::EditRole));
     QCOMPARE(layer.chart(QStringLiteral("B"))->opacity, 0.4);
     QCOMPARE(model.index(0, orvane::ChartListModel::Opacity).data().toString(), QStringLiteral("40"));
-    QVERIFY(model.setData(model.index(0, orvane::ChartListModel::Opacity), QString(), Qt::EditRole)); // back to that of all
+    QVERIFY(
+        model.setData(model.index(0, orvane::ChartListModel::Opacity), QString(), Qt::EditRole)); // back to that of all
     QCOMPARE(layer.opacityOf(*layer.chart(QStringLiteral("B"))), MapChartLayer::DefaultOpacity);
     QCOMPARE(changes, 3);
     layer.remove(QStringLiteral("A"));

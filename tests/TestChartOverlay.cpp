@@ -72,7 +72,8 @@ void TestChartOverlay::coastlinesMeet()
         picture = throughTheAir(picture, faxtest::Channel::moderate().snr(20));
         QVERIFY(!picture.isNull());
         if (qEnvironmentVariableIsSet("ORVANE_KEEP_PICTURES"))
-            picture.save(QStringLiteral("%1/received-%2.png").arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES")).arg(int(drawn)));
+            picture.save(
+                QStringLiteral("%1/received-%2.png").arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES")).arg(int(drawn)));
         QVERIFY2(std::abs(picture.height() - truth.height()) < 10, qPrintable(QString::number(picture.height())));
     }
     ChartCorners corners;
@@ -84,7 +85,9 @@ void TestChartOverlay::coastlinesMeet()
     QImage shown;
     const Alignment a = alignmentOnMap(m_map, picture, placed, v, &shown);
     if (qEnvironmentVariableIsSet("ORVANE_KEEP_PICTURES"))
-        shown.save(QStringLiteral("%1/%2.png").arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES"), QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+        shown.save(QStringLiteral("%1/%2.png")
+                       .arg(qEnvironmentVariable("ORVANE_KEEP_PICTURES"),
+                            QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     QVERIFY2(a.coastPixels > 300, qPrintable(QString::number(a.coastPixels)));
     const QString figures = QStringLiteral("median %1 px, 95th percentile %2 px over %3 coastline pixels")
                                 .arg(a.median)
@@ -158,7 +161,9 @@ void TestChartOverlay::drawnBetweenLandAndOverlays()
     g.pictureCorners(&c);
     for (int k = 0; k < 4; ++k)
         overlay.chart.setCorner(k + 1, int(std::lround(c.corner[k].lon * 60)), int(std::lround(-c.corner[k].lat * 60)));
-    const auto hook = [&layer](QPainter &p, const orvane::MapViewport &vp) { layer.draw(p, orvane::viewTransformOf(vp)); };
+    const auto hook = [&layer](QPainter &p, const orvane::MapViewport &vp) {
+        layer.draw(p, orvane::viewTransformOf(vp));
+    };
     const QImage with = orvane::Draw(v, data, regions, overlay, {}, nullptr, hook).image;
     // The pane's centre is inside the chart: black. The outline's colour is somewhere on screen.
     QCOMPARE(QColor(with.pixel(v.width() / 2, v.height() / 2)), QColor(Qt::black));

@@ -108,7 +108,8 @@ void TestChartPlotterExport::kapReadByGdal()
     grey = grey.convertToFormat(QImage::Format_Grayscale8);
     GreyRaster mercator;
     ChartGeoref m;
-    QVERIFY(resampleToMercator({grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine())}, g, &mercator, &m, &error));
+    QVERIFY(resampleToMercator({grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine())}, g, &mercator,
+                               &m, &error));
 
     GdalFile file(kap);
     QVERIFY2(file.ds, CPLGetLastErrorMsg());
@@ -194,7 +195,11 @@ void TestChartPlotterExport::mbTilesReadByGdal()
     pixelOf(block, &x, &y);
     QVERIFY(x >= 0 && y >= 0 && x < GDALGetRasterXSize(file.ds) && y < GDALGetRasterYSize(file.ds));
     QVERIFY2(readPixel(file.ds, 4, x, y) == 255 && readPixel(file.ds, 1, x, y) < 40,
-             qPrintable(QStringLiteral("%1 %2 alpha %3 grey %4").arg(x).arg(y).arg(readPixel(file.ds, 4, x, y)).arg(readPixel(file.ds, 1, x, y))));
+             qPrintable(QStringLiteral("%1 %2 alpha %3 grey %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(readPixel(file.ds, 4, x, y))
+                            .arg(readPixel(file.ds, 1, x, y))));
     LonLat grey;
     QVERIFY(g.toLonLat(150, 500, &grey));
     if (grey.lon > 180)

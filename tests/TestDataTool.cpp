@@ -12,8 +12,7 @@ using namespace orvane;
 
 namespace {
 
-template <class Record>
-QByteArray bytesOf(const QList<Record> &records)
+template <class Record> QByteArray bytesOf(const QList<Record> &records)
 {
     QByteArray bytes;
     for (const Record &r : records)
@@ -82,7 +81,7 @@ private Q_SLOTS:
         a.setNotes("LINE\twith tab\nsecond \\ line \xB0 \x80 \x81 \x01\r");
         orvane::writeText(a.bytes.data() + FrameRecord::RegionNameAt, 52, "AFRICA");
         std::memcpy(a.bytes.data() + FrameRecord::RegionNameAt + 7, "ICA\0OLD", 7); // leftovers after the zero
-        std::memset(a.bytes.data() + FrameRecord::CountryAt, 'K', 52);               // no terminator at all
+        std::memset(a.bytes.data() + FrameRecord::CountryAt, 'K', 52);              // no terminator at all
         a.setFrqCount(3);
         a.setFrqRecord(0, 5);
         a.setFrqRecord(15, -1); // a slot beyond frqCount that is not zero
@@ -100,19 +99,22 @@ private Q_SLOTS:
         f.setU16(FrqRecord::ReservedAt, 0xBEEF);
         QByteArray frequencies = bytesOf(QList<FrqRecord>{f});
 
-        const QList<QPair<const RecordLayout *, QByteArray>> files = {
-            {&FrameRecord::layout(), stations}, {&FrqRecord::layout(), frequencies}, {&ListRecord::layout(), schedule}};
+        const QList<QPair<const RecordLayout *, QByteArray>> files = {{&FrameRecord::layout(), stations},
+                                                                      {&FrqRecord::layout(), frequencies},
+                                                                      {&ListRecord::layout(), schedule}};
         for (const auto &file : files) {
             const QByteArray text = dumpTable(*file.first, file.second);
             QVERIFY(!text.contains('\r'));
-            QCOMPARE(text.count('\n'), file.second.size() / file.first->size + 1 + (file.second.size() % file.first->size ? 1 : 0));
+            QCOMPARE(text.count('\n'),
+                     file.second.size() / file.first->size + 1 + (file.second.size() % file.first->size ? 1 : 0));
             QByteArray back;
             QStringList errors;
             QVERIFY2(compileTable(*file.first, text, &back, &errors), qPrintable(errors.join(QLatin1Char('\n'))));
             QCOMPARE(back.toHex(), file.second.toHex());
         }
         // Windows-1252 shows as UTF-8 in the text form.
-        QVERIFY(QString::fromUtf8(dumpTable(FrameRecord::layout(), stations)).contains(QStringLiteral("\u00B0 \u20AC \\x81 \\x01\\r")));
+        QVERIFY(QString::fromUtf8(dumpTable(FrameRecord::layout(), stations))
+                    .contains(QStringLiteral("\u00B0 \u20AC \\x81 \\x01\\r")));
     }
 
     void compileReportsBadInput_data()
@@ -122,7 +124,8 @@ private Q_SLOTS:
         QTest::addRow("unknown column") << QByteArray("number\tcolour\n1\tred\n") << "unknown column \"colour\"";
         QTest::addRow("too few cells") << QByteArray("number\ttime\n1\n") << "line 2: 1 cells, the header has 2";
         QTest::addRow("not a number") << QByteArray("number\ttime\n1\t08:30\n") << "line 2: time: not a 32-bit integer";
-        QTest::addRow("text too long") << QByteArray("contents\n") + QByteArray(103, 'X') + "\n" << "does not fit its 102 bytes";
+        QTest::addRow("text too long") << QByteArray("contents\n") + QByteArray(103, 'X') + "\n"
+                                       << "does not fit its 102 bytes";
         QTest::addRow("character outside the code page") << QByteArray("contents\n\xE2\x86\x92\n") << "U+2192";
         QTest::addRow("bad escape") << QByteArray("contents\n\\q\n") << "unknown escape";
         QTest::addRow("byte out of range") << QByteArray("kind\n300\n") << "not a byte value";
@@ -141,7 +144,8 @@ private Q_SLOTS:
     {
         QByteArray binary;
         QStringList errors;
-        QVERIFY(compileTable(ListRecord::layout(), "# a comment\ntime\tcontents\n# another\n830\tTEST CHART\n", &binary, &errors));
+        QVERIFY(compileTable(ListRecord::layout(), "# a comment\ntime\tcontents\n# another\n830\tTEST CHART\n", &binary,
+                             &errors));
         QCOMPARE(binary.size(), 264);
         ListRecord r;
         std::memcpy(r.bytes.data(), binary.constData(), 264);
@@ -162,10 +166,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("finding");
         QTest::addRow("region 0") << 0 << "schframeset.dat record 0 region: 0 is outside 1..7";
         QTest::addRow("frqCount 17") << 1 << "schframeset.dat record 0 frqCount: 17 is outside 0..16";
-        QTest::addRow("frequency number beyond the file") << 2 << "schframeset.dat record 0 frqRecords[1]: 3 is not a record of schfrqset.dat";
+        QTest::addRow("frequency number beyond the file")
+            << 2 << "schframeset.dat record 0 frqRecords[1]: 3 is not a record of schfrqset.dat";
         QTest::addRow("first above last") << 3 << "schframeset.dat record 0 firstEntry: 3 is above lastEntry 1";
-        QTest::addRow("entry number beyond the file") << 4 << "schframeset.dat record 0 lastEntry: 4 is not a record of orvaneset.dat";
-        QTest::addRow("text without zero byte") << 5 << "schframeset.dat record 1 stationName: text has no terminating zero byte";
+        QTest::addRow("entry number beyond the file")
+            << 4 << "schframeset.dat record 0 lastEntry: 4 is not a record of orvaneset.dat";
+        QTest::addRow("text without zero byte")
+            << 5 << "schframeset.dat record 1 stationName: text has no terminating zero byte";
         QTest::addRow("frequency time 2460") << 6 << "schfrqset.dat record 2 timeTo: 2460 is not a time of day";
         QTest::addRow("broadcast time 2500") << 7 << "orvaneset.dat record 3 time: 2500 is not a time of day";
         QTest::addRow("valid -3") << 8 << "orvaneset.dat record 0 valid: -3 is not a time of day";
@@ -179,17 +186,40 @@ private Q_SLOTS:
         Set set;
         QByteArray tail;
         switch (damage) {
-        case 0: set.stations[0].setRegion(0); break;
-        case 1: set.stations[0].setFrqCount(17); break;
-        case 2: set.stations[0].setFrqRecord(1, 3); break;
-        case 3: set.stations[0].setFirstEntry(3); set.stations[0].setLastEntry(1); break;
-        case 4: set.stations[0].setLastEntry(4); break;
-        case 5: std::memset(set.stations[1].bytes.data() + FrameRecord::StationNameAt, 'X', 52); break;
-        case 6: set.frequencies[2].setTimeTo(2460); break;
-        case 7: set.entries[3].setTime(2500); break;
-        case 8: set.entries[0].setValid(-3); break;
-        case 9: tail = QByteArray(10, 'x'); break;
-        case 10: set.stations[0].setFirstEntry(-1); break;
+        case 0:
+            set.stations[0].setRegion(0);
+            break;
+        case 1:
+            set.stations[0].setFrqCount(17);
+            break;
+        case 2:
+            set.stations[0].setFrqRecord(1, 3);
+            break;
+        case 3:
+            set.stations[0].setFirstEntry(3);
+            set.stations[0].setLastEntry(1);
+            break;
+        case 4:
+            set.stations[0].setLastEntry(4);
+            break;
+        case 5:
+            std::memset(set.stations[1].bytes.data() + FrameRecord::StationNameAt, 'X', 52);
+            break;
+        case 6:
+            set.frequencies[2].setTimeTo(2460);
+            break;
+        case 7:
+            set.entries[3].setTime(2500);
+            break;
+        case 8:
+            set.entries[0].setValid(-3);
+            break;
+        case 9:
+            tail = QByteArray(10, 'x');
+            break;
+        case 10:
+            set.stations[0].setFirstEntry(-1);
+            break;
         }
         const QList<Finding> findings =
             checkSet(bytesOf(set.stations), bytesOf(set.frequencies), bytesOf(set.entries) + tail);

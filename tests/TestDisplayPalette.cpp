@@ -40,9 +40,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("darker");
         QTest::addColumn<bool>("red");
         QTest::addRow("day keeps the band") << QColor(224, 232, 240) << int(DisplayPalette::Day) << false << false;
-        QTest::addRow("dusk: light band goes dark") << QColor(224, 232, 240) << int(DisplayPalette::Dusk) << true << false;
-        QTest::addRow("dusk: dark text goes light") << QColor(36, 42, 48) << int(DisplayPalette::Dusk) << false << false;
-        QTest::addRow("night: band dark and red") << QColor(240, 248, 255) << int(DisplayPalette::Night) << true << true;
+        QTest::addRow("dusk: light band goes dark")
+            << QColor(224, 232, 240) << int(DisplayPalette::Dusk) << true << false;
+        QTest::addRow("dusk: dark text goes light")
+            << QColor(36, 42, 48) << int(DisplayPalette::Dusk) << false << false;
+        QTest::addRow("night: band dark and red")
+            << QColor(240, 248, 255) << int(DisplayPalette::Night) << true << true;
         QTest::addRow("night: text lighter, red") << QColor(36, 42, 48) << int(DisplayPalette::Night) << false << true;
     }
     void shades()
@@ -84,12 +87,14 @@ private Q_SLOTS:
         WorldMapView *map = frame->worldMap();
         QTRY_VERIFY(!map->paintInProgress());
         const QColor sea = map->grab().toImage().pixelColor(2, 2);
-        QVERIFY2(lightness(sea) < lightness(daySea) && sea.blue() < daySea.blue() / 3, qPrintable(sea.name() + daySea.name()));
+        QVERIFY2(lightness(sea) < lightness(daySea) && sea.blue() < daySea.blue() / 3,
+                 qPrintable(sea.name() + daySea.name()));
         // The station list's rows and background are dark.
         OrvaneView *list = frame->stationList();
         list->viewport()->update();
         const QImage rows = list->viewport()->grab().toImage();
-        const QColor band = rows.pixelColor(rows.width() - 3, list->visualRect(list->model()->index(3, 0)).center().y());
+        const QColor band =
+            rows.pixelColor(rows.width() - 3, list->visualRect(list->model()->index(3, 0)).center().y());
         QVERIFY2(lightness(band) < 0.3 && band.red() >= band.blue(), qPrintable(band.name()));
         const QColor window = QApplication::palette().color(QPalette::Window);
         QVERIFY2(lightness(window) < 0.3, qPrintable(window.name()));

@@ -49,7 +49,11 @@ private Q_SLOTS:
         const double step = 1.0 / detail::WattersonPath::GainRate;
         const double sigma = std::sqrt(-std::log(std::abs(lag1) / power) / (2 * detail::Pi * detail::Pi * step * step));
         const QString figures = QStringLiteral("power %1, below -10 dB %2, below -20 dB %3, spread %4 Hz, cross %5")
-                                    .arg(power).arg(below10).arg(below20).arg(2 * sigma).arg(std::abs(cross));
+                                    .arg(power)
+                                    .arg(below10)
+                                    .arg(below20)
+                                    .arg(2 * sigma)
+                                    .arg(std::abs(cross));
         qInfo("%s", qPrintable(figures));
         QVERIFY2(std::abs(power - 1) < 0.1, qPrintable(figures));
         QVERIFY2(std::abs(below10 - 0.095) < 0.02, qPrintable(figures));
@@ -57,7 +61,8 @@ private Q_SLOTS:
         QVERIFY2(std::abs(2 * sigma - c.dopplerHz) < 0.1 * c.dopplerHz, qPrintable(figures));
         QVERIFY2(std::abs(cross) < 0.1, qPrintable(figures));
         // The mean Doppler shift is none.
-        QVERIFY2(std::abs(std::arg(lag1)) * detail::WattersonPath::GainRate / (2 * detail::Pi) < 0.02 * c.dopplerHz + 0.002,
+        QVERIFY2(std::abs(std::arg(lag1)) * detail::WattersonPath::GainRate / (2 * detail::Pi)
+                     < 0.02 * c.dopplerHz + 0.002,
                  qPrintable(QString::number(std::arg(lag1))));
     }
 
@@ -92,7 +97,8 @@ private Q_SLOTS:
             for (int k = 0; k <= maxLag; ++k) {
                 std::complex<double> sum = 0;
                 for (std::size_t m = w0; m < w0 + window; ++m)
-                    sum += std::complex<double>(b[m]) * std::conj(std::complex<double>(a[m - static_cast<std::size_t>(k)]));
+                    sum += std::complex<double>(b[m])
+                           * std::conj(std::complex<double>(a[m - static_cast<std::size_t>(k)]));
                 response[static_cast<std::size_t>(k)] += std::norm(sum);
             }
         const double expected = c.delayMs * 1e-3 * rate;
@@ -102,12 +108,15 @@ private Q_SLOTS:
                 peak = k;
         double at = peak;
         if (peak < maxLag) {
-            const double y0 = response[static_cast<std::size_t>(peak - 1)], y1 = response[static_cast<std::size_t>(peak)],
+            const double y0 = response[static_cast<std::size_t>(peak - 1)],
+                         y1 = response[static_cast<std::size_t>(peak)],
                          y2 = response[static_cast<std::size_t>(peak + 1)];
             at += 0.5 * (y0 - y2) / (y0 - 2 * y1 + y2);
         }
         const QString figures = QStringLiteral("later path at %1 samples (%2 expected), strength %3 of the earlier")
-                                    .arg(at).arg(expected).arg(response[static_cast<std::size_t>(peak)] / response[0]);
+                                    .arg(at)
+                                    .arg(expected)
+                                    .arg(response[static_cast<std::size_t>(peak)] / response[0]);
         qInfo("%s", qPrintable(figures));
         QVERIFY2(std::abs(at - expected) < 0.15, qPrintable(figures));
         // Like mean strengths: a minute of fading leaves them within a few dB.
@@ -116,7 +125,8 @@ private Q_SLOTS:
         // Between the paths, only the filters' skirts.
         const int between = static_cast<int>(std::lround(expected / 2));
         if (expected >= 4)
-            QVERIFY2(response[static_cast<std::size_t>(between)] < 0.1 * std::min(response[0], response[static_cast<std::size_t>(peak)]),
+            QVERIFY2(response[static_cast<std::size_t>(between)]
+                         < 0.1 * std::min(response[0], response[static_cast<std::size_t>(peak)]),
                      qPrintable(figures));
     }
 };

@@ -67,23 +67,31 @@ private Q_SLOTS:
         QTest::addRow("clean, 8000 Hz") << 8000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
         QTest::addRow("clean, 96000 Hz") << 96000.0 << 576 << false << false << Channel{} << 36.0 << 0.5;
         QTest::addRow("IOC 288 from the 675 Hz tone") << 11025.0 << 288 << false << false << Channel{} << 32.0 << 0.5;
-        QTest::addRow("start tone as a plain audio tone") << 11025.0 << 576 << true << false << Channel{} << 36.0 << 0.5;
-        QTest::addRow("phasing with black pulses on white") << 11025.0 << 576 << false << true << Channel{} << 36.0 << 0.5;
+        QTest::addRow("start tone as a plain audio tone")
+            << 11025.0 << 576 << true << false << Channel{} << 36.0 << 0.5;
+        QTest::addRow("phasing with black pulses on white")
+            << 11025.0 << 576 << false << true << Channel{} << 36.0 << 0.5;
         QTest::addRow("black pulses, SNR 10 dB") << 11025.0 << 576 << false << true << Channel{}.snr(10) << 19.0 << 1.0;
         QTest::addRow("SNR 10 dB") << 11025.0 << 576 << false << false << Channel{}.snr(10) << 19.0 << 1.0;
         QTest::addRow("SNR 5 dB") << 11025.0 << 576 << false << false << Channel{}.snr(5) << 16.0 << 1.0;
         QTest::addRow("mistuned +90 Hz") << 11025.0 << 576 << false << false << Channel{}.offset(90) << 35.0 << 0.5;
-        QTest::addRow("mistuned -90 Hz, 16000 Hz") << 16000.0 << 576 << false << false << Channel{}.offset(-90) << 35.0 << 0.5;
-        QTest::addRow("mistuned +50 Hz, SNR 10 dB") << 11025.0 << 576 << false << false << Channel{}.offset(50).snr(10) << 19.0 << 1.0;
+        QTest::addRow("mistuned -90 Hz, 16000 Hz")
+            << 16000.0 << 576 << false << false << Channel{}.offset(-90) << 35.0 << 0.5;
+        QTest::addRow("mistuned +50 Hz, SNR 10 dB")
+            << 11025.0 << 576 << false << false << Channel{}.offset(50).snr(10) << 19.0 << 1.0;
         QTest::addRow("clock +1000 ppm") << 11025.0 << 576 << false << false << Channel{}.clock(1000) << 22.0 << 1.0;
-        QTest::addRow("clock -1000 ppm, 22050 Hz") << 22050.0 << 576 << false << false << Channel{}.clock(-1000) << 22.0 << 1.0;
+        QTest::addRow("clock -1000 ppm, 22050 Hz")
+            << 22050.0 << 576 << false << false << Channel{}.clock(-1000) << 22.0 << 1.0;
         QTest::addRow("moderate fading") << 11025.0 << 576 << false << false << Channel::moderate() << 15.0 << 1.0;
-        QTest::addRow("moderate fading, SNR 15 dB") << 11025.0 << 576 << false << false << Channel::moderate().snr(15) << 12.0 << 1.0;
+        QTest::addRow("moderate fading, SNR 15 dB")
+            << 11025.0 << 576 << false << false << Channel::moderate().snr(15) << 12.0 << 1.0;
         // The standard's channel: two independently fading Rayleigh paths, 1 ms and 0.5 Hz.
         QTest::addRow("standard moderate fading, SNR 15 dB")
-            << 11025.0 << 576 << false << false << Channel::standard(Condition::Moderate).snr(15).realisation(2) << 12.0 << 1.0;
+            << 11025.0 << 576 << false << false << Channel::standard(Condition::Moderate).snr(15).realisation(2) << 12.0
+            << 1.0;
         QTest::addRow("standard quiet fading, SNR 10 dB")
-            << 11025.0 << 576 << false << false << Channel::standard(Condition::Quiet).snr(10).realisation(4) << 12.0 << 1.0;
+            << 11025.0 << 576 << false << false << Channel::standard(Condition::Quiet).snr(10).realisation(4) << 12.0
+            << 1.0;
     }
 
     void channels()
@@ -112,7 +120,8 @@ private Q_SLOTS:
         QVERIFY2(std::abs(r.offsetHz - offset) < 3, qPrintable(QString::number(r.offsetHz)));
         QVERIFY2(std::abs(r.slantPpm - channel.clockPpm) < 20, qPrintable(QString::number(r.slantPpm)));
         const Quality q = measure(source, r.picture);
-        const QString figures = QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
+        const QString figures =
+            QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
         QVERIFY2(std::abs(q.phasePx) <= 2.0, qPrintable(figures));
         QVERIFY2(std::abs(q.slantPx) <= maxSlantPx, qPrintable(figures));
         QVERIFY2(q.psnrDb >= minPsnr, qPrintable(figures));
@@ -133,7 +142,8 @@ private Q_SLOTS:
         QCOMPARE(int(got.size()), 1);
         QCOMPARE(got.front().startIoc, 576);
         QVERIFY(got.front().phasingLocked);
-        QVERIFY2(std::abs(got.front().picture.height - source.height()) <= 1, qPrintable(QString::number(got.front().picture.height)));
+        QVERIFY2(std::abs(got.front().picture.height - source.height()) <= 1,
+                 qPrintable(QString::number(got.front().picture.height)));
         QVERIFY(measure(source, got.front().picture).psnrDb >= 25);
     }
 
@@ -154,11 +164,13 @@ private Q_SLOTS:
         es.startSeconds = 0;
         FaxDecoderSettings ds = decoderSettings(11025);
         ds.autoStartSeconds = 2;
-        const auto got = decodeSignal(applyChannel(encodeImage(chart(1810).copy(0, 0, 1810, 40), es), 11025, channel), ds);
+        const auto got =
+            decodeSignal(applyChannel(encodeImage(chart(1810).copy(0, 0, 1810, 40), es), 11025, channel), ds);
         QCOMPARE(int(got.size()), 1);
         QCOMPARE(got.front().startIoc, 0);
         QVERIFY(got.front().phasingLocked);
-        QVERIFY2(std::abs(got.front().offsetHz - channel.offsetHz) < 3, qPrintable(QString::number(got.front().offsetHz)));
+        QVERIFY2(std::abs(got.front().offsetHz - channel.offsetHz) < 3,
+                 qPrintable(QString::number(got.front().offsetHz)));
     }
 
     // Black to white in sixteen steps: each step comes back near its level, in order.
@@ -180,8 +192,10 @@ private Q_SLOTS:
                     sum += p.row(y)[x];
             const double level = sum / n;
             const double expected = 255.0 * s / (steps - 1);
-            QVERIFY2(level > previous, qPrintable(QStringLiteral("step %1: %2 after %3").arg(s).arg(level).arg(previous)));
-            QVERIFY2(std::abs(level - expected) < 4, qPrintable(QStringLiteral("step %1: %2, sent %3").arg(s).arg(level).arg(expected)));
+            QVERIFY2(level > previous,
+                     qPrintable(QStringLiteral("step %1: %2 after %3").arg(s).arg(level).arg(previous)));
+            QVERIFY2(std::abs(level - expected) < 4,
+                     qPrintable(QStringLiteral("step %1: %2, sent %3").arg(s).arg(level).arg(expected)));
             previous = level;
         }
     }
@@ -231,7 +245,8 @@ private Q_SLOTS:
         // The first received row is the source's second: compare from there.
         QImage rest = source.copy(0, 1, source.width(), source.height() - 1);
         const Quality q = measure(rest, r.picture);
-        const QString figures = QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
+        const QString figures =
+            QStringLiteral("PSNR %1 dB, phase %2 px, slant %3 px").arg(q.psnrDb).arg(q.phasePx).arg(q.slantPx);
         QVERIFY2(std::abs(q.phasePx) <= 3.0, qPrintable(figures));
         QVERIFY2(std::abs(q.slantPx) <= 2.0, qPrintable(figures));
     }
@@ -249,7 +264,8 @@ private Q_SLOTS:
         const auto got = decodeSignal(encodeImage(wedge, es), ds);
         QCOMPARE(int(got.size()), 1);
         QCOMPARE(got.front().end, FaxEndReason::StopTone);
-        QVERIFY2(std::abs(got.front().picture.height - wedge.height()) <= 1, qPrintable(QString::number(got.front().picture.height)));
+        QVERIFY2(std::abs(got.front().picture.height - wedge.height()) <= 1,
+                 qPrintable(QString::number(got.front().picture.height)));
     }
 
     // Two broadcasts with noise between: two pictures, each ended by its stop tone.
@@ -293,13 +309,16 @@ private Q_SLOTS:
         QList<FaxEvent::Kind> kinds;
         for (const FaxEvent &e : events)
             kinds << e.kind;
-        QCOMPARE(kinds, (QList<FaxEvent::Kind>{FaxEvent::Kind::StartTone, FaxEvent::Kind::PhasingLocked, FaxEvent::Kind::Line,
-                                               FaxEvent::Kind::StopTone, FaxEvent::Kind::PictureDone}));
+        QCOMPARE(kinds,
+                 (QList<FaxEvent::Kind>{FaxEvent::Kind::StartTone, FaxEvent::Kind::PhasingLocked, FaxEvent::Kind::Line,
+                                        FaxEvent::Kind::StopTone, FaxEvent::Kind::PictureDone}));
         QVERIFY2(std::abs(events[0].sampleIndex) < rate * 0.15, qPrintable(QString::number(events[0].sampleIndex)));
-        QVERIFY2(std::abs(events[1].sampleIndex - pictureStart) < 3, qPrintable(QString::number(events[1].sampleIndex - pictureStart)));
+        QVERIFY2(std::abs(events[1].sampleIndex - pictureStart) < 3,
+                 qPrintable(QString::number(events[1].sampleIndex - pictureStart)));
         QCOMPARE(events[2].sampleIndex, events[1].sampleIndex);
         const std::int64_t stopAt = pictureStart + static_cast<std::int64_t>(img.height() * rate * 0.5);
-        QVERIFY2(std::abs(events[3].sampleIndex - stopAt) < rate * 0.15, qPrintable(QString::number(events[3].sampleIndex - stopAt)));
+        QVERIFY2(std::abs(events[3].sampleIndex - stopAt) < rate * 0.15,
+                 qPrintable(QString::number(events[3].sampleIndex - stopAt)));
         QCOMPARE(events[4].lineNumber, img.height());
         QCOMPARE(decoder.state(), FaxState::Stopped);
 
@@ -309,7 +328,8 @@ private Q_SLOTS:
         const auto got = decodeSignal(signal, limited);
         QCOMPARE(int(got.size()), 1);
         QCOMPARE(got.front().end, FaxEndReason::TimeLimit);
-        QVERIFY2(std::abs(got.front().picture.height - 66) <= 2, qPrintable(QString::number(got.front().picture.height)));
+        QVERIFY2(std::abs(got.front().picture.height - 66) <= 2,
+                 qPrintable(QString::number(got.front().picture.height)));
     }
 
     // A broken sample costs a line at most, and the input's scale does not matter: the same
@@ -335,7 +355,8 @@ private Q_SLOTS:
         QFETCH(float, scale);
         QFETCH(int, spikes);
         static const QImage source = chart(1810).copy(0, 0, 1810, 60);
-        static const std::vector<float> clean = applyChannel(encodeImage(source, encoderSettings(11025)), 11025, Channel{}.snr(30));
+        static const std::vector<float> clean =
+            applyChannel(encodeImage(source, encoderSettings(11025)), 11025, Channel{}.snr(30));
         static const std::vector<Received> reference = decodeSignal(clean, decoderSettings(11025));
         QCOMPARE(int(reference.size()), 1);
         std::vector<float> signal = clean;

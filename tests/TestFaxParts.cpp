@@ -32,12 +32,14 @@ struct Work {
     std::int64_t delayWork = 0; // input samples of the front end's delay, in working samples
     FaxFrontEnd front;
 
-    Work(const std::vector<float> &in, double rate, int decim) : front(rate, decim, 1900.0)
+    Work(const std::vector<float> &in, double rate, int decim)
+        : front(rate, decim, 1900.0)
     {
         const std::size_t room = in.size() / static_cast<std::size_t>(decim) + 2;
         for (auto *v : {&f, &re, &im, &narrowRe, &narrowIm})
             v->resize(room);
-        const std::size_t n = front.process(in.data(), in.size(), {f.data(), re.data(), im.data(), narrowRe.data(), narrowIm.data()});
+        const std::size_t n =
+            front.process(in.data(), in.size(), {f.data(), re.data(), im.data(), narrowRe.data(), narrowIm.data()});
         for (auto *v : {&f, &re, &im, &narrowRe, &narrowIm})
             v->resize(n);
         delayWork = front.delayInput() / decim;
@@ -117,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(std::abs(store.meanWeighted(25000, 39000, 1900.0) - 1720.0) < 2.0);
         QCOMPARE(store.meanFreq(100, 200, 0), 2150.0);
         const double across = store.meanWeighted(15000, 25000, 1900.0);
-        QVERIFY2(std::abs(store.noisePower() - sigma * sigma) < 0.15 * sigma * sigma, qPrintable(QString::number(store.noisePower())));
+        QVERIFY2(std::abs(store.noisePower() - sigma * sigma) < 0.15 * sigma * sigma,
+                 qPrintable(QString::number(store.noisePower())));
         QVERIFY(std::abs(store.meanPower(0, n) - (1 + sigma * sigma)) < 0.05);
 
         store.dropBefore(12000, 100);
@@ -156,7 +159,8 @@ private Q_SLOTS:
         const auto n = static_cast<std::size_t>(3 * rate);
         std::vector<float> in;
         if (kind == 0)
-            in = fmSignal(n, rate, [&](std::size_t i) { return std::fmod(i * toneHz / rate, 1.0) < 0.5 ? 2300.0 : 1500.0; });
+            in = fmSignal(n, rate,
+                          [&](std::size_t i) { return std::fmod(i * toneHz / rate, 1.0) < 0.5 ? 2300.0 : 1500.0; });
         else if (kind == 2)
             in = fmSignal(n, rate, [](std::size_t) { return 2300.0; });
         else if (kind == 1)
@@ -191,7 +195,7 @@ private Q_SLOTS:
 
     void startToneMistuning_data()
     {
-        QTest::addColumn<double>("rate");    // working rate
+        QTest::addColumn<double>("rate");      // working rate
         QTest::addColumn<double>("blackGain"); // the channel's gain at black against white's
         QTest::addColumn<double>("offsetHz");
         QTest::addRow("even, 5512.5 Hz") << 5512.5 << 1.0 << 30.0;
@@ -234,7 +238,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("blocks"); // X: the tone, w: a trace of it, .: none
         QTest::addColumn<bool>("missEndsAtOnce");
-        QTest::addColumn<int>("heardAt");    // block index of Heard, -1 never
+        QTest::addColumn<int>("heardAt");     // block index of Heard, -1 never
         QTest::addColumn<int>("overAtBlock"); // overAt() in blocks, -1 never over
         QTest::addRow("ten blocks") << "XXXXXXXXXXXX" << false << 9 << -1;
         QTest::addRow("two blocks lost in a fade") << "XXXXX..XXXXX" << false << 11 << -1;
@@ -279,9 +283,9 @@ private Q_SLOTS:
 
     void pulseLine_data()
     {
-        QTest::addColumn<double>("slope");    // samples per line
-        QTest::addColumn<double>("delay");    // the later path, samples; 0 one path
-        QTest::addColumn<int>("outliers");    // pulses lost in noise, anywhere in the line
+        QTest::addColumn<double>("slope"); // samples per line
+        QTest::addColumn<double>("delay"); // the later path, samples; 0 one path
+        QTest::addColumn<int>("outliers"); // pulses lost in noise, anywhere in the line
         QTest::addRow("one path") << 2.75 << 0.0 << 0;
         QTest::addRow("one path, outliers") << -1.3 << 0.0 << 5;
         QTest::addRow("two paths") << 0.5 << 11.0 << 0;
@@ -316,7 +320,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("clockPpm");
         QTest::addColumn<bool>("whitePulse");
         QTest::addColumn<double>("snrDb");
-        QTest::addColumn<int>("pulseAt"); // working samples from the phasing's origin to the first pulse; -1 as it comes
+        QTest::addColumn<int>(
+            "pulseAt"); // working samples from the phasing's origin to the first pulse; -1 as it comes
         QTest::addColumn<int>("greyFrom"); // phasing lines from this one on lost as seven of plain grey; -1 none
         QTest::addRow("white pulses") << 0.0 << true << 200.0 << -1 << -1;
         QTest::addRow("black pulses, SNR 10 dB") << 0.0 << false << 10.0 << -1 << -1;
@@ -346,16 +351,19 @@ private Q_SLOTS:
         es.phasingLines = 30;
         es.phasingPulseWhite = whitePulse;
         const QImage picture = faxtest::drawGreyWedge(1810, 20);
-        FaxEncoder encoder(es, picture.constBits(), picture.width(), picture.height(), static_cast<int>(picture.bytesPerLine()));
+        FaxEncoder encoder(es, picture.constBits(), picture.width(), picture.height(),
+                           static_cast<int>(picture.bytesPerLine()));
         const double pictureAt = static_cast<double>(encoder.pictureStartSample()) * (1 + clockPpm * 1e-6);
         // At the decoder's working rate.
         const int decim = faxDecimation(rate);
         const double workRate = rate / decim;
         std::vector<float> sent = encode(picture, es);
         if (greyFrom >= 0) {
-            const auto from = static_cast<std::size_t>(greyFrom * rate / 2), to = from + static_cast<std::size_t>(7 * rate / 2);
+            const auto from = static_cast<std::size_t>(greyFrom * rate / 2),
+                       to = from + static_cast<std::size_t>(7 * rate / 2);
             for (std::size_t k = from; k < to && k < sent.size(); ++k)
-                sent[k] = static_cast<float>(es.amplitude * std::sin(2 * 3.141592653589793 * 1900.0 * static_cast<double>(k) / rate));
+                sent[k] = static_cast<float>(
+                    es.amplitude * std::sin(2 * 3.141592653589793 * 1900.0 * static_cast<double>(k) / rate));
         }
         const Work w(faxtest::applyChannel(sent, rate, faxtest::Channel{}.clock(clockPpm).snr(snrDb)), rate, decim);
 
@@ -380,7 +388,8 @@ private Q_SLOTS:
         QVERIFY2(std::abs(offset) < 2, qPrintable(QString::number(offset)));
         QCOMPARE(lock.fit().d, 0.0); // a steady signal has no second path
         const double uncertainPpm = lock.periodUncertainty() * 1e6 / nominal;
-        QVERIFY2(uncertainPpm >= 0 && uncertainPpm < 40 && std::abs(ppm - clockPpm) < 3 * uncertainPpm + 0.2, qPrintable(QString::number(uncertainPpm)));
+        QVERIFY2(uncertainPpm >= 0 && uncertainPpm < 40 && std::abs(ppm - clockPpm) < 3 * uncertainPpm + 0.2,
+                 qPrintable(QString::number(uncertainPpm)));
     }
 
     // Column profiles that move a known amount from chunk to chunk, their content otherwise
@@ -406,7 +415,8 @@ private Q_SLOTS:
             }
             for (const int gap : {1, 3}) {
                 const double drift = FaxLateStart::profileDrift(profiles, gap, chunkLines, gap == 1 ? 20 : 8);
-                QVERIFY2(std::abs(drift - perLine) < 0.01, qPrintable(QStringLiteral("%1 found %2").arg(perLine).arg(drift)));
+                QVERIFY2(std::abs(drift - perLine) < 0.01,
+                         qPrintable(QStringLiteral("%1 found %2").arg(perLine).arg(drift)));
             }
         }
     }
@@ -483,7 +493,8 @@ private Q_SLOTS:
             above = raw;
         }
         QCOMPARE(paths.onLatePath(), late > early);
-        QVERIFY2(paths.delay() >= 0.9 * delay && paths.delay() <= 1.8 * delay, qPrintable(QString::number(paths.delay())));
+        QVERIFY2(paths.delay() >= 0.9 * delay && paths.delay() <= 1.8 * delay,
+                 qPrintable(QString::number(paths.delay())));
         FaxTwoPaths none;
         none.reset(0);
         QVERIFY(!none.active());
@@ -491,9 +502,9 @@ private Q_SLOTS:
 
     void slantTracker_data()
     {
-        QTest::addColumn<double>("drift");     // pixels per line the lines move by themselves
-        QTest::addColumn<double>("expected");  // the correction it should settle on
-        QTest::addColumn<bool>("text");        // dark specks that change from row to row
+        QTest::addColumn<double>("drift");    // pixels per line the lines move by themselves
+        QTest::addColumn<double>("expected"); // the correction it should settle on
+        QTest::addColumn<bool>("text");       // dark specks that change from row to row
         QTest::addRow("straight, with text") << 0.0 << 0.0 << true;
         QTest::addRow("a clock left over, 0.015 px a line") << 0.015 << 0.015 << false;
         QTest::addRow("the same, with text") << -0.015 << -0.015 << true;
@@ -516,7 +527,8 @@ private Q_SLOTS:
         double lastRate = 0;
         for (int y = 0; y < 800; ++y) {
             const double position = drift * y - shifted;
-            const auto c = tracker.process(stripedRow(width, {45, 46, 400, 905, 1300, 1765}, position, text ? &rng : nullptr));
+            const auto c =
+                tracker.process(stripedRow(width, {45, 46, 400, 905, 1300, 1765}, position, text ? &rng : nullptr));
             correction += c.periodPixels;
             shifted += correction + c.shiftPixels;
             lastRate = correction;

@@ -6,13 +6,13 @@
 #include "FaxTool.h"
 #include "PlacementCases.h"
 #include "RealChartCorpus.h"
-#include "WorldCoastlines.h"
 #include "ReceiveFixtures.h"
+#include "WorldCoastlines.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,19 +63,23 @@ private Q_SLOTS:
         const QString image = dir.filePath(QStringLiteral("chart.png"));
         QVERIFY(chart.save(image));
         const QString wav = dir.filePath(QStringLiteral("chart.wav"));
-        Run r = runTool({QStringLiteral("encode"), image, QStringLiteral("-o"), wav, QStringLiteral("--rate"), QStringLiteral("8000")});
+        Run r = runTool({QStringLiteral("encode"), image, QStringLiteral("-o"), wav, QStringLiteral("--rate"),
+                         QStringLiteral("8000")});
         QCOMPARE(r.code, 0);
         QVERIFY(QFileInfo(wav).size() > 8000 * 2 * 40);
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvane-fax-*")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".orvane-fax-*")}, QDir::Files | QDir::Hidden),
+                 QStringList());
 
         const QString out = dir.filePath(QStringLiteral("out"));
         QVERIFY(QDir().mkpath(out));
-        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"), QStringLiteral("boston"),
-                     QStringLiteral("--time"), QStringLiteral("0233"), QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"),
-                     QStringLiteral("--data"), dataDir});
+        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"),
+                     QStringLiteral("boston"), QStringLiteral("--time"), QStringLiteral("0233"),
+                     QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"), QStringLiteral("--data"),
+                     dataDir});
         QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
         const QStringList files = pngs(out);
-        QCOMPARE(files, QStringList{QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png")});
+        QCOMPARE(files,
+                 QStringList{QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png")});
 
         FaxPictureInfo info;
         QVERIFY(readFaxPictureInfo(QDir(out).filePath(files.front()), &info));
@@ -95,9 +99,10 @@ private Q_SLOTS:
         QVERIFY(std::abs(got.height() - chart.height()) <= 1);
 
         // The same again does not overwrite the first picture.
-        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"), QStringLiteral("boston"),
-                     QStringLiteral("--time"), QStringLiteral("0233"), QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"),
-                     QStringLiteral("--data"), dataDir, QStringLiteral("--frequency"), QStringLiteral("9110")});
+        r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), out, QStringLiteral("--station"),
+                     QStringLiteral("boston"), QStringLiteral("--time"), QStringLiteral("0233"),
+                     QStringLiteral("--start"), QStringLiteral("2026-12-15T02:31:30Z"), QStringLiteral("--data"),
+                     dataDir, QStringLiteral("--frequency"), QStringLiteral("9110")});
         QCOMPARE(r.code, 0);
         QCOMPARE(pngs(out).size(), 2);
         const QString second = QStringLiteral("20261215T0231Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS_2.png");
@@ -117,17 +122,19 @@ private Q_SLOTS:
         const placementtest::TestChart chart = placementtest::drawTestChart(c.drawing, coast);
         QTemporaryDir dir;
         const QImage grey = chart.picture.convertToFormat(QImage::Format_Grayscale8);
-        const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(), grey.height(),
-                                                             int(grey.bytesPerLine()));
+        const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(),
+                                                             grey.height(), int(grey.bytesPerLine()));
         const QString wav = dir.filePath(QStringLiteral("hamburg.wav"));
         QVERIFY(writeWav(wav, signal, 11025));
-        const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), dir.path(), QStringLiteral("--station"),
-                               QStringLiteral("hamburg"), QStringLiteral("--time"), QStringLiteral("0430"), QStringLiteral("--data"), dataDir});
+        const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), dir.path(),
+                               QStringLiteral("--station"), QStringLiteral("hamburg"), QStringLiteral("--time"),
+                               QStringLiteral("0430"), QStringLiteral("--data"), dataDir});
         QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
         const QStringList files = pngs(dir.path());
         QCOMPARE(files.size(), 1);
         const QString picture = dir.filePath(files.front());
-        QVERIFY2(r.out.contains(QStringLiteral("placed ") + picture + QStringLiteral(": Placed automatically")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("placed ") + picture + QStringLiteral(": Placed automatically")),
+                 qPrintable(r.out));
         TagMap tags;
         QString error;
         QVERIFY(readPngText(picture, &tags, &error));
@@ -167,32 +174,37 @@ private Q_SLOTS:
             placementtest::Case c = placementtest::sentWhole("PN Europe and Atlantic", 620);
             for (unsigned day = 0; day < 2; ++day) {
                 c.drawing.seed = 101 + day; // another day's isobars and fronts
-                charts.push_back(placementtest::drawTestChart(c.drawing, coast).picture.convertToFormat(QImage::Format_Grayscale8));
+                charts.push_back(
+                    placementtest::drawTestChart(c.drawing, coast).picture.convertToFormat(QImage::Format_Grayscale8));
             }
         }
         QTemporaryDir dir;
         QStringList placedBy;
         for (std::size_t day = 0; day < charts.size(); ++day) {
             const QImage &grey = charts[day];
-            const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(), grey.height(),
-                                                                 int(grey.bytesPerLine()));
+            const std::vector<float> signal = FaxEncoder::encode(FaxEncoderSettings{}, grey.constBits(), grey.width(),
+                                                                 grey.height(), int(grey.bytesPerLine()));
             const QString wav = dir.filePath(QStringLiteral("day%1.wav").arg(day));
             QVERIFY(writeWav(wav, signal, 11025));
             const QString start = QStringLiteral("2026-12-%1T04:30:00Z").arg(15 + day);
-            const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), dir.path(), QStringLiteral("--station"),
-                                   QStringLiteral("hamburg"), QStringLiteral("--time"), QStringLiteral("0430"), QStringLiteral("--start"),
-                                   start, QStringLiteral("--data"), dataDir});
+            const Run r =
+                runTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), dir.path(), QStringLiteral("--station"),
+                         QStringLiteral("hamburg"), QStringLiteral("--time"), QStringLiteral("0430"),
+                         QStringLiteral("--start"), start, QStringLiteral("--data"), dataDir});
             QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
             placedBy << r.out;
         }
-        QVERIFY2(placedBy[0].contains(QLatin1String("Placed automatically")) && !placedBy[0].contains(QLatin1String("earlier chart")),
+        QVERIFY2(placedBy[0].contains(QLatin1String("Placed automatically"))
+                     && !placedBy[0].contains(QLatin1String("earlier chart")),
                  qPrintable(placedBy[0]));
         QVERIFY2(placedBy[1].contains(QLatin1String("Placed automatically as an earlier chart of the same kind was")),
                  qPrintable(placedBy[1]));
         const QStringList files = pngs(dir.path());
         if (kind == QLatin1String("real"))
-            QEXPECT_FAIL("real DWD surface forecasts", "the decoder ends the second chart at 1,326 of its 1,505 lines, where its "
-                                                       "bottom black band begins, and takes the rest for another picture", Continue);
+            QEXPECT_FAIL("real DWD surface forecasts",
+                         "the decoder ends the second chart at 1,326 of its 1,505 lines, where its "
+                         "bottom black band begins, and takes the rest for another picture",
+                         Continue);
         QCOMPARE(files.size(), 2);
         TagMap tags;
         QString error;
@@ -222,8 +234,8 @@ private Q_SLOTS:
         pcm.append(char(0)); // a cut-off last sample
         QBuffer buffer(&pcm);
         QVERIFY(buffer.open(QIODevice::ReadOnly));
-        const Run r = runTool({QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("--raw"), QStringLiteral("12000"),
-                               QStringLiteral("-o"), dir.path()},
+        const Run r = runTool({QStringLiteral("decode"), QStringLiteral("-"), QStringLiteral("--raw"),
+                               QStringLiteral("12000"), QStringLiteral("-o"), dir.path()},
                               &buffer);
         QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
         QCOMPARE(pngs(dir.path()).size(), 1);
@@ -234,11 +246,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("ended");
-        QTest::addRow("stopped by SIGTERM") << "term" << "stopped";
-        QTest::addRow("its terminal closed (SIGHUP)") << "hup" << "stopped";
-        QTest::addRow("stopped, its output's reader gone (SIGPIPE)") << "pipe" << "stopped";
-        QTest::addRow("killed: the last minute's save stays") << "kill" << "in progress";
-        QTest::addRow("a named pipe, read to its end") << "fifo" << "stop tone";
+        QTest::addRow("stopped by SIGTERM") << "term"
+                                            << "stopped";
+        QTest::addRow("its terminal closed (SIGHUP)") << "hup"
+                                                      << "stopped";
+        QTest::addRow("stopped, its output's reader gone (SIGPIPE)") << "pipe"
+                                                                     << "stopped";
+        QTest::addRow("killed: the last minute's save stays") << "kill"
+                                                              << "in progress";
+        QTest::addRow("a named pipe, read to its end") << "fifo"
+                                                       << "stop tone";
     }
 
     void liveInputKeepsThePicture()
@@ -250,7 +267,8 @@ private Q_SLOTS:
         const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, 200); // 100 s at 120 RPM
         FaxEncoderSettings s;
         s.sampleRate = rate;
-        std::vector<float> signal = FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+        std::vector<float> signal =
+            FaxEncoder::encode(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
         FaxEncoder encoder(s, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
         QProcess tool;
         tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -298,7 +316,9 @@ private Q_SLOTS:
             while (pngs(dir.path()).isEmpty() && waited.elapsed() < 60000)
                 tool.waitForBytesWritten(200);
             QCOMPARE(pngs(dir.path()).size(), 1);
-            ::kill(pid_t(tool.processId()), how == QLatin1String("kill") ? SIGKILL : how == QLatin1String("hup") ? SIGHUP : SIGTERM);
+            ::kill(pid_t(tool.processId()), how == QLatin1String("kill")  ? SIGKILL
+                                            : how == QLatin1String("hup") ? SIGHUP
+                                                                          : SIGTERM);
             QVERIFY(tool.waitForFinished(30000));
             if (how != QLatin1String("kill")) { // a stop: the picture written, and said so
                 QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
@@ -325,7 +345,8 @@ private Q_SLOTS:
         const QString fifo = dir.filePath(QStringLiteral("radio.wav"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QProcess tool;
-        tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"), {QStringLiteral("decode"), fifo, QStringLiteral("-o"), dir.path()});
+        tool.start(QStringLiteral(ORVANE_BINARY_DIR "/tools/orvane-fax/orvane-fax"),
+                   {QStringLiteral("decode"), fifo, QStringLiteral("-o"), dir.path()});
         QVERIFY(tool.waitForStarted());
         const QString wchan = QStringLiteral("/proc/%1/wchan").arg(tool.processId());
         QVERIFY(QTest::qWaitFor(
@@ -355,26 +376,33 @@ private Q_SLOTS:
         QTest::addRow("no such file") << "" << QStringList{"decode", in} << 3 << "no such file";
         QTest::addRow("rate below 8 kHz") << "wav4000" << QStringList{"decode", in} << 2 << "outside 8000 to 96000";
         QTest::addRow("silence") << "silence" << QStringList{"decode", in} << 1 << "no picture found";
-        QTest::addRow("unknown station") << "silence" << QStringList{"decode", in, "--station", "NOWHERE AT ALL", "--time", "0230", "--data", dataDir}
+        QTest::addRow("unknown station") << "silence" << QStringList{"decode", in,     "--station", "NOWHERE AT ALL",
+                                                                     "--time", "0230", "--data",    dataDir}
                                          << 2 << "no station named";
-        QTest::addRow("no chart at that time") << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "0231", "--data", dataDir}
-                                               << 2 << "no chart";
-        QTest::addRow("a frequency the station lacks") << "silence"
-            << QStringList{"decode", in, "--station", "BOSTON", "--time", "0230", "--frequency", "5000", "--data", dataDir} << 2
-            << "BOSTON, MASSACHUSETTS has no frequency 5000.0 kHz; it lists 4235.0, 6340.5, 9110.0, 12750.0";
-        QTest::addRow("frequency without station") << "silence" << QStringList{"decode", in, "--frequency", "9110"} << 2 << "with --station";
-        QTest::addRow("time without station") << "silence" << QStringList{"decode", in, "--time", "0230"} << 2 << "go together";
-        QTest::addRow("not a time") << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "2561"} << 2 << "HHMM";
+        QTest::addRow("no chart at that time")
+            << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "0231", "--data", dataDir} << 2
+            << "no chart";
+        QTest::addRow("a frequency the station lacks")
+            << "silence" << QStringList{"decode",      in,     "--station", "BOSTON", "--time", "0230",
+                                        "--frequency", "5000", "--data",    dataDir}
+            << 2 << "BOSTON, MASSACHUSETTS has no frequency 5000.0 kHz; it lists 4235.0, 6340.5, 9110.0, 12750.0";
+        QTest::addRow("frequency without station")
+            << "silence" << QStringList{"decode", in, "--frequency", "9110"} << 2 << "with --station";
+        QTest::addRow("time without station")
+            << "silence" << QStringList{"decode", in, "--time", "0230"} << 2 << "go together";
+        QTest::addRow("not a time") << "silence" << QStringList{"decode", in, "--station", "BOSTON", "--time", "2561"}
+                                    << 2 << "HHMM";
         QTest::addRow("standard input without a rate") << "" << QStringList{"decode", "-"} << 2 << "--raw";
         QTest::addRow("raw rate out of range") << "" << QStringList{"decode", "-", "--raw", "200000"} << 2 << "--raw";
         QTest::addRow("RPM out of range") << "silence" << QStringList{"decode", in, "--rpm", "0"} << 2 << "--rpm";
-        QTest::addRow("encode a sound file") << "silence" << QStringList{"encode", in, "-o", "x.wav"} << 3 << "as a picture";
+        QTest::addRow("encode a sound file")
+            << "silence" << QStringList{"encode", in, "-o", "x.wav"} << 3 << "as a picture";
         QTest::addRow("encode without -o") << "png" << QStringList{"encode", in} << 2 << "-o";
         QTest::addRow("no subcommand") << "" << QStringList{"play", in} << 2 << "usage";
         QTest::addRow("a folder is no sound") << "folder" << QStringList{"decode", in} << 3 << "a folder";
         // Found before the decode, not after it.
-        QTest::addRow("pictures folder not writable") << "silence" << QStringList{"decode", in, "-o", "/proc/self"} << 4
-                                                      << "cannot write pictures in /proc/self";
+        QTest::addRow("pictures folder not writable")
+            << "silence" << QStringList{"decode", in, "-o", "/proc/self"} << 4 << "cannot write pictures in /proc/self";
         QTest::addRow("a folder that makes no files") << "silence" << QStringList{"decode", in, "-o", "/proc"} << 4
                                                       << "cannot write pictures in /proc: no file can be made there";
     }
@@ -417,11 +445,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("station");
         QTest::addColumn<QString>("contents");
         QTest::addColumn<QString>("name");
-        QTest::addRow("entry known") << "BOSTON, MASSACHUSETTS" << "SURFACE ANALYSIS (PART 1 NE ATLANTIC)"
+        QTest::addRow("entry known") << "BOSTON, MASSACHUSETTS"
+                                     << "SURFACE ANALYSIS (PART 1 NE ATLANTIC)"
                                      << "20261215T0230Z_BOSTON-MASSACHUSETTS_SURFACE-ANALYSIS-PART-1-NE-ATLANTIC.png";
-        QTest::addRow("nothing known") << "" << "" << "20261215T0230Z.png";
-        QTest::addRow("no path escapes") << "../../etc" << "a/b\\c:d*?" << "20261215T0230Z_etc_a-b-c-d.png";
-        QTest::addRow("letters beyond ASCII stay") << "SANKT PETERSBURG" << "ÜBERSICHT" << "20261215T0230Z_SANKT-PETERSBURG_ÜBERSICHT.png";
+        QTest::addRow("nothing known") << ""
+                                       << ""
+                                       << "20261215T0230Z.png";
+        QTest::addRow("no path escapes") << "../../etc"
+                                         << "a/b\\c:d*?"
+                                         << "20261215T0230Z_etc_a-b-c-d.png";
+        QTest::addRow("letters beyond ASCII stay") << "SANKT PETERSBURG"
+                                                   << "ÜBERSICHT"
+                                                   << "20261215T0230Z_SANKT-PETERSBURG_ÜBERSICHT.png";
     }
 
     void fileNames()
@@ -473,7 +508,8 @@ private Q_SLOTS:
         // Nothing to write and a folder that is not there: false, and no file.
         QString error;
         QVERIFY(!writeFaxPicture(dir.filePath(QStringLiteral("empty.png")), QImage(), info, &error));
-        QVERIFY(!writeFaxPicture(dir.filePath(QStringLiteral("no/such/folder/x.png")), faxtest::drawGreyWedge(10, 10), info, &error));
+        QVERIFY(!writeFaxPicture(dir.filePath(QStringLiteral("no/such/folder/x.png")), faxtest::drawGreyWedge(10, 10),
+                                 info, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!readFaxPictureInfo(dir.filePath(QStringLiteral("empty.png")), &back, &error));
     }

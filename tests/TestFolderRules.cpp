@@ -39,7 +39,8 @@ bool copyData(const QString &dir, const QString &name)
     if (!QDir(dir).mkpath(name))
         return false;
     for (const char *file : {kStationFileName, kFrequencyFileName, kScheduleFileName})
-        if (!QFile::copy(QStringLiteral(ORVANE_BINARY_DIR "/data/") + QLatin1String(file), dir + QLatin1Char('/') + name + QLatin1Char('/') + QLatin1String(file)))
+        if (!QFile::copy(QStringLiteral(ORVANE_BINARY_DIR "/data/") + QLatin1String(file),
+                         dir + QLatin1Char('/') + name + QLatin1Char('/') + QLatin1String(file)))
             return false;
     return true;
 }
@@ -100,13 +101,18 @@ void TestFolderRules::onePictureFolderOneDataFolder_data()
     QTest::addColumn<bool>("receiveFolder"); // RECEIVE/folder set, by the receive window's Folder...
     QTest::addColumn<bool>("watchFolder");   // WATCH/folder set, by the watch list dialog
     QTest::addColumn<bool>("out");           // the service started with --out
-    QTest::addColumn<QString>("viewer");     // where the window, the gallery and the watch list go: default, receive, watch
-    QTest::addColumn<QString>("service");    // and the service: the same, or out
-    QTest::addRow("nothing set") << "data" << false << false << false << "default" << "default";
-    QTest::addRow("the window's folder, installer's DATA") << "DATA" << true << false << false << "receive" << "receive";
-    QTest::addRow("the watch list's folder, Data") << "Data" << false << true << false << "watch" << "watch";
-    QTest::addRow("both: the watch list's") << "data" << true << true << false << "watch" << "watch";
-    QTest::addRow("--out for the service's run only") << "DATA" << true << false << true << "receive" << "out";
+    QTest::addColumn<QString>("viewer"); // where the window, the gallery and the watch list go: default, receive, watch
+    QTest::addColumn<QString>("service"); // and the service: the same, or out
+    QTest::addRow("nothing set") << "data" << false << false << false << "default"
+                                 << "default";
+    QTest::addRow("the window's folder, installer's DATA") << "DATA" << true << false << false << "receive"
+                                                           << "receive";
+    QTest::addRow("the watch list's folder, Data") << "Data" << false << true << false << "watch"
+                                                   << "watch";
+    QTest::addRow("both: the watch list's") << "data" << true << true << false << "watch"
+                                            << "watch";
+    QTest::addRow("--out for the service's run only") << "DATA" << true << false << true << "receive"
+                                                      << "out";
 }
 
 void TestFolderRules::onePictureFolderOneDataFolder()
@@ -160,7 +166,9 @@ void TestFolderRules::onePictureFolderOneDataFolder()
     }
     // The service, reading the data folder beside its settings.
     QString log;
-    const QString got = serviceFolder(ini, out ? QStringList{QStringLiteral("--out"), folders[QStringLiteral("out")]} : QStringList{}, &log);
+    const QString got =
+        serviceFolder(ini, out ? QStringList{QStringLiteral("--out"), folders[QStringLiteral("out")]} : QStringList{},
+                      &log);
     QVERIFY2(!got.isEmpty(), qPrintable(log));
     QCOMPARE(got, QDir(folders[service]).canonicalPath());
 }
@@ -177,17 +185,19 @@ void TestFolderRules::serviceCapturesShowInTheViewer()
 
     servicetest::Service service;
     // A second before Boston's 0233 capture is armed, a minute before the broadcast.
-    service.startWith(ini, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--clock"), QStringLiteral("2026-12-15T02:31:59Z")});
-    QVERIFY2(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty(), qPrintable(service.output));
+    service.startWith(ini, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--clock"),
+                            QStringLiteral("2026-12-15T02:31:59Z")});
+    QVERIFY2(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty(),
+             qPrintable(service.output));
     service.process.write(servicetest::chartPcm(20));
     QVERIFY2(!service.waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(service.output));
-    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) {
-    }
+    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) { }
     QTest::qWait(1000); // the service decodes what it was given
     service.signal(SIGTERM);
     QCOMPARE(service.finish(), 0);
     const QRegularExpressionMatch saved =
-        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(service.output);
+        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption)
+            .match(service.output);
     QVERIFY2(saved.hasMatch(), qPrintable(service.output));
     QCOMPARE(QFileInfo(saved.captured(1)).absolutePath(), QDir(folder).canonicalPath());
     QSettings(ini, QSettings::IniFormat).setValue(QStringLiteral("WATCHLIST/1/enabled"), 0); // the viewer only looks

@@ -1,7 +1,7 @@
 // The station table: file reading, field decoding, sort orders and the tracked row.
 #include "DataFiles.h"
-#include "FrameSet.h"
 #include "Fixtures.h"
+#include "FrameSet.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,10 +90,9 @@ private Q_SLOTS:
     void fieldsAtTheirOffsets()
     {
         QByteArray bytes(4608, '\0');
-        const int ints[][2] = {{0, 7},      {4, 6},      {8, 6280},   {12, 10147}, {16, -1050},
-                               {20, -884},  {180, 2},    {184, 160},  {188, 161},  {248, 1200},
-                               {252, 1242}, {386, 7},    {390, 2024}, {394, 120},  {398, 576},
-                               {402, 1104}, {406, 2324}};
+        const int ints[][2] = {{0, 7},      {4, 6},     {8, 6280},  {12, 10147}, {16, -1050}, {20, -884},
+                               {180, 2},    {184, 160}, {188, 161}, {248, 1200}, {252, 1242}, {386, 7},
+                               {390, 2024}, {394, 120}, {398, 576}, {402, 1104}, {406, 2324}};
         for (const auto &f : ints)
             fixture::putI32(bytes, f[0], f[1]);
         fixture::putText(bytes, 24, QByteArray("AFRICA\0ICA LEFTOVER", 19));
@@ -139,7 +138,7 @@ private Q_SLOTS:
     {
         FrameRecord r;
         std::memset(r.bytes.data() + 128, 'N', 52); // stationName filled, no zero byte
-        r.setFrqCount(0x41414141);                   // the next field is not text
+        r.setFrqCount(0x41414141);                  // the next field is not text
         QCOMPARE(r.stationName(), QByteArray(52, 'N'));
         QCOMPARE(r.usableFrqCount(), 16);
         r.setFrqCount(-5);
@@ -152,26 +151,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("modes");
         QTest::addColumn<QStringList>("order");
-        const QStringList canadaFileOrder = {"HALIFAX, NOVA SCOTIA", "IQALUIT, N.W.T.", "RESOLUTE, N.W.T.",
-                                             "ICE RECONNAISSANCE AIRCRAFT", "ICE RECONNAISSANCE AIRCRAFT",
-                                             "ICE RECONNAISSANCE AIRCRAFT", "INUVIK (CCG)"};
-        const QStringList canadaNameOrder = {"HALIFAX, NOVA SCOTIA", "ICE RECONNAISSANCE AIRCRAFT",
-                                             "ICE RECONNAISSANCE AIRCRAFT", "ICE RECONNAISSANCE AIRCRAFT",
-                                             "INUVIK (CCG)", "IQALUIT, N.W.T.", "RESOLUTE, N.W.T."};
+        const QStringList canadaFileOrder = {"HALIFAX, NOVA SCOTIA",
+                                             "IQALUIT, N.W.T.",
+                                             "RESOLUTE, N.W.T.",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "INUVIK (CCG)"};
+        const QStringList canadaNameOrder = {"HALIFAX, NOVA SCOTIA",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "ICE RECONNAISSANCE AIRCRAFT",
+                                             "INUVIK (CCG)",
+                                             "IQALUIT, N.W.T.",
+                                             "RESOLUTE, N.W.T."};
         QTest::addRow("region keeps file order within a region")
-            << QList<int>{SortByRegion}
-            << (QStringList{"CAPE NAVAL", "SEOUL"} + canadaFileOrder);
+            << QList<int>{SortByRegion} << (QStringList{"CAPE NAVAL", "SEOUL"} + canadaFileOrder);
         QTest::addRow("country right after loading: ties in file order")
-            << QList<int>{SortByRegion, SortByCountry}
-            << (canadaFileOrder + QStringList{"SEOUL", "CAPE NAVAL"});
+            << QList<int>{SortByRegion, SortByCountry} << (canadaFileOrder + QStringList{"SEOUL", "CAPE NAVAL"});
         QTest::addRow("country after names: ties in name order")
             << QList<int>{SortByRegion, SortByName, SortByCountry}
             << (canadaNameOrder + QStringList{"SEOUL", "CAPE NAVAL"});
-        QTest::addRow("mode 3 orders like names")
-            << QList<int>{SortByRegion, 3}
-            << QStringList{"CAPE NAVAL", "HALIFAX, NOVA SCOTIA", "ICE RECONNAISSANCE AIRCRAFT",
-                           "ICE RECONNAISSANCE AIRCRAFT", "ICE RECONNAISSANCE AIRCRAFT", "INUVIK (CCG)",
-                           "IQALUIT, N.W.T.", "RESOLUTE, N.W.T.", "SEOUL"};
+        QTest::addRow("mode 3 orders like names") << QList<int>{SortByRegion, 3}
+                                                  << QStringList{"CAPE NAVAL",
+                                                                 "HALIFAX, NOVA SCOTIA",
+                                                                 "ICE RECONNAISSANCE AIRCRAFT",
+                                                                 "ICE RECONNAISSANCE AIRCRAFT",
+                                                                 "ICE RECONNAISSANCE AIRCRAFT",
+                                                                 "INUVIK (CCG)",
+                                                                 "IQALUIT, N.W.T.",
+                                                                 "RESOLUTE, N.W.T.",
+                                                                 "SEOUL"};
         QTest::addRow("identity restores file order")
             << QList<int>{SortByName, SortIdentity}
             << (QStringList{"SEOUL"} + canadaFileOrder + QStringList{"CAPE NAVAL"});
@@ -205,8 +215,7 @@ private Q_SLOTS:
         QCOMPARE(namesInRowOrder(set),
                  (QStringList{"CAPE NAVAL", "CENTRO MET. PRES. EDUARDO FREI", "CENTRO MET. VCOM. MARAMBIO",
                               "CENTRO MET. VCOM. MARAMBIO", "NORTHWOOD", "NORTHWOOD (PERSIAN GULF)", "ZANZIBAR",
-                              "cape naval",
-                              QString::fromLatin1("\xC4LAND")}));
+                              "cape naval", QString::fromLatin1("\xC4LAND")}));
         QCOMPARE(set.recordAtRow(2)->region(), 3);
         QCOMPARE(set.recordAtRow(3)->region(), 7);
     }
@@ -246,7 +255,8 @@ private Q_SLOTS:
         for (const FrameRecord &r : canadaFile())
             set.appendRecord(r);
         set.Sort(SortByRegion, -1);
-        const QByteArray name = tracked >= 0 && tracked < set.Count() ? set.recordAtRow(tracked)->stationName() : QByteArray();
+        const QByteArray name =
+            tracked >= 0 && tracked < set.Count() ? set.recordAtRow(tracked)->stationName() : QByteArray();
         QCOMPARE(set.Sort(mode, tracked), expected);
         if (!name.isEmpty())
             QCOMPARE(set.recordAtRow(expected)->stationName(), name);

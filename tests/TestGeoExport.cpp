@@ -179,7 +179,10 @@ void TestGeoExport::slantAndSphereSurvive()
         double dLon = std::fmod(std::fabs(back.corners.corner[k].lon - corners.corner[k].lon), 360.0);
         dLon = std::min(dLon, 360 - dLon);
         QVERIFY2(dLon < 0.01 && std::fabs(back.corners.corner[k].lat - corners.corner[k].lat) < 0.01,
-                 qPrintable(QStringLiteral("corner %1 off by %2, %3").arg(k).arg(dLon).arg(back.corners.corner[k].lat - corners.corner[k].lat)));
+                 qPrintable(QStringLiteral("corner %1 off by %2, %3")
+                                .arg(k)
+                                .arg(dLon)
+                                .arg(back.corners.corner[k].lat - corners.corner[k].lat)));
     }
     if (projection != ChartProjection::Mercator)
         return;

@@ -78,7 +78,8 @@ void TestGeoTool::placeWritesThePlacement()
     const Run r = geo({QStringLiteral("place"), path, QStringLiteral("--near"), QStringLiteral("53.6,9.8"),
                        QStringLiteral("--projection"), QStringLiteral("P"), QStringLiteral("--data"), dir.path()});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
-    QVERIFY2(r.out.contains(QLatin1String("Placed automatically")) && r.out.contains(QLatin1String("score")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QLatin1String("Placed automatically")) && r.out.contains(QLatin1String("score")),
+             qPrintable(r.out));
     const TagMap tags = tagsOf(path);
     QCOMPARE(tags.value(tag::Placement), QStringLiteral("auto"));
     QCOMPARE(tags.value(tag::Projection), QStringLiteral("P"));
@@ -98,8 +99,8 @@ void TestGeoTool::placeSaysWhenNothingFits()
     QImage blank(905, 600, QImage::Format_Grayscale8);
     blank.fill(255);
     QVERIFY(blank.save(path));
-    const Run r = geo({QStringLiteral("place"), path, QStringLiteral("--near"), QStringLiteral("51.6,-0.4"), QStringLiteral("--projection"),
-                       QStringLiteral("M")});
+    const Run r = geo({QStringLiteral("place"), path, QStringLiteral("--near"), QStringLiteral("51.6,-0.4"),
+                       QStringLiteral("--projection"), QStringLiteral("M")});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.out.contains(QLatin1String("grid points")), qPrintable(r.out));
     QCOMPARE(tagsOf(path).value(tag::Placement), QStringLiteral("none"));
@@ -115,8 +116,8 @@ void TestGeoTool::fixSetsTheLetterWithoutCorners()
     QVERIFY(picture.save(path));
     Run r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P")});
     QCOMPARE(tagsOf(path).value(tag::Projection), QStringLiteral("P"));
-    r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P"), QStringLiteral("100 100 50 -40"),
-             QStringLiteral("800 120 50N 0"), QStringLiteral("450 500 40 20W")});
+    r = geo({QStringLiteral("fix"), path, QStringLiteral("--projection"), QStringLiteral("P"),
+             QStringLiteral("100 100 50 -40"), QStringLiteral("800 120 50N 0"), QStringLiteral("450 500 40 20W")});
     QVERIFY2(r.status == 0 && r.out.contains(QLatin1String("polar stereographic")), qPrintable(r.out + r.err));
     QVERIFY(tagsOf(path).contains(tag::GridPoints));
     // A letter alone keeps the fix.
@@ -131,7 +132,9 @@ void TestGeoTool::fixSetsTheLetterWithoutCorners()
     QCOMPARE(points->front().pos.lon, -40.0);
     QCOMPARE(points->back().pos.lon, -20.0);
     // A latitude past 90 (a longitude given first) is refused, not stored swapped.
-    QCOMPARE(geo({QStringLiteral("fix"), path, QStringLiteral("100 100 -140 50"), QStringLiteral("800 120 0 50")}).status, 2);
+    QCOMPARE(
+        geo({QStringLiteral("fix"), path, QStringLiteral("100 100 -140 50"), QStringLiteral("800 120 0 50")}).status,
+        2);
 }
 
 void TestGeoTool::exportSaysWhatItDidNotWrite()
@@ -167,7 +170,8 @@ void TestGeoTool::exportSaysWhatItDidNotWrite()
     const QString out = dir.filePath(QStringLiteral("bad.tif"));
     r = geo({QStringLiteral("export"), bad, out});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(QLatin1String("do not fit")) && r.err.contains(QLatin1String("--force")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("do not fit")) && r.err.contains(QLatin1String("--force")),
+             qPrintable(r.err));
     QVERIFY(!QFile::exists(out));
     r = geo({QStringLiteral("export"), bad, out, QStringLiteral("--force")});
     QCOMPARE(r.status, 0);
@@ -185,12 +189,17 @@ void TestGeoTool::tagSaysWhichPlacementWins()
     picture.fill(200);
     picture.setText(tag::Placement, QStringLiteral("auto"));
     picture.setText(tag::PlacementScore, QStringLiteral("0.93"));
-    picture.setText(tag::PlacementFit, QStringLiteral("projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.0003 tx=905 ty=2300 shear=0"));
+    picture.setText(tag::PlacementFit,
+                    QStringLiteral(
+                        "projection=M south=0 lon0=-30 earth=wgs84 sx=0.0003 sy=0.0003 tx=905 ty=2300 shear=0"));
     QVERIFY(picture.save(path));
     QVERIFY(placeFromTags(tagsOf(path), 1810, 1654).automatic);
-    const Run r = geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
+    const Run r =
+        geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
     QVERIFY2(r.status == 0, qPrintable(r.out + r.err));
-    QVERIFY2(r.out.contains(QLatin1String("the automatic placement (score 0.93) is removed: these corners place it now")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(
+                 QLatin1String("the automatic placement (score 0.93) is removed: these corners place it now")),
+             qPrintable(r.out));
     QVERIFY2(r.out.contains(QLatin1String("Placed from its corners")), qPrintable(r.out));
     const TagMap tags = tagsOf(path);
     QVERIFY(!tags.contains(tag::Placement) && !tags.contains(tag::PlacementFit) && !tags.contains(tag::PlacementScore));
@@ -201,7 +210,8 @@ void TestGeoTool::tagSaysWhichPlacementWins()
                  QStringLiteral("900 1500 -30 25")})
                 .status
             <= 1);
-    const Run again = geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
+    const Run again =
+        geo({QStringLiteral("tag"), path, QStringLiteral("NW 60,-60 NE 60,0 SE 20,0 SW 20,-60"), QStringLiteral("M")});
     QVERIFY2(again.out.contains(QLatin1String("manual fix still comes first")), qPrintable(again.out));
 }
 

@@ -133,7 +133,8 @@ void TestHandFix::dialogSavesTheFix()
     double x, y, tx, ty;
     QVERIFY(placed.georef.toPicture({135, 35}, &x, &y) && truth.toPicture({135, 35}, &tx, &ty));
     // Clicks land on whole widget pixels at half size: within a few picture pixels.
-    QVERIFY2(std::hypot(x - tx, y - ty) < 6, qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(x).arg(y).arg(tx).arg(ty)));
+    QVERIFY2(std::hypot(x - tx, y - ty) < 6,
+             qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(x).arg(y).arg(tx).arg(ty)));
     HandFixDialog again(path);
     QCOMPARE(again.table()->rowCount(), 3);
     QCOMPARE(again.projection()->currentData().toString(), QStringLiteral("L"));
@@ -152,7 +153,8 @@ void TestHandFix::enterEndsTheTypingNotTheDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::mouseClick(dialog.canvas(), Qt::LeftButton, {}, QPoint(100, 80));
-    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == dialog.table()->viewport());
+    QTRY_VERIFY(QApplication::focusWidget()
+                && QApplication::focusWidget()->parentWidget() == dialog.table()->viewport());
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50N"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(dialog.table()->item(0, 2)->text(), QStringLiteral("50N"));
@@ -162,7 +164,8 @@ void TestHandFix::enterEndsTheTypingNotTheDialog()
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(!dialog.save());
-    QVERIFY2(dialog.note()->text().contains(QLatin1String("a fix needs two points")), qPrintable(dialog.note()->text()));
+    QVERIFY2(dialog.note()->text().contains(QLatin1String("a fix needs two points")),
+             qPrintable(dialog.note()->text()));
     TagMap tags;
     QVERIFY(readPngText(path, &tags));
     QVERIFY(!tags.contains(tag::GridPoints));

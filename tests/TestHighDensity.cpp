@@ -35,8 +35,9 @@ private Q_SLOTS:
         QCOMPARE(shown.size(), QSize(1086, 552));
         QCOMPARE(shown.devicePixelRatio(), 2.0);
         const QByteArray hdr = map.hdr(), win = map.win(), lin = map.lin();
-        const MapPicture expected = Draw(view.viewport(), std::make_shared<const MapGeometry>(WorldMapData(hdr, win, lin)),
-                                         RegionTable(view.regionTable()), OverlayState(), {}, nullptr, 2.0);
+        const MapPicture expected =
+            Draw(view.viewport(), std::make_shared<const MapGeometry>(WorldMapData(hdr, win, lin)),
+                 RegionTable(view.regionTable()), OverlayState(), {}, nullptr, 2.0);
         QCOMPARE(shown, expected.image);
         // What reaches the screen is that picture, not an enlarged one.
         QCOMPARE(view.grab().toImage().convertToFormat(QImage::Format_RGB32), shown);

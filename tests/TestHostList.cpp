@@ -1,8 +1,8 @@
 // The host's extension list: the viewer's line first and once, other lines kept in order and
 // byte for byte, CR LF line ends, and the list never created or damaged.
 #include "Fixtures.h"
-#include "InstallFixtures.h"
 #include "HostList.h"
+#include "InstallFixtures.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -32,23 +32,22 @@ void TestHostList::rewrite_data()
     QTest::addRow("order kept, viewer moved first")
         << QByteArray("A.exe a\r\nB.exe b\r\nOrvane.exe FaxOrvane\r\nC.exe c\r\n") << true
         << viewer + "A.exe a\r\nB.exe b\r\nC.exe c\r\n";
-    QTest::addRow("case-sensitive prefix") << QByteArray("orvane.exe x\r\nOrvane.ex y\r\n") << true
-                                           << viewer + "orvane.exe x\r\nOrvane.ex y\r\n";
-    QTest::addRow("last line without line end") << QByteArray("A.exe a\r\nB.exe b") << true
-                                                << viewer + "A.exe a\r\nB.exe b";
-    QTest::addRow("LF-only lines come back with CR LF") << QByteArray("A.exe a\nB.exe b\n") << true
-                                                        << viewer + "A.exe a\r\nB.exe b\r\n";
+    QTest::addRow("case-sensitive prefix")
+        << QByteArray("orvane.exe x\r\nOrvane.ex y\r\n") << true << viewer + "orvane.exe x\r\nOrvane.ex y\r\n";
+    QTest::addRow("last line without line end")
+        << QByteArray("A.exe a\r\nB.exe b") << true << viewer + "A.exe a\r\nB.exe b";
+    QTest::addRow("LF-only lines come back with CR LF")
+        << QByteArray("A.exe a\nB.exe b\n") << true << viewer + "A.exe a\r\nB.exe b\r\n";
     QTest::addRow("unregister drops every viewer line")
-        << QByteArray("Orvane.exe FaxOrvane\r\nA.exe a\r\nOrvane.exeX\r\n") << false
-        << QByteArray("A.exe a\r\n");
-    QTest::addRow("unregister of a list without the viewer") << QByteArray("A.exe a\r\n") << false
-                                                             << QByteArray("A.exe a\r\n");
+        << QByteArray("Orvane.exe FaxOrvane\r\nA.exe a\r\nOrvane.exeX\r\n") << false << QByteArray("A.exe a\r\n");
+    QTest::addRow("unregister of a list without the viewer")
+        << QByteArray("A.exe a\r\n") << false << QByteArray("A.exe a\r\n");
     // Lines longer than the host's 254-byte read buffer are judged whole.
     const QByteArray longLine = QByteArray(254, 'x') + "Orvane.exe tail\r\n";
     QTest::addRow("long line kept whole") << longLine << false << longLine;
     QTest::addRow("long viewer line dropped whole")
-        << QByteArray("Orvane.exe ") + QByteArray(250, 'y') + "zz\r\nA.exe a\r\n" << false
-        << QByteArray("A.exe a\r\n");
+        << QByteArray("Orvane.exe ") + QByteArray(250, 'y') + "zz\r\nA.exe a\r\n"
+        << false << QByteArray("A.exe a\r\n");
 }
 
 void TestHostList::rewrite()

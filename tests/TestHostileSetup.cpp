@@ -177,10 +177,10 @@ void TestHostileSetup::install()
     case Hostile::LongRegistryValues:
         // Another product's folder value, and a menu folder, both too long to be used: the
         // menu folder falls back to its default, the maker's value is left for its owner.
-        WriteRegString(RegRoot::LocalMachine, QLatin1String(regkeys::Maker),
-                       QLatin1String(regkeys::TarvikFilesDir), longValue);
-        WriteRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders),
-                       QLatin1String(regkeys::Programs), QString(300, QLatin1Char('m')));
+        WriteRegString(RegRoot::LocalMachine, QLatin1String(regkeys::Maker), QLatin1String(regkeys::TarvikFilesDir),
+                       longValue);
+        WriteRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders), QLatin1String(regkeys::Programs),
+                       QString(300, QLatin1Char('m')));
         S = home.applications();
         break;
     case Hostile::DamagedRegistry: {
@@ -255,8 +255,8 @@ void TestHostileSetup::install()
     QCOMPARE(report.finished, ok ? 1 : 0);
     QCOMPARE(g_errorCount == 0, ok);
     // Nothing written anywhere else, nothing run.
-    const QStringList outside = fixture::DiskSnapshot::changesOutside(
-        before, after, {installFolder, group, desktopEntry, home.registry()});
+    const QStringList outside =
+        fixture::DiskSnapshot::changesOutside(before, after, {installFolder, group, desktopEntry, home.registry()});
     QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
     QVERIFY(!fixture::injectedCommandRan({root, QDir::currentPath()}));
 
@@ -273,8 +273,8 @@ void TestHostileSetup::install()
             QVERIFY2(!ok, qPrintable(entry + QStringLiteral(": no Exec=")));
             continue;
         }
-        const QString program = entry.endsWith(QStringLiteral("UnInstall.desktop")) ? UninstallerProgramName()
-                                                                                      : ViewerProgramName();
+        const QString program =
+            entry.endsWith(QStringLiteral("UnInstall.desktop")) ? UninstallerProgramName() : ViewerProgramName();
         QCOMPARE(fixture::desktopExecProgram(keys.value(QStringLiteral("Exec"))),
                  installFolder + QLatin1Char('/') + program);
         QCOMPARE(fixture::unescapeDesktopString(keys.value(QStringLiteral("Path"))), installFolder);
@@ -294,23 +294,25 @@ void TestHostileSetup::install()
 
     switch (hostile) {
     case Hostile::ShellCharacters:
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir),
+                 P + QStringLiteral("/Tarvik"));
         break;
     case Hostile::LineFeeds:
         // The program files are in place and the folder is recorded exactly; only the
         // shortcuts, which cannot name such a folder, failed and were reported.
         QCOMPARE(fixture::readAll(tarvik + QLatin1Char('/') + ViewerProgramName()),
                  fixture::readAll(QStringLiteral(ORVANE_VIEWER)));
-        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir), P + QStringLiteral("/Tarvik"));
+        QCOMPARE(regValue(RegRoot::LocalMachine, regkeys::Maker, regkeys::TarvikFilesDir),
+                 P + QStringLiteral("/Tarvik"));
         QCOMPARE(boxes.texts.count(QStringLiteral("SetPath failed!")), 3);
         QCOMPARE(boxes.texts.count(QStringLiteral("Working Directory failed!")), 3);
         QCOMPARE(ResolveFolders().programDir, P);
         break;
-    case Hostile::LongRegistryValues:
-    {
+    case Hostile::LongRegistryValues: {
         // Still the other product's value, whole.
         QSettings store(home.registry() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"), QSettings::IniFormat);
-        QCOMPARE(store.value(QStringLiteral("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Tarvik/TarvikFilesDir")),
+        QCOMPARE(store.value(
+                     QStringLiteral("SOFTWARE/Microsoft/Windows/CurrentVersion/Uninstall/Tarvik/TarvikFilesDir")),
                  QVariant(longValue));
         break;
     }
@@ -329,8 +331,8 @@ void TestHostileSetup::install()
         QVERIFY(!RegKeyExists(RegRoot::LocalMachine, QLatin1String(regkeys::Product)));
         break;
     case Hostile::ReadOnlyInstallFolder:
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("*** UNZIP INIT-ERROR: ") + tarvik
-                                          + QStringLiteral("/ORVANE_01.ZIP")});
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("*** UNZIP INIT-ERROR: ") + tarvik + QStringLiteral("/ORVANE_01.ZIP")});
         QVERIFY(QDir(tarvik).isEmpty());
         QVERIFY(!QFileInfo::exists(group));
         ::chmod(QFile::encodeName(tarvik).constData(), 0755);
@@ -350,7 +352,8 @@ void TestHostileSetup::install()
     case Hostile::LinkAtEntry:
         QCOMPARE(boxes.texts.size(), 1);
         QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("UnZip error "))
-                     && boxes.texts[0].contains(tarvik + QStringLiteral("/DATA/schfrqset.dat")), qPrintable(boxes.texts[0]));
+                     && boxes.texts[0].contains(tarvik + QStringLiteral("/DATA/schfrqset.dat")),
+                 qPrintable(boxes.texts[0]));
         QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA/schfrqset.dat")).isSymLink());
         QCOMPARE(fixture::readAll(tarvik + QStringLiteral("/DATA/orvaneset.dat")),
                  fixture::readAll(QStringLiteral(ORVANE_DATA_OUT "/orvaneset.dat")));
@@ -362,8 +365,8 @@ void TestHostileSetup::install()
         QVERIFY(QFileInfo(tarvik + QStringLiteral("/DATA")).isSymLink());
         break;
     case Hostile::LinkedInstallFolder:
-        QCOMPARE(boxes.texts, QStringList{QStringLiteral("*** UNZIP INIT-ERROR: ") + tarvik
-                                          + QStringLiteral("/ORVANE_01.ZIP")});
+        QCOMPARE(boxes.texts,
+                 QStringList{QStringLiteral("*** UNZIP INIT-ERROR: ") + tarvik + QStringLiteral("/ORVANE_01.ZIP")});
         QVERIFY(!QFileInfo::exists(group));
         break;
     case Hostile::LinkAtHostWorkingFile:

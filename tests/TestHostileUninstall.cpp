@@ -42,8 +42,7 @@ bool readable(const char *key, const char *name)
 
 QStringList namesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -128,8 +127,8 @@ void TestHostileUninstall::uninstall()
     QVERIFY(QFileInfo(uninstaller).isFile());
 
     const QByteArray junkLine = QByteArray("\xff\xfe\0\x01 junk\r\r\n", 12);
-    const QByteArray garbageList = junkLine + "Orvane.exe FaxOrvane\r\n" + QByteArray(300, '\x80')
-        + "\nOrvane.exeX\n\x1a";
+    const QByteArray garbageList =
+        junkLine + "Orvane.exe FaxOrvane\r\n" + QByteArray(300, '\x80') + "\nOrvane.exeX\n\x1a";
     std::unique_ptr<fixture::ObeyFilePermissions> obey;
     switch (hostile) {
     case Hostile::DamagedRegistry: {
@@ -162,7 +161,8 @@ void TestHostileUninstall::uninstall()
         break;
     case Hostile::LinkAtHostWorkingFile:
         QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/parnok.exe"), "MZ"));
-        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"), "Orvane.exe FaxOrvane\r\nWetter.exe Wetter\r\n"));
+        QVERIFY(fixture::writeFile(tarvik + QStringLiteral("/EXTENS.lst"),
+                                   "Orvane.exe FaxOrvane\r\nWetter.exe Wetter\r\n"));
         QVERIFY(QFile::link(victim, tarvik + QStringLiteral("/EXTENS.tmp")));
         break;
     case Hostile::FileForDataFolder:
@@ -183,8 +183,8 @@ void TestHostileUninstall::uninstall()
     fixture::RecordingBoxes boxes;
     const InstallFolders folders = ResolveFolders();
     QCOMPARE(folders.programDir, P);
-    const UninstallResult result = RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {},
-                                                log, boxes);
+    const UninstallResult result = RunUninstall(
+        folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes);
     obey.reset();
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.complete, complete);
@@ -223,12 +223,10 @@ void TestHostileUninstall::uninstall()
     case Hostile::ReadOnlyInstallFolder: {
         // One error for each file it could not delete; every one of them is still whole.
         QStringList expected;
-        for (const QString &name : {tarvik + QLatin1Char('/') + ViewerProgramName(),
-                                    tarvik + QStringLiteral("/OrvaneReceive.so"),
-                                    tarvik + QStringLiteral("/Orvane.png"),
-                                    tarvik + QStringLiteral("/DATA/schframeset.dat"),
-                                    tarvik + QStringLiteral("/DATA/orvaneset.dat"),
-                                    tarvik + QStringLiteral("/DATA/schfrqset.dat")}) {
+        for (const QString &name :
+             {tarvik + QLatin1Char('/') + ViewerProgramName(), tarvik + QStringLiteral("/OrvaneReceive.so"),
+              tarvik + QStringLiteral("/Orvane.png"), tarvik + QStringLiteral("/DATA/schframeset.dat"),
+              tarvik + QStringLiteral("/DATA/orvaneset.dat"), tarvik + QStringLiteral("/DATA/schfrqset.dat")}) {
             expected << QStringLiteral("DELETE ERROR: ") + name + QLatin1Char(' ');
             QVERIFY(installed.contains(name) && QFileInfo(name).isFile());
         }

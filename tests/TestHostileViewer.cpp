@@ -53,13 +53,16 @@ private Q_SLOTS:
         QTest::addRow("files truncated mid-record")
             << bytesOf(station("A")) + bytesOf(station("B")) + QByteArray(1000, 'x') << frq.left(94 * 2 + 50)
             << sched.left(264 * 3 + 100) << QString() << QList<int>{2, 0, 0};
-        QTest::addRow("files of 0 bytes") << QByteArray() << QByteArray() << QByteArray() << QString() << QList<int>{0, 0, 1};
+        QTest::addRow("files of 0 bytes")
+            << QByteArray() << QByteArray() << QByteArray() << QString() << QList<int>{0, 0, 1};
 
         FrameRecord noZero = station("X");
         std::memset(noZero.bytes.data() + FrameRecord::CountryAt, 'C', FrameRecord::CountryWidth);
         std::memset(noZero.bytes.data() + FrameRecord::StationNameAt, 'N', FrameRecord::StationNameWidth);
-        std::memset(noZero.bytes.data() + FrameRecord::NotesAt, '\n', FrameRecord::NotesWidth); // every byte a line feed
-        QTest::addRow("texts without zero bytes") << bytesOf(noZero) << frq << sched << QString() << QList<int>{1, 0, 0};
+        std::memset(noZero.bytes.data() + FrameRecord::NotesAt, '\n',
+                    FrameRecord::NotesWidth); // every byte a line feed
+        QTest::addRow("texts without zero bytes")
+            << bytesOf(noZero) << frq << sched << QString() << QList<int>{1, 0, 0};
 
         FrameRecord many = station("MANY");
         many.setFrqCount(1000000);
@@ -74,7 +77,8 @@ private Q_SLOTS:
         wild.setFrqRecord(2, INT_MIN);
         wild.setFirstEntry(INT_MIN);
         wild.setLastEntry(INT_MAX);
-        QTest::addRow("negative and huge record numbers") << bytesOf(wild) << frq << sched << QString() << QList<int>{1, 3, 4096};
+        QTest::addRow("negative and huge record numbers")
+            << bytesOf(wild) << frq << sched << QString() << QList<int>{1, 3, 4096};
 
         FrameRecord huge = station("HUGE");
         huge.setFirstEntry(0);
@@ -83,11 +87,13 @@ private Q_SLOTS:
 
         QTest::addRow("settings full of garbage")
             << bytesOf(station("A")) + bytesOf(station("B")) << frq << sched
-            << QStringLiteral("[SCHFRAMELIST]\nschframesort=2147483648\nschframesel=abc\n[SCHFRAMECOL]\nC00=-50\nC03=\x01\x02\n"
-                              "[SCHEDULECOL]\nC01=-2147483649\n[SCHFRQCOL]\nC02=9999999999999999999999\n\x7f[[[\n")
+            << QStringLiteral(
+                   "[SCHFRAMELIST]\nschframesort=2147483648\nschframesel=abc\n[SCHFRAMECOL]\nC00=-50\nC03=\x01\x02\n"
+                   "[SCHEDULECOL]\nC01=-2147483649\n[SCHFRQCOL]\nC02=9999999999999999999999\n\x7f[[[\n")
             << QList<int>{2, 0, 0};
-        QTest::addRow("settings file that is not text") << bytesOf(station("A")) << frq << sched
-                                                       << QString::fromLatin1(QByteArray(3000, '\0') + "\xff\xfe[") << QList<int>{1, 0, 0};
+        QTest::addRow("settings file that is not text")
+            << bytesOf(station("A")) << frq << sched << QString::fromLatin1(QByteArray(3000, '\0') + "\xff\xfe[")
+            << QList<int>{1, 0, 0};
     }
     void damagedFiles()
     {

@@ -74,8 +74,8 @@ void TestInstallCycle::installRunUninstall()
     fixture::StandInProcess uninstallerProcess;
     fixture::RecordingLog log;
     fixture::RecordingBoxes boxes;
-    const UninstallResult result = RunUninstall(ResolveFolders(), DefaultSystemRootDir(),
-                                                uninstallerProcess.pid(), [](int) {}, log, boxes);
+    const UninstallResult result = RunUninstall(
+        ResolveFolders(), DefaultSystemRootDir(), uninstallerProcess.pid(), [](int) {}, log, boxes);
     QVERIFY2(result.ok, qPrintable(log.all()));
     QVERIFY(result.complete);
     QCOMPARE(QFileInfo(result.script).absolutePath(), home.runtime());
@@ -113,8 +113,8 @@ void TestInstallCycle::lowerCaseInstallFolder()
     fixture::StandInProcess uninstallerProcess;
     fixture::RecordingLog log;
     fixture::RecordingBoxes boxes;
-    const UninstallResult result =
-        RunUninstall(ResolveFolders(), home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes);
+    const UninstallResult result = RunUninstall(
+        ResolveFolders(), home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes);
     QVERIFY2(result.ok && result.complete, qPrintable(log.all()));
     QVERIFY(log.all().contains(QStringLiteral("DELETE FILE: ") + P + QStringLiteral("/tarvik/Orvane\n")));
     uninstallerProcess.end();

@@ -205,7 +205,8 @@ void TestInstallSequence::failedShortcutEndsNotOk()
 
     QVERIFY(!o.ok);
     QCOMPARE(o.boxes.texts, QStringList{QStringLiteral("Save failed!")});
-    QCOMPARE(o.log.errors().value(0), QStringLiteral("Save failed! ") + desktop + QStringLiteral("/Orvane.desktop\n\r"));
+    QCOMPARE(o.log.errors().value(0),
+             QStringLiteral("Save failed! ") + desktop + QStringLiteral("/Orvane.desktop\n\r"));
     QCOMPARE(o.log.errors().value(3), QStringLiteral("       1 x ERROR\n\r"));
     QCOMPARE(o.report.finished, 0);
     // The steps after the shortcuts still ran.

@@ -19,7 +19,7 @@ namespace {
 
 struct Include {
     int line = 0;
-    QString name;  // as written between the quotes or brackets
+    QString name; // as written between the quotes or brackets
     bool quoted = false;
 };
 
@@ -27,9 +27,11 @@ struct Include {
 // base name, wherever it lives in the tree (every header's base name is unique).
 class LayerCheck {
 public:
-    LayerCheck(const QString &root, QSet<QString> widgetHeaders) : m_widgetHeaders(std::move(widgetHeaders))
+    LayerCheck(const QString &root, QSet<QString> widgetHeaders)
+        : m_widgetHeaders(std::move(widgetHeaders))
     {
-        QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(root, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             const QString rel = QDir(root).relativeFilePath(path);
@@ -97,7 +99,8 @@ private:
 
     bool widgetHeader(const QString &name) const
     {
-        return name.startsWith(QLatin1String("QtWidgets")) || m_widgetHeaders.contains(name.section(QLatin1Char('/'), -1));
+        return name.startsWith(QLatin1String("QtWidgets"))
+               || m_widgetHeaders.contains(name.section(QLatin1Char('/'), -1));
     }
 
     QString resolve(const QString &name) const { return m_headers.value(name.section(QLatin1Char('/'), -1)); }
@@ -148,7 +151,8 @@ QStringList widgetLinks(const QStringList &lines)
     for (const QString &line : lines) {
         const QStringList libs = line.section(QStringLiteral(": "), 1).split(QLatin1Char(';'));
         for (const QString &lib : libs)
-            if (lib == QLatin1String("Qt6::Widgets") || lib == QLatin1String("Qt::Widgets") || lib.contains(QLatin1String("libQt6Widgets")))
+            if (lib == QLatin1String("Qt6::Widgets") || lib == QLatin1String("Qt::Widgets")
+                || lib.contains(QLatin1String("libQt6Widgets")))
                 out << line.section(QStringLiteral(": "), 0, 0) + QStringLiteral(" links ") + lib;
     }
     return out;
@@ -160,30 +164,42 @@ class TestLayers : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(qtWidgetHeaders().contains(QStringLiteral("QWidget")), ORVANE_QTWIDGETS_DIR);
-    }
+    void initTestCase() { QVERIFY2(qtWidgetHeaders().contains(QStringLiteral("QWidget")), ORVANE_QTWIDGETS_DIR); }
 
     void sourcesKeepTheirLayers_data()
     {
         QTest::addColumn<QString>("planted"); // a file added to the tree ("" for the tree as it is)
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("finding"); // what the check must say ("" for nothing)
-        QTest::addRow("the tree as it is") << "" << "" << "";
-        QTest::addRow("a viewer header in receive/") << "receive/geo/Planted.cpp" << "#include \"MapViewport.h\"\n"
-                                                     << "receive/geo/Planted.cpp:1 includes viewer/map/MapViewport.h, a header of the viewer";
-        QTest::addRow("a viewer header in common/") << "common/base/Planted.h" << "#pragma once\n#include \"FrameRecord.h\"\n"
-                                                    << "common/base/Planted.h:2 includes viewer/stations/FrameRecord.h, a header of the viewer";
-        QTest::addRow("a widget header in plan/") << "plan/Planted.cpp" << "#include <QLabel>\n"
+        QTest::addRow("the tree as it is") << ""
+                                           << ""
+                                           << "";
+        QTest::addRow("a viewer header in receive/")
+            << "receive/geo/Planted.cpp"
+            << "#include \"MapViewport.h\"\n"
+            << "receive/geo/Planted.cpp:1 includes viewer/map/MapViewport.h, a header of the viewer";
+        QTest::addRow("a viewer header in common/")
+            << "common/base/Planted.h"
+            << "#pragma once\n#include \"FrameRecord.h\"\n"
+            << "common/base/Planted.h:2 includes viewer/stations/FrameRecord.h, a header of the viewer";
+        QTest::addRow("a widget header in plan/") << "plan/Planted.cpp"
+                                                  << "#include <QLabel>\n"
                                                   << "plan/Planted.cpp:1 includes <QLabel>, a widget header";
         QTest::addRow("widgets through our own header, in the service")
-            << "tools/orvane-fax/watch/Planted.cpp" << "#include \"LogCtrl.h\"\n"
-            << "tools/orvane-fax/watch/Planted.cpp:1 includes common/ui/LogCtrl.h, which brings in <QTextEdit> (through common/ui/LogCtrl.h)";
-        QTest::addRow("a widget header by its module, in the tool") << "tools/orvane-fax/Planted.cpp" << "#include <QtWidgets/QMenu>\n"
-                                                       << "tools/orvane-fax/Planted.cpp:1 includes <QtWidgets/QMenu>, a widget header";
-        QTest::addRow("the viewer may") << "viewer/map/Planted.cpp" << "#include <QLabel>\n" << "";
-        QTest::addRow("orvane-geo may, for show") << "tools/orvane-geo/Planted.cpp" << "#include \"WorldMapView.h\"\n" << "";
+            << "tools/orvane-fax/watch/Planted.cpp"
+            << "#include \"LogCtrl.h\"\n"
+            << "tools/orvane-fax/watch/Planted.cpp:1 includes common/ui/LogCtrl.h, which brings in <QTextEdit> "
+               "(through common/ui/LogCtrl.h)";
+        QTest::addRow("a widget header by its module, in the tool")
+            << "tools/orvane-fax/Planted.cpp"
+            << "#include <QtWidgets/QMenu>\n"
+            << "tools/orvane-fax/Planted.cpp:1 includes <QtWidgets/QMenu>, a widget header";
+        QTest::addRow("the viewer may") << "viewer/map/Planted.cpp"
+                                        << "#include <QLabel>\n"
+                                        << "";
+        QTest::addRow("orvane-geo may, for show") << "tools/orvane-geo/Planted.cpp"
+                                                  << "#include \"WorldMapView.h\"\n"
+                                                  << "";
     }
     void sourcesKeepTheirLayers()
     {
@@ -203,8 +219,8 @@ private slots:
         QVERIFY2(file.open(QIODevice::ReadOnly), ORVANE_LAYER_LINKS);
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         // Every library below the programs and orvane-fax's are in it.
-        for (const char *target : {"plan plan_core:", "receive reception_core:", "receive capture_fax:", "tools/orvane-fax orvane-fax:",
-                                   "tools/orvane-fax watch_service:"})
+        for (const char *target : {"plan plan_core:", "receive reception_core:", "receive capture_fax:",
+                                   "tools/orvane-fax orvane-fax:", "tools/orvane-fax watch_service:"})
             QVERIFY2(!lines.filter(QLatin1String(target)).isEmpty(), target);
         QCOMPARE(widgetLinks(lines), QStringList());
         // A planted link is found.

@@ -8,8 +8,8 @@
 #include "PictureView.h"
 #include "ReceiveFixtures.h"
 #include "ReceiveWindow.h"
-#include "SelectedBroadcast.h"
 #include "Reception.h"
+#include "SelectedBroadcast.h"
 #include "SoundInputs.h"
 #include "TuningStrip.h"
 #include "ViewState.h"
@@ -62,7 +62,8 @@ public:
                         QStringLiteral("--load=module-null-sink sink_name=rx"), QLatin1String(kMonitorSource),
                         QStringLiteral("--load=module-null-sink sink_name=other"),
                         QStringLiteral("--load=module-remap-source master=other.monitor source_name=otherin"),
-                        QStringLiteral("--load=module-cli-protocol-unix socket=") + m_dir.filePath(QStringLiteral("cli")),
+                        QStringLiteral("--load=module-cli-protocol-unix socket=")
+                            + m_dir.filePath(QStringLiteral("cli")),
                         QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + m_socket});
         if (!m_daemon.waitForStarted(5000)) {
             *error = QStringLiteral("pulseaudio does not start: ") + m_daemon.errorString();
@@ -130,7 +131,8 @@ public:
     int recordingSource()
     {
         QProcess p;
-        p.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+        p.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
         if (!p.waitForFinished(20000))
             return -1;
         for (const QString &line : QString::fromLocal8Bit(p.readAllStandardOutput()).split(QLatin1Char('\n')))
@@ -197,16 +199,19 @@ void TestLiveReceive::initTestCase()
     setPictureFolder(m_work.filePath(QStringLiteral("pictures")));
     // The sound backend lists the server's inputs once it has connected.
     QStringList seen;
-    waitFor([&] {
-        seen.clear();
-        for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
-            seen << QString::fromUtf8(device.id());
-            if (device.id() == "rxin")
-                m_monitor = device.id();
-        }
-        return !m_monitor.isEmpty();
-    }, 10000);
-    QVERIFY2(!m_monitor.isEmpty(), qPrintable(QStringLiteral("the null sink's monitor is an input: ") + seen.join(QLatin1Char(' '))));
+    waitFor(
+        [&] {
+            seen.clear();
+            for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+                seen << QString::fromUtf8(device.id());
+                if (device.id() == "rxin")
+                    m_monitor = device.id();
+            }
+            return !m_monitor.isEmpty();
+        },
+        10000);
+    QVERIFY2(!m_monitor.isEmpty(),
+             qPrintable(QStringLiteral("the null sink's monitor is an input: ") + seen.join(QLatin1Char(' '))));
     chooseSoundInput(m_monitor);
     QCOMPARE(chosenSoundInput().id(), m_monitor);
 }
@@ -228,7 +233,8 @@ void TestLiveReceive::receivesAPlayedChart()
     QString tuningWhileReceiving;
     connect(&window, &ReceiveWindow::stateTextChanged, &window, [&](const QString &text) {
         if (text.startsWith(QLatin1String("Receiving: line")) && tuningWhileReceiving.isEmpty())
-            tuningWhileReceiving = window.tuningStrip()->offsetText() + QLatin1Char('|') + window.tuningStrip()->levelText();
+            tuningWhileReceiving =
+                window.tuningStrip()->offsetText() + QLatin1Char('|') + window.tuningStrip()->levelText();
     });
     window.startLive();
     QVERIFY2(waitFor([&] { return window.stateText() == QLatin1String("Waiting for start tone"); }, 10000),
@@ -243,7 +249,8 @@ void TestLiveReceive::receivesAPlayedChart()
     QVERIFY2(got, qPrintable(window.stateText()));
 
     // The tuning strip heard the fax tones, centred, and no clipping at paplay's level.
-    QVERIFY2(tuningWhileReceiving.startsWith(QLatin1String("offset ")) && !tuningWhileReceiving.contains(QLatin1String("CLIPPING")),
+    QVERIFY2(tuningWhileReceiving.startsWith(QLatin1String("offset "))
+                 && !tuningWhileReceiving.contains(QLatin1String("CLIPPING")),
              qPrintable(tuningWhileReceiving));
     const int offset = tuningWhileReceiving.section(QLatin1Char(' '), 1, 1).toInt();
     QVERIFY2(std::abs(offset) <= 10, qPrintable(tuningWhileReceiving));
@@ -298,13 +305,15 @@ void TestLiveReceive::dropoutDuringAChart()
         const int module = g_server->indexOf(QStringLiteral("modules"), QStringLiteral("source_name=rxin"));
         QVERIFY(module >= 0);
         QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(module)}), 0);
-        QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 5000), qPrintable(window.stateText()));
+        QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 5000),
+                 qPrintable(window.stateText()));
         // Lost means lost: nothing is read from the input the server moved the stream to.
         QTest::qWait(500);
         QCOMPARE(g_server->recordingSource(), -1);
         QTest::qWait(1000);
-        QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                                         QStringLiteral("master=rx.monitor"), QStringLiteral("source_name=rxin")}),
+        QCOMPARE(g_server->run(QStringLiteral("pactl"),
+                               {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                                QStringLiteral("master=rx.monitor"), QStringLiteral("source_name=rxin")}),
                  0);
     } else {
         const int stream = g_server->indexOf(QStringLiteral("source-outputs"), QStringLiteral("protocol-native"));
@@ -312,11 +321,13 @@ void TestLiveReceive::dropoutDuringAChart()
         QElapsedTimer sinceKill;
         sinceKill.start();
         QVERIFY(g_server->command("kill-source-output " + QByteArray::number(stream)));
-        QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 5000), qPrintable(window.stateText()));
+        QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 5000),
+                 qPrintable(window.stateText()));
         // Heard from the stream at once, not after seconds without data.
         QVERIFY2(sinceKill.elapsed() < 2000, qPrintable(QString::number(sinceKill.elapsed())));
     }
-    QVERIFY2(waitFor([&] { return window.state() != ReceiveState::DeviceLost; }, 10000), qPrintable(window.stateText()));
+    QVERIFY2(waitFor([&] { return window.state() != ReceiveState::DeviceLost; }, 10000),
+             qPrintable(window.stateText()));
     QVERIFY2(window.note().contains(QLatin1String("is back")), qPrintable(window.note()));
     // Reading the chosen input again, not the default.
     QCOMPARE(g_server->recordingSource(), g_server->indexOf(QStringLiteral("sources"), QStringLiteral("rxin")));
@@ -354,7 +365,8 @@ void TestLiveReceive::dropoutDuringAChart()
     // few milliseconds (up to 8 seen with a null sink's monitor). Uncounted, the time away
     // moves the rest of the picture by hundreds of pixels.
     const double pixelsPerMs = picture.width / 500.0; // a line is 0.5 s
-    QVERIFY2(std::fabs(after - before) <= 12 * pixelsPerMs, qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
+    QVERIFY2(std::fabs(after - before) <= 12 * pixelsPerMs,
+             qPrintable(QStringLiteral("%1 then %2").arg(before).arg(after)));
     // With the gap's rows taken from the chart and that little shift undone, the whole
     // compares as a clean picture: no row lost, doubled or smeared.
     FaxPicture mended = picture;
@@ -389,12 +401,15 @@ void TestLiveReceive::startedWithoutStartTone()
     startNow->click();
     const QRegularExpression finding(QStringLiteral("^Finding where lines start: (\\d+) of 120 lines$"));
     int firstCount = -1;
-    QVERIFY2(waitFor([&] {
-        const QRegularExpressionMatch m = finding.match(window.stateText());
-        if (m.hasMatch() && firstCount < 0)
-            firstCount = m.captured(1).toInt();
-        return m.hasMatch() && m.captured(1).toInt() >= firstCount + 3;
-    }, 15000), qPrintable(window.stateText()));
+    QVERIFY2(waitFor(
+                 [&] {
+                     const QRegularExpressionMatch m = finding.match(window.stateText());
+                     if (m.hasMatch() && firstCount < 0)
+                         firstCount = m.captured(1).toInt();
+                     return m.hasMatch() && m.captured(1).toInt() >= firstCount + 3;
+                 },
+                 15000),
+             qPrintable(window.stateText()));
     QSignalSpy finished(&window, &ReceiveWindow::runFinished);
     window.stop();
     QVERIFY(finished.wait(10000));
@@ -408,20 +423,26 @@ void TestLiveReceive::inputLostAndBack()
     QVERIFY(waitFor([&] { return window.state() == ReceiveState::WaitingForStart; }, 10000));
 
     // The sink goes away with its monitor: the window says so and keeps trying.
-    QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}), 0);
-    QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 15000), qPrintable(window.stateText()));
-    QVERIFY2(window.stateText().startsWith(QLatin1String("Sound input \"")) && window.stateText().endsWith(QLatin1String("waiting for it to return")),
+    QCOMPARE(g_server->run(QStringLiteral("pactl"),
+                           {QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}),
+             0);
+    QVERIFY2(waitFor([&] { return window.state() == ReceiveState::DeviceLost; }, 15000),
+             qPrintable(window.stateText()));
+    QVERIFY2(window.stateText().startsWith(QLatin1String("Sound input \""))
+                 && window.stateText().endsWith(QLatin1String("waiting for it to return")),
              qPrintable(window.stateText()));
     QVERIFY(window.busy());
 
     QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                                      QStringLiteral("sink_name=rx")}),
              0);
-    QCOMPARE(g_server->run(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
-                                                     QStringLiteral("master=rx.monitor"), QStringLiteral("source_name=rxin")}),
+    QCOMPARE(g_server->run(QStringLiteral("pactl"),
+                           {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                            QStringLiteral("master=rx.monitor"), QStringLiteral("source_name=rxin")}),
              0);
     // Listening again: for the start tone, or hearing no signal (the sink plays nothing).
-    QVERIFY2(waitFor([&] { return window.state() != ReceiveState::DeviceLost; }, 15000), qPrintable(window.stateText()));
+    QVERIFY2(waitFor([&] { return window.state() != ReceiveState::DeviceLost; }, 15000),
+             qPrintable(window.stateText()));
     QVERIFY(window.busy());
 
     QSignalSpy finished(&window, &ReceiveWindow::runFinished);

@@ -110,13 +110,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("share"); // of the inside in that colour, the rest sea
         QTest::addColumn<bool>("outlined");
 
-        QTest::addRow("land: solid, no outline, whatever the flags") << 4 << 0x24 << 0x9C << MapPalette(14) << 1.0 << false;
+        QTest::addRow("land: solid, no outline, whatever the flags")
+            << 4 << 0x24 << 0x9C << MapPalette(14) << 1.0 << false;
         QTest::addRow("inland water: solid, no outline") << 5 << 0x00 << 0x94 << MapPalette(6) << 1.0 << false;
         QTest::addRow("layer 7, 0x90: solid with outline") << 7 << 0x00 << 0x90 << MapPalette(6) << 1.0 << true;
-        QTest::addRow("layer 7, 0x84: cross-hatched, no outline") << 7 << 0x00 << 0x84 << MapPalette(6) << 0.22 << false;
-        QTest::addRow("layer 9, 0x88: diagonal hatch in its own colour") << 9 << 0x0D << 0x88 << MapPalette(13) << 0.125 << false;
+        QTest::addRow("layer 7, 0x84: cross-hatched, no outline")
+            << 7 << 0x00 << 0x84 << MapPalette(6) << 0.22 << false;
+        QTest::addRow("layer 9, 0x88: diagonal hatch in its own colour")
+            << 9 << 0x0D << 0x88 << MapPalette(13) << 0.125 << false;
         QTest::addRow("layer 6: its own colour") << 6 << 0x03 << 0x80 << MapPalette(3) << 1.0 << false;
-        QTest::addRow("base layer: sea whatever the style") << int(CraftedMap::Base) << 0x0B << 0x9C << MapPalette(4) << 1.0 << false;
+        QTest::addRow("base layer: sea whatever the style")
+            << int(CraftedMap::Base) << 0x0B << 0x9C << MapPalette(4) << 1.0 << false;
     }
 
     void areas()
@@ -223,8 +227,12 @@ private Q_SLOTS:
         MapViewport v = worldView();
         v.setView(v.homeScale() / 4, 0.0, 0.0); // 7.5 minutes per pixel, 0/0 at pixel 360/180
         // The middle of a pixel in map data units (the centre pixel is split around 0).
-        const auto unitsX = [&](int px) { return int(std::lround((px - 360 + (px < 360 ? -0.5 : 0.5)) * v.scale() * 1000)); };
-        const auto unitsY = [&](int py) { return int(std::lround((py - 180 + (py < 180 ? -0.5 : 0.5)) * v.scaleY() * 1000)); };
+        const auto unitsX = [&](int px) {
+            return int(std::lround((px - 360 + (px < 360 ? -0.5 : 0.5)) * v.scale() * 1000));
+        };
+        const auto unitsY = [&](int py) {
+            return int(std::lround((py - 180 + (py < 180 ? -0.5 : 0.5)) * v.scaleY() * 1000));
+        };
         const bool vertical = x != -1000;
         CraftedMap map;
         if (vertical)
@@ -243,7 +251,8 @@ private Q_SLOTS:
         const QRgb river = MapPalette(6).rgb();
         const int r = int(ratio);
         // Where the device projection puts the line (see the rows above for the first pixel).
-        const PixelPoint device = v.deviceViewport(ratio).ProjectUnits(unitsX(vertical ? x : 0), unitsY(vertical ? 0 : y));
+        const PixelPoint device =
+            v.deviceViewport(ratio).ProjectUnits(unitsX(vertical ? x : 0), unitsY(vertical ? 0 : y));
         if (vertical)
             QCOMPARE(coverage(image, QPoint(device.x, 100 * r), QPoint(device.x, 300 * r), river), 1.0);
         else
@@ -322,7 +331,7 @@ private Q_SLOTS:
         MapViewport v = worldView();
         v.setView(MapViewport::MinScale, 0.0, 0.0);
         CraftedMap map;
-        map.add(4, minuteRect(-6000, -3000, 6000, 3000), 0x04, 0xA0);     // covers the pane
+        map.add(4, minuteRect(-6000, -3000, 6000, 3000), 0x04, 0xA0);          // covers the pane
         map.add(7, {{-10000000, -3000000}, {10000000, -2900000}}, 0x06, 0x00); // far north of it
         map.add(9, {{-10000000, -3000000}, {0, -2000000}, {10000000, -3000000}}, 0x1F, 0x80);
         const QImage image = render(map, v).image;
@@ -350,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(asked, 2);
         QCOMPARE(pixel(stopped.image, 360, 180), MapPalette(14).rgb()); // layer 4 drawn
         const int riverY = worldView().Project(0, 2000).y;
-        QCOMPARE(pixel(stopped.image, 200, riverY), sea());              // layer 7 not
+        QCOMPARE(pixel(stopped.image, 200, riverY), sea()); // layer 7 not
         QCOMPARE(pixel(whole.image, 200, riverY), MapPalette(6).rgb());
         const PixelPoint station = worldView().Project(6000, -2000);
         QCOMPARE(pixel(stopped.image, station.x, station.y), cyan());
@@ -412,8 +421,8 @@ private Q_SLOTS:
         // 20W 55N to 90E 35S: x 320..540, y 53..261.
         QTest::addRow("a rectangle: solid, no crosses")
             << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100} << 'A'
-            << QList<QPoint>{{320, 53}, {540, 53}, {320, 150}}
-            << QList<QPoint>{{314, 47}, {546, 267}} << QLine(321, 53, 539, 53) << none;
+            << QList<QPoint>{{320, 53}, {540, 53}, {320, 150}} << QList<QPoint>{{314, 47}, {546, 267}}
+            << QLine(321, 53, 539, 53) << none;
         // Uneven corners: the bounding rectangle lon -1200..5400, lat -3300..2400 (y 53..273),
         // dotted, and crosses on the real corners; NE (5400, -3000) is at (540, 64).
         QTest::addRow("rectified: dotted, with crosses")
@@ -422,8 +431,7 @@ private Q_SLOTS:
             << QList<QPoint>{{546, 70}, {534, 70}, {546, 64}} << none << QLine(322, 53, 538, 53);
         QTest::addRow("class Z: solid through the real corners, no crosses")
             << QList<int>{-1200, -3300, 5400, -3000, 5000, 2100, -1000, 2400} << 'Z'
-            << QList<QPoint>{{320, 53}, {540, 64}}
-            << QList<QPoint>{{314, 47}, {534, 58}, {430, 53}} << none << none;
+            << QList<QPoint>{{320, 53}, {540, 64}} << QList<QPoint>{{314, 47}, {534, 58}, {430, 53}} << none << none;
         // 150E to 150W: the west piece x 660..720, the east piece x 0..60, y 64..203; no
         // line along the date line (column 0).
         QTest::addRow("across the date line: two open pieces")
@@ -448,9 +456,11 @@ private Q_SLOTS:
         overlay.chart.setAreaClass(areaClass);
         const QImage image = render(CraftedMap(), worldView(), overlay).image;
         for (const QPoint &p : cyanPixels)
-            QVERIFY2(pixel(image, p.x(), p.y()) == cyan(), qPrintable(QStringLiteral("(%1, %2) not cyan").arg(p.x()).arg(p.y())));
+            QVERIFY2(pixel(image, p.x(), p.y()) == cyan(),
+                     qPrintable(QStringLiteral("(%1, %2) not cyan").arg(p.x()).arg(p.y())));
         for (const QPoint &p : seaPixels)
-            QVERIFY2(pixel(image, p.x(), p.y()) == sea(), qPrintable(QStringLiteral("(%1, %2) not sea").arg(p.x()).arg(p.y())));
+            QVERIFY2(pixel(image, p.x(), p.y()) == sea(),
+                     qPrintable(QStringLiteral("(%1, %2) not sea").arg(p.x()).arg(p.y())));
         if (!solidEdge.isNull())
             QCOMPARE(coverage(image, solidEdge.p1(), solidEdge.p2(), cyan()), 1.0);
         if (!dottedEdge.isNull()) {
@@ -472,7 +482,7 @@ private Q_SLOTS:
         CraftedMap map;
         // Land with a slanted coast from (-3010, -1300) to (3010, 1300) minutes.
         map.add(4, {{-3010000, -1300000}, {3010000, 1300000}, {-3010000, 1300000}}, 0x04, 0xA0);
-        map.add(7, {{-6010000, 2000000}, {6010000, 2000000}}, 0x06, 0x00); // a river
+        map.add(7, {{-6010000, 2000000}, {6010000, 2000000}}, 0x06, 0x00);                            // a river
         map.add(7, {{0, -2000000}, {90000, -2000000}, {90000, -1920000}, {0, -1920000}}, 0x00, 0x80); // 3 x 3: skipped
         MapDrawStats stats[2];
         const MapPicture one = render(map, worldView(), quietOverlay(), {}, {}, 1.0, &stats[0]);

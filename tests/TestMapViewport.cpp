@@ -57,29 +57,49 @@ private Q_SLOTS:
         QTest::addColumn<double>("newOffsetY");
 
         const QRect none;
-        QTest::addRow("whole world from anywhere") << 500 << 300 << 2.0 << 1000.0 << 500.0 << 40049 << none << true << 0.0 << 0.0 << 0.0;
-        QTest::addRow("zoom out at home recentres") << 500 << 300 << 0.0 << 0.0 << 0.0 << 109 << none << true << 0.0 << 0.0 << 0.0;
-        QTest::addRow("scroll at home changes nothing") << 500 << 300 << 0.0 << 0.0 << 0.0 << 37 << none << true << 0.0 << 0.0 << 0.0;
+        QTest::addRow("whole world from anywhere")
+            << 500 << 300 << 2.0 << 1000.0 << 500.0 << 40049 << none << true << 0.0 << 0.0 << 0.0;
+        QTest::addRow("zoom out at home recentres")
+            << 500 << 300 << 0.0 << 0.0 << 0.0 << 109 << none << true << 0.0 << 0.0 << 0.0;
+        QTest::addRow("scroll at home changes nothing")
+            << 500 << 300 << 0.0 << 0.0 << 0.0 << 37 << none << true << 0.0 << 0.0 << 0.0;
         QTest::addRow("zoom in x 2") << 500 << 300 << 8.0 << 0.0 << 0.0 << 107 << none << true << 4.0 << 0.0 << 0.0;
-        QTest::addRow("main '+' zooms in x 2") << 500 << 300 << 8.0 << 0.0 << 0.0 << 43 << none << true << 4.0 << 0.0 << 0.0;
-        QTest::addRow("main '-' zooms out x 2") << 500 << 300 << 8.0 << 0.0 << 0.0 << 45 << none << true << 16.0 << 0.0 << 0.0;
-        QTest::addRow("zoom in by 1.2") << 500 << 300 << 12.0 << 0.0 << 0.0 << 32791 << none << true << 12.0 * 0.8333333333333334 << 0.0 << 0.0;
-        QTest::addRow("zoom out by 1.2") << 500 << 300 << 10.0 << 0.0 << 0.0 << 32792 << none << true << 12.0 << 0.0 << 0.0;
-        QTest::addRow("zoom in stops at 0.0003") << 500 << 300 << 0.0005 << 0.0 << 0.0 << 107 << none << true << 0.0003 << 0.0 << 0.0;
-        QTest::addRow("scroll left a quarter") << 500 << 300 << 10.0 << 0.0 << 0.0 << 37 << none << true << 10.0 << 1250.0 << 0.0;
-        QTest::addRow("scroll right half") << 500 << 300 << 10.0 << 0.0 << 0.0 << 40041 << none << true << 10.0 << -2500.0 << 0.0;
+        QTest::addRow("main '+' zooms in x 2")
+            << 500 << 300 << 8.0 << 0.0 << 0.0 << 43 << none << true << 4.0 << 0.0 << 0.0;
+        QTest::addRow("main '-' zooms out x 2")
+            << 500 << 300 << 8.0 << 0.0 << 0.0 << 45 << none << true << 16.0 << 0.0 << 0.0;
+        QTest::addRow("zoom in by 1.2") << 500 << 300 << 12.0 << 0.0 << 0.0 << 32791 << none << true
+                                        << 12.0 * 0.8333333333333334 << 0.0 << 0.0;
+        QTest::addRow("zoom out by 1.2") << 500 << 300 << 10.0 << 0.0 << 0.0 << 32792 << none << true << 12.0 << 0.0
+                                         << 0.0;
+        QTest::addRow("zoom in stops at 0.0003")
+            << 500 << 300 << 0.0005 << 0.0 << 0.0 << 107 << none << true << 0.0003 << 0.0 << 0.0;
+        QTest::addRow("scroll left a quarter")
+            << 500 << 300 << 10.0 << 0.0 << 0.0 << 37 << none << true << 10.0 << 1250.0 << 0.0;
+        QTest::addRow("scroll right half")
+            << 500 << 300 << 10.0 << 0.0 << 0.0 << 40041 << none << true << 10.0 << -2500.0 << 0.0;
         // Vertical steps use the horizontal scale too.
-        QTest::addRow("scroll up a quarter") << 500 << 300 << 10.0 << 0.0 << 0.0 << 38 << none << true << 10.0 << 0.0 << 750.0;
-        QTest::addRow("scroll down half") << 500 << 300 << 10.0 << 0.0 << 0.0 << 40046 << none << true << 10.0 << 0.0 << -1500.0;
-        QTest::addRow("scroll left at the western edge") << 500 << 300 << 10.0 << 8000.0 << 0.0 << 37 << none << true << 10.0 << 8300.0 << 0.0;
-        QTest::addRow("scroll right at the eastern edge") << 500 << 300 << 10.0 << -8000.0 << 0.0 << 39 << none << true << 10.0 << -8300.0 << 0.0;
-        QTest::addRow("scroll down at the southern edge") << 500 << 300 << 10.0 << 0.0 << -3500.0 << 40 << none << true << 10.0 << 0.0 << -3900.0;
+        QTest::addRow("scroll up a quarter")
+            << 500 << 300 << 10.0 << 0.0 << 0.0 << 38 << none << true << 10.0 << 0.0 << 750.0;
+        QTest::addRow("scroll down half")
+            << 500 << 300 << 10.0 << 0.0 << 0.0 << 40046 << none << true << 10.0 << 0.0 << -1500.0;
+        QTest::addRow("scroll left at the western edge")
+            << 500 << 300 << 10.0 << 8000.0 << 0.0 << 37 << none << true << 10.0 << 8300.0 << 0.0;
+        QTest::addRow("scroll right at the eastern edge")
+            << 500 << 300 << 10.0 << -8000.0 << 0.0 << 39 << none << true << 10.0 << -8300.0 << 0.0;
+        QTest::addRow("scroll down at the southern edge")
+            << 500 << 300 << 10.0 << 0.0 << -3500.0 << 40 << none << true << 10.0 << 0.0 << -3900.0;
         // halfH 5451 > 5400: the last rule wins and the centre lies 51 minutes south.
-        QTest::addRow("taller than the world: 51 minutes south") << 543 << 276 << 39.5 << 0.0 << 0.0 << 38 << none << true << 39.5 << 0.0 << -51.0;
+        QTest::addRow("taller than the world: 51 minutes south")
+            << 543 << 276 << 39.5 << 0.0 << 0.0 << 38 << none << true << 39.5 << 0.0 << -51.0;
         // 100 of 500 pixels: scale / 5; centre (250, 130) moves by (0, 20) pixels of scaleY.
-        QTest::addRow("100-pixel rectangle divides by 5") << 500 << 300 << 0.0 << 0.0 << 0.0 << 0 << QRect(QPoint(200, 100), QPoint(300, 160)) << true << 43.2 / 5 << 0.0 << 20 * 0.86 * 43.2;
-        QTest::addRow("Page Down key code is no zoom") << 500 << 300 << 10.0 << 100.0 << 0.0 << 34 << none << false << 10.0 << 100.0 << 0.0;
-        QTest::addRow("Page Up key code is no zoom") << 500 << 300 << 10.0 << 100.0 << 0.0 << 33 << none << false << 10.0 << 100.0 << 0.0;
+        QTest::addRow("100-pixel rectangle divides by 5")
+            << 500 << 300 << 0.0 << 0.0 << 0.0 << 0 << QRect(QPoint(200, 100), QPoint(300, 160)) << true << 43.2 / 5
+            << 0.0 << 20 * 0.86 * 43.2;
+        QTest::addRow("Page Down key code is no zoom")
+            << 500 << 300 << 10.0 << 100.0 << 0.0 << 34 << none << false << 10.0 << 100.0 << 0.0;
+        QTest::addRow("Page Up key code is no zoom")
+            << 500 << 300 << 10.0 << 100.0 << 0.0 << 33 << none << false << 10.0 << 100.0 << 0.0;
     }
 
     void changeView()
@@ -109,8 +129,8 @@ private Q_SLOTS:
             // The published area follows the clamped view, whole minutes truncated.
             const double halfW = width * 0.5 * v.scale();
             const double halfH = height * 0.5 * v.scale();
-            QCOMPARE(v.area(), (MapArea{int(-v.offsetX() - halfW), int(-v.offsetY() - halfH),
-                                        int(halfW - v.offsetX()), int(halfH - v.offsetY())}));
+            QCOMPARE(v.area(), (MapArea{int(-v.offsetX() - halfW), int(-v.offsetY() - halfH), int(halfW - v.offsetX()),
+                                        int(halfH - v.offsetY())}));
         }
     }
 

@@ -94,12 +94,15 @@ void TestNowNext::nextByScope_data()
     QTest::addColumn<int>("station");
     QTest::addColumn<bool>("position"); // 45N 60W
     QTest::addColumn<QStringList>("expected");
-    QTest::addRow("the chosen station") << int(NextScope::Station) << 1 << false << QStringList{"0300 HAMBURG/PINNEBERG", "1200 HAMBURG/PINNEBERG"};
-    QTest::addRow("all, ceased left out") << int(NextScope::All) << -1 << false
-                                          << QStringList{"0240 BOSTON, MASSACHUSETTS", "0300 HAMBURG/PINNEBERG", "1200 HAMBURG/PINNEBERG",
-                                                         "2350 BOSTON, MASSACHUSETTS", "0230 BOSTON, MASSACHUSETTS"};
+    QTest::addRow("the chosen station") << int(NextScope::Station) << 1 << false
+                                        << QStringList{"0300 HAMBURG/PINNEBERG", "1200 HAMBURG/PINNEBERG"};
+    QTest::addRow("all, ceased left out")
+        << int(NextScope::All) << -1 << false
+        << QStringList{"0240 BOSTON, MASSACHUSETTS", "0300 HAMBURG/PINNEBERG", "1200 HAMBURG/PINNEBERG",
+                       "2350 BOSTON, MASSACHUSETTS", "0230 BOSTON, MASSACHUSETTS"};
     QTest::addRow("covering 45N 60W") << int(NextScope::Covering) << -1 << true
-                                      << QStringList{"0240 BOSTON, MASSACHUSETTS", "2350 BOSTON, MASSACHUSETTS", "0230 BOSTON, MASSACHUSETTS",
+                                      << QStringList{"0240 BOSTON, MASSACHUSETTS", "2350 BOSTON, MASSACHUSETTS",
+                                                     "0230 BOSTON, MASSACHUSETTS",
                                                      "0240 BOSTON, MASSACHUSETTS"}; // tomorrow's, inside the 24 hours
     QTest::addRow("covering without a position") << int(NextScope::Covering) << -1 << false << QStringList{};
 }
@@ -112,11 +115,14 @@ void TestNowNext::nextByScope()
     QFETCH(QStringList, expected);
     const Schedule s = schedule();
     // 02:45: Boston's 0240 is on the air, its 0230 over.
-    const QList<NextBroadcast> next = nextBroadcasts(s, at(2, 45), NextScope(scope), station,
-                                                     position ? std::optional<Position>(Position{-60 * 60, -45 * 60}) : std::nullopt, 5);
+    const QList<NextBroadcast> next =
+        nextBroadcasts(s, at(2, 45), NextScope(scope), station,
+                       position ? std::optional<Position>(Position{-60 * 60, -45 * 60}) : std::nullopt, 5);
     QStringList got;
     for (const NextBroadcast &b : next)
-        got << QStringLiteral("%1 %2").arg(s.entries[b.entry].timeHhmm, 4, 10, QLatin1Char('0')).arg(s.stations[b.station].name);
+        got << QStringLiteral("%1 %2")
+                   .arg(s.entries[b.entry].timeHhmm, 4, 10, QLatin1Char('0'))
+                   .arg(s.stations[b.station].name);
     QCOMPARE(got.join(" / "), expected.join(" / "));
     if (!next.isEmpty())
         QCOMPARE(next.first().onAir, next.first().when <= at(2, 45));
@@ -142,7 +148,8 @@ void TestNowNext::panelCountsDownAndGivesNoticeOnce()
     panel.tick(at(2, 55));
     panel.tick(at(2, 56));
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.first().first().toString().contains(QLatin1String("0300 UTC")), qPrintable(notices.first().first().toString()));
+    QVERIFY2(notices.first().first().toString().contains(QLatin1String("0300 UTC")),
+             qPrintable(notices.first().first().toString()));
     // On the air: said so, in bold, first in the list until it is over.
     panel.tick(at(3, 1));
     QCOMPARE(panel.list()->topLevelItem(0)->text(NowNextPanel::ColumnCountdown), QStringLiteral("on the air"));

@@ -75,7 +75,7 @@ void TestOwnPosition::lostFixIsNoPosition()
     QVERIFY(p.current()); // ten seconds: still held
     p.check(at(OwnPosition::LostAfterSeconds + 1));
     QVERIFY(p.lost());
-    QVERIFY(!p.current()); // never the old position as the boat's
+    QVERIFY(!p.current());                          // never the old position as the boat's
     QCOMPARE(p.last()->position.lonMinutes, 600.0); // kept, with its time, for the map and the status
     QVERIFY2(p.statusText().startsWith(QLatin1String("NO FIX since 03:30:00 UTC")), qPrintable(p.statusText()));
     p.takeFix({{601, -3270}, at(20), NAN, NAN});
@@ -121,7 +121,10 @@ void TestOwnPosition::fixesFromALiveFeed()
     const QByteArray log = boatLog(60);
     if (settings.source == PositionSource::Gpsd) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("gpsfake"));
-        if (program.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gpsd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")}).isEmpty())
+        if (program.isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("gpsd"),
+                                              {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+                   .isEmpty())
             QSKIP("gpsfake or gpsd is not installed (Debian: gpsd, gpsd-clients): the gpsd path is not tested");
         QFile file(dir.filePath(QStringLiteral("boat.nmea")));
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(log) == log.size());
@@ -170,8 +173,11 @@ void TestOwnPosition::fixesFromALiveFeed()
     }
     // A daemon left silent (its feed gone) is lost after the seconds a fix may lag: those are
     // let pass on the clock the check is given.
-    QTRY_VERIFY_WITH_TIMEOUT(p->lost() || (QTest::qWait(1500), p->check(QDateTime::currentDateTimeUtc().addSecs(OwnPosition::LostAfterSeconds + 1)), p->lost()),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        p->lost()
+            || (QTest::qWait(1500),
+                p->check(QDateTime::currentDateTimeUtc().addSecs(OwnPosition::LostAfterSeconds + 1)), p->lost()),
+        10000);
     QVERIFY(!p->current());
     QVERIFY2(p->statusText().startsWith(QLatin1String("NO FIX")), qPrintable(p->statusText()));
 }

@@ -22,8 +22,8 @@ struct Run {
     QString all() const { return out + err; }
 };
 
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-        const QString &dir = QString())
+Run run(const QString &program, const QStringList &args,
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), const QString &dir = QString())
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -59,7 +59,8 @@ bool writeAll(const QString &path, const QByteArray &bytes)
 QStringList filesBelow(const QString &root)
 {
     QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
@@ -138,7 +139,10 @@ int records(const QString &file, int size)
 
 QString probeLine(int stations, int frequencies, int entries)
 {
-    return QStringLiteral("orvane-probe stations=%1 frequencies=%2 entries=%3").arg(stations).arg(frequencies).arg(entries);
+    return QStringLiteral("orvane-probe stations=%1 frequencies=%2 entries=%3")
+        .arg(stations)
+        .arg(frequencies)
+        .arg(entries);
 }
 
 const QStringList kDataFiles{"schframeset.dat", "schfrqset.dat", "orvaneset.dat"};
@@ -154,7 +158,10 @@ class TestPackageInstall : public QObject {
 
     QString at(const QString &relative) const { return m_prefix + QLatin1Char('/') + relative; }
     QString installedData() const { return at(QStringLiteral(ORVANE_INSTALL_DATADIR "/orvane/data")); }
-    QString desktopFile() const { return at(QStringLiteral(ORVANE_INSTALL_DATADIR "/applications/" ORVANE_APP_ID ".desktop")); }
+    QString desktopFile() const
+    {
+        return at(QStringLiteral(ORVANE_INSTALL_DATADIR "/applications/" ORVANE_APP_ID ".desktop"));
+    }
     QString modulePath() const { return at(QStringLiteral(ORVANE_MODULE_DIR "/OrvaneReceive.so")); }
 
     QString installedProbe() const
@@ -191,8 +198,9 @@ private slots:
     {
         QVERIFY(m_scratch.isValid());
         m_prefix = m_scratch.filePath(QStringLiteral("the prefix"));
-        const Run install = run(QStringLiteral(ORVANE_CMAKE), {QStringLiteral("--install"), QStringLiteral(ORVANE_BINARY_DIR),
-                                                               QStringLiteral("--prefix"), m_prefix});
+        const Run install =
+            run(QStringLiteral(ORVANE_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(ORVANE_BINARY_DIR), QStringLiteral("--prefix"), m_prefix});
         QVERIFY2(install.finished && install.code == 0, qPrintable(install.all()));
     }
 
@@ -203,9 +211,12 @@ private slots:
         const QString id = QStringLiteral(ORVANE_APP_ID);
         const QString bin = QStringLiteral(ORVANE_INSTALL_BINDIR "/");
         const QString share = QStringLiteral(ORVANE_INSTALL_DATADIR "/");
-        QStringList expected{bin + QStringLiteral("Orvane"),      bin + QStringLiteral("orvane"),
-                             bin + QStringLiteral("orvane-fax"),  bin + QStringLiteral("orvane-plan"),
-                             bin + QStringLiteral("orvane-geo"),  bin + QStringLiteral("orvane-data"),
+        QStringList expected{bin + QStringLiteral("Orvane"),
+                             bin + QStringLiteral("orvane"),
+                             bin + QStringLiteral("orvane-fax"),
+                             bin + QStringLiteral("orvane-plan"),
+                             bin + QStringLiteral("orvane-geo"),
+                             bin + QStringLiteral("orvane-data"),
                              QStringLiteral(ORVANE_MODULE_DIR "/OrvaneReceive.so"),
                              share + QStringLiteral("applications/") + id + QStringLiteral(".desktop"),
                              share + QStringLiteral("metainfo/") + id + QStringLiteral(".metainfo.xml"),
@@ -234,8 +245,10 @@ private slots:
         const QStringList exec = execArguments(desktopKeys(desktopFile()).value(QStringLiteral("Exec")));
         QCOMPARE(exec, QStringList{at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane"))});
 
-        const QString unit = QString::fromUtf8(readAll(at(QStringLiteral("lib/systemd/user/orvane-fax-watch.service"))));
-        const QString execStart = QStringLiteral("\nExecStart=\"%1\" --watch\n").arg(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")));
+        const QString unit =
+            QString::fromUtf8(readAll(at(QStringLiteral("lib/systemd/user/orvane-fax-watch.service"))));
+        const QString execStart =
+            QStringLiteral("\nExecStart=\"%1\" --watch\n").arg(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")));
         QVERIFY2(unit.contains(execStart), qPrintable(unit));
         // Every @NAME@ filled in (systemd's own @groups of system calls stay).
         QVERIFY2(!unit.contains(QRegularExpression(QStringLiteral("@[A-Z_]+@"))), qPrintable(unit));
@@ -253,7 +266,8 @@ private slots:
                                                                  QStringLiteral("--no-color"), metainfo});
         QVERIFY2(appstream.finished && appstream.code == 0, qPrintable(appstream.all()));
         // Warnings and errors fail; infos (the reserved top-level domain of the id) do not.
-        QVERIFY2(!appstream.out.contains(QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)),
+        QVERIFY2(!appstream.out.contains(
+                     QRegularExpression(QStringLiteral("^[EW]: "), QRegularExpression::MultilineOption)),
                  qPrintable(appstream.out));
 
         // One id ties the entry, the icon and the metainfo together.
@@ -274,7 +288,8 @@ private slots:
         }
         QSvgRenderer svg(hicolor + QStringLiteral("scalable/apps/" ORVANE_APP_ID ".svg"));
         QVERIFY(svg.isValid());
-        const QImage png = QImage(hicolor + QStringLiteral("64x64/apps/" ORVANE_APP_ID ".png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage png =
+            QImage(hicolor + QStringLiteral("64x64/apps/" ORVANE_APP_ID ".png")).convertToFormat(QImage::Format_ARGB32);
         QImage drawn(64, 64, QImage::Format_ARGB32);
         drawn.fill(Qt::transparent);
         {
@@ -285,7 +300,8 @@ private slots:
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
                 const QRgb a = png.pixel(x, y), b = drawn.pixel(x, y);
-                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) + qAbs(qAlpha(a) - qAlpha(b));
+                difference += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b))
+                              + qAbs(qAlpha(a) - qAlpha(b));
             }
         const double perChannel = difference / (64.0 * 64.0 * 4.0);
         QVERIFY2(perChannel < 3.0, qPrintable(QStringLiteral("mean difference %1 per channel").arg(perChannel)));
@@ -297,12 +313,18 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QList<QStringList>>("helps");
-        QTest::newRow("orvane-fax") << "orvane-fax" << "" << QList<QStringList>{{"orvane-fax", "--help"}};
-        QTest::newRow("orvane-fax watch") << "orvane-fax" << "WATCH" << QList<QStringList>{{"orvane-fax", "watch", "--help"}};
-        QTest::newRow("orvane-plan") << "orvane-plan" << "OPTIONS" << QList<QStringList>{{"orvane-plan", "--help"}};
-        QTest::newRow("orvane-geo") << "orvane-geo" << "COMMANDS" << QList<QStringList>{{"orvane-geo", "--help"}};
-        QTest::newRow("orvane-data") << "orvane-data" << "COMMANDS" << QList<QStringList>{{"orvane-data", "--help"}};
-        QTest::newRow("orvane") << "orvane" << "DESCRIPTION" << QList<QStringList>{};
+        QTest::newRow("orvane-fax") << "orvane-fax"
+                                    << "" << QList<QStringList>{{"orvane-fax", "--help"}};
+        QTest::newRow("orvane-fax watch") << "orvane-fax"
+                                          << "WATCH" << QList<QStringList>{{"orvane-fax", "watch", "--help"}};
+        QTest::newRow("orvane-plan") << "orvane-plan"
+                                     << "OPTIONS" << QList<QStringList>{{"orvane-plan", "--help"}};
+        QTest::newRow("orvane-geo") << "orvane-geo"
+                                    << "COMMANDS" << QList<QStringList>{{"orvane-geo", "--help"}};
+        QTest::newRow("orvane-data") << "orvane-data"
+                                     << "COMMANDS" << QList<QStringList>{{"orvane-data", "--help"}};
+        QTest::newRow("orvane") << "orvane"
+                                << "DESCRIPTION" << QList<QStringList>{};
     }
 
     void manPages()
@@ -318,19 +340,23 @@ private slots:
 
         QTemporaryDir dir;
         QVERIFY(writeAll(dir.filePath(QStringLiteral("page.1")), roff.toUtf8()));
-        const Run groff = run(QStringLiteral("groff"), {QStringLiteral("-ww"), QStringLiteral("-z"), QStringLiteral("-man"),
-                                                        dir.filePath(QStringLiteral("page.1"))});
+        const Run groff =
+            run(QStringLiteral("groff"), {QStringLiteral("-ww"), QStringLiteral("-z"), QStringLiteral("-man"),
+                                          dir.filePath(QStringLiteral("page.1"))});
         QVERIFY2(groff.finished && groff.code == 0 && groff.err.trimmed().isEmpty(), qPrintable(groff.all()));
 
         const QString text = manSection(roff, section);
         QVERIFY2(!text.isEmpty(), qPrintable(section));
         for (const QStringList &help : helps) {
             const Run usage = run(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/") + help.first()), help.mid(1));
-            QVERIFY2(usage.finished && usage.code == 0 && !usage.out.isEmpty(), qPrintable(help.join(' ') + ": " + usage.all()));
-            QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral(R"((?<![\w-])--[a-z][a-z-]*)")).globalMatch(usage.out);
+            QVERIFY2(usage.finished && usage.code == 0 && !usage.out.isEmpty(),
+                     qPrintable(help.join(' ') + ": " + usage.all()));
+            QRegularExpressionMatchIterator it =
+                QRegularExpression(QStringLiteral(R"((?<![\w-])--[a-z][a-z-]*)")).globalMatch(usage.out);
             while (it.hasNext()) {
                 const QString option = it.next().captured();
-                QVERIFY2(text.contains(option), qPrintable(page + QStringLiteral(" ") + section + QStringLiteral(" lacks ") + option));
+                QVERIFY2(text.contains(option),
+                         qPrintable(page + QStringLiteral(" ") + section + QStringLiteral(" lacks ") + option));
             }
         }
     }
@@ -338,7 +364,8 @@ private slots:
     // The viewer's own name leads to the launcher's page.
     void viewerNameLeadsToItsPage()
     {
-        const Run unzip = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), at(QStringLiteral(ORVANE_INSTALL_MANDIR "/man1/Orvane.1.gz"))});
+        const Run unzip = run(QStringLiteral("gzip"),
+                              {QStringLiteral("-dc"), at(QStringLiteral(ORVANE_INSTALL_MANDIR "/man1/Orvane.1.gz"))});
         QCOMPARE(unzip.out, QStringLiteral(".so man1/orvane.1\n"));
     }
 
@@ -346,18 +373,27 @@ private slots:
     // keeps a folder or link the user put there, and replaces its own links of another install.
     void launcherPreparesTheWorkingFolder_data()
     {
-        QTest::addColumn<QString>("xdg");       // XDG_DATA_HOME below the scratch home: "" unset
-        QTest::addColumn<QString>("before");    // what is at <folder>/data before the start
-        QTest::addColumn<bool>("ownData");      // the user's own data is read, not the installed
-        QTest::newRow("first start") << "xdg" << "" << false;
-        QTest::newRow("XDG_DATA_HOME unset") << "" << "" << false;
-        QTest::newRow("XDG_DATA_HOME relative") << "relative" << "" << false;
-        QTest::newRow("link of a removed install") << "xdg" << "dangling" << false;
-        QTest::newRow("a link pointing nowhere") << "xdg" << "nowhere" << false;
-        QTest::newRow("link of an install elsewhere") << "xdg" << "other install" << false;
-        QTest::newRow("the user's own folder") << "xdg" << "folder" << true;
-        QTest::newRow("the user's own folder, upper case") << "xdg" << "FOLDER" << true;
-        QTest::newRow("the user's own link") << "xdg" << "own link" << true;
+        QTest::addColumn<QString>("xdg");    // XDG_DATA_HOME below the scratch home: "" unset
+        QTest::addColumn<QString>("before"); // what is at <folder>/data before the start
+        QTest::addColumn<bool>("ownData");   // the user's own data is read, not the installed
+        QTest::newRow("first start") << "xdg"
+                                     << "" << false;
+        QTest::newRow("XDG_DATA_HOME unset") << ""
+                                             << "" << false;
+        QTest::newRow("XDG_DATA_HOME relative") << "relative"
+                                                << "" << false;
+        QTest::newRow("link of a removed install") << "xdg"
+                                                   << "dangling" << false;
+        QTest::newRow("a link pointing nowhere") << "xdg"
+                                                 << "nowhere" << false;
+        QTest::newRow("link of an install elsewhere") << "xdg"
+                                                      << "other install" << false;
+        QTest::newRow("the user's own folder") << "xdg"
+                                               << "folder" << true;
+        QTest::newRow("the user's own folder, upper case") << "xdg"
+                                                           << "FOLDER" << true;
+        QTest::newRow("the user's own link") << "xdg"
+                                             << "own link" << true;
     }
 
     void launcherPreparesTheWorkingFolder()
@@ -368,14 +404,15 @@ private slots:
         QTemporaryDir scratch;
         const QString home = scratch.filePath(QStringLiteral("home dir"));
         QVERIFY(QDir().mkpath(home));
-        const QString base = xdg == QLatin1String("xdg") ? scratch.filePath(QStringLiteral("xdg data")) : home + QStringLiteral("/.local/share");
+        const QString base = xdg == QLatin1String("xdg") ? scratch.filePath(QStringLiteral("xdg data"))
+                                                         : home + QStringLiteral("/.local/share");
         const QString folder = base + QStringLiteral("/orvane");
         QVERIFY(QDir().mkpath(folder));
 
         // The user's own data: the installed files with the schedule cut to three entries.
         const QString own = before == QLatin1String("own link") ? scratch.filePath(QStringLiteral("my data"))
-                            : before == QLatin1String("FOLDER")  ? folder + QStringLiteral("/DATA")
-                                                                 : folder + QStringLiteral("/data");
+                            : before == QLatin1String("FOLDER") ? folder + QStringLiteral("/DATA")
+                                                                : folder + QStringLiteral("/data");
         if (ownData) {
             QVERIFY(QDir().mkpath(own));
             for (const QString &name : kDataFiles) {
@@ -387,7 +424,8 @@ private slots:
             if (before == QLatin1String("own link"))
                 QVERIFY(QFile::link(own, folder + QStringLiteral("/data")));
         } else if (before == QLatin1String("dangling")) {
-            QVERIFY(QFile::link(scratch.filePath(QStringLiteral("gone/share/orvane/data")), folder + QStringLiteral("/data")));
+            QVERIFY(QFile::link(scratch.filePath(QStringLiteral("gone/share/orvane/data")),
+                                folder + QStringLiteral("/data")));
         } else if (before == QLatin1String("nowhere")) {
             QVERIFY(QFile::link(scratch.filePath(QStringLiteral("removed folder")), folder + QStringLiteral("/data")));
         } else if (before == QLatin1String("other install")) {
@@ -397,7 +435,9 @@ private slots:
         }
 
         const QStringList installedBefore = filesBelow(m_prefix);
-        const Run viewer = startFromMenu(user(home, xdg == QLatin1String("xdg") ? base : xdg == QLatin1String("relative") ? QStringLiteral("rel/share") : QString()),
+        const Run viewer = startFromMenu(user(home, xdg == QLatin1String("xdg")        ? base
+                                                    : xdg == QLatin1String("relative") ? QStringLiteral("rel/share")
+                                                                                       : QString()),
                                          scratch.path());
         QVERIFY2(viewer.finished && viewer.code == 0, qPrintable(viewer.all()));
         const QString expected = ownData ? probeLine(records(own + QStringLiteral("/schframeset.dat"), 4608),
@@ -408,25 +448,30 @@ private slots:
         const QFileInfo data(folder + QStringLiteral("/data"));
         if (!ownData) {
             QVERIFY(data.isSymLink());
-            QCOMPARE(QFileInfo(data.symLinkTarget()).canonicalFilePath(), QFileInfo(installedData()).canonicalFilePath());
+            QCOMPARE(QFileInfo(data.symLinkTarget()).canonicalFilePath(),
+                     QFileInfo(installedData()).canonicalFilePath());
         } else if (before == QLatin1String("own link")) {
             QCOMPARE(data.symLinkTarget(), own);
         } else {
             QVERIFY(QFileInfo(own).isDir() && !QFileInfo(own).isSymLink());
             QCOMPARE(QDir(folder).entryList({QStringLiteral("data")}, QDir::AllEntries | QDir::System).size(), 1);
         }
-        QVERIFY(QFileInfo(folder + QStringLiteral("/ORVANE.INI")).isFile()); // written on close, beside data/
+        QVERIFY(QFileInfo(folder + QStringLiteral("/ORVANE.INI")).isFile());         // written on close, beside data/
         QVERIFY(!QFileInfo::exists(scratch.filePath(QStringLiteral("ORVANE.INI")))); // not where it was started
-        QCOMPARE(filesBelow(m_prefix), installedBefore);                              // nothing written to the install
+        QCOMPARE(filesBelow(m_prefix), installedBefore);                             // nothing written to the install
 
         // The capture service runs on the same folder's watch list and data; with standard input
         // as its sound input, closed, it starts and stops at once (its page on a free port).
         const Run watch = run(at(QStringLiteral(ORVANE_INSTALL_BINDIR "/orvane")),
-                              {QStringLiteral("--watch"), QStringLiteral("--device"), QStringLiteral("-"), QStringLiteral("--port"), QStringLiteral("0")},
+                              {QStringLiteral("--watch"), QStringLiteral("--device"), QStringLiteral("-"),
+                               QStringLiteral("--port"), QStringLiteral("0")},
                               user(home, xdg == QLatin1String("xdg") ? base : QString()));
         QVERIFY2(watch.finished && watch.code == 1, qPrintable(watch.all()));
-        QVERIFY2(watch.out.contains(QStringLiteral(" watch items from ") + folder + QStringLiteral("/ORVANE.INI,")), qPrintable(watch.out));
-        QVERIFY2(watch.out.contains(QStringLiteral(", data ") + (before == QLatin1String("FOLDER") ? own : folder + QStringLiteral("/data")) + QLatin1Char('\n')),
+        QVERIFY2(watch.out.contains(QStringLiteral(" watch items from ") + folder + QStringLiteral("/ORVANE.INI,")),
+                 qPrintable(watch.out));
+        QVERIFY2(watch.out.contains(QStringLiteral(", data ")
+                                    + (before == QLatin1String("FOLDER") ? own : folder + QStringLiteral("/data"))
+                                    + QLatin1Char('\n')),
                  qPrintable(watch.out));
     }
 
@@ -444,8 +489,9 @@ private slots:
         const QByteArray settings = readAll(ini);
         QVERIFY(settings.contains("margin=7"));
 
-        const Run install = run(QStringLiteral(ORVANE_CMAKE), {QStringLiteral("--install"), QStringLiteral(ORVANE_BINARY_DIR),
-                                                               QStringLiteral("--prefix"), m_prefix});
+        const Run install =
+            run(QStringLiteral(ORVANE_CMAKE),
+                {QStringLiteral("--install"), QStringLiteral(ORVANE_BINARY_DIR), QStringLiteral("--prefix"), m_prefix});
         QVERIFY2(install.finished && install.code == 0, qPrintable(install.all()));
         // The new version's schedule: five entries.
         const QString schedule = installedData() + QStringLiteral("/orvaneset.dat");
@@ -478,7 +524,8 @@ private slots:
         const Run missing = startFromMenu(env, scratch.path());
         QVERIFY(QFile::rename(away, modulePath()));
         QVERIFY2(missing.finished && missing.code == 0, qPrintable(missing.all()));
-        QVERIFY2(missing.err.contains(QStringLiteral("receiving is not available: ") + modulePath() + QStringLiteral(" is missing")),
+        QVERIFY2(missing.err.contains(QStringLiteral("receiving is not available: ") + modulePath()
+                                      + QStringLiteral(" is missing")),
                  qPrintable(missing.err));
     }
 };

@@ -101,8 +101,9 @@ int writePictures(const QString &dir, const QString &station, int count)
         if (path.isEmpty())
             return 1;
         mine << path;
-        if (i % 3 == 2 && !writePngText(path, {{QStringLiteral("Placement"), QStringLiteral("auto")},
-                                               {QStringLiteral("PlacementScore"), QStringLiteral("0.93")}}))
+        if (i % 3 == 2
+            && !writePngText(path, {{QStringLiteral("Placement"), QStringLiteral("auto")},
+                                    {QStringLiteral("PlacementScore"), QStringLiteral("0.93")}}))
             return 2;
         if (i % 5 == 4) {
             const QString gone = mine.takeFirst();
@@ -375,8 +376,10 @@ void TestPictureCatalogue::twoProgramsWriteOneFolder()
     QProcess a, b;
     for (QProcess *p : {&a, &b})
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-    a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-pictures"), dir.path(), QStringLiteral("ALPHA"), QStringLiteral("40")});
-    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-pictures"), dir.path(), QStringLiteral("BRAVO"), QStringLiteral("40")});
+    a.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--write-pictures"), dir.path(), QStringLiteral("ALPHA"), QStringLiteral("40")});
+    b.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--write-pictures"), dir.path(), QStringLiteral("BRAVO"), QStringLiteral("40")});
     QVERIFY(a.waitForStarted() && b.waitForStarted());
     int syncs = 0;
     while (a.state() != QProcess::NotRunning || b.state() != QProcess::NotRunning) {

@@ -51,7 +51,8 @@ ScheduleFiles smallSet()
         active.setFrqRecord(i, i);
     active.setFirstEntry(0);
     active.setLastEntry(3);
-    active.setNotes("ON AIR - TEST\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) 1.9 kHz lower.");
+    active.setNotes("ON AIR - TEST\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) "
+                    "1.9 kHz lower.");
     d.stations.appendRecord(active);
     FrameRecord ceased = active;
     ceased.setStationName("CEASED");
@@ -199,12 +200,17 @@ private Q_SLOTS:
         QTest::addColumn<double>("lon");
         QTest::addColumn<double>("lat");
         QTest::addColumn<bool>("inside");
-        QTest::addRow("southern hemisphere band") << QByteArray("SOUTHERN HEMISPHERE 20S - 90S") << true << 0.0 << 1500.0 << true;
-        QTest::addRow("north of the band") << QByteArray("SOUTHERN HEMISPHERE 20S - 90S") << true << 0.0 << 600.0 << false;
+        QTest::addRow("southern hemisphere band")
+            << QByteArray("SOUTHERN HEMISPHERE 20S - 90S") << true << 0.0 << 1500.0 << true;
+        QTest::addRow("north of the band")
+            << QByteArray("SOUTHERN HEMISPHERE 20S - 90S") << true << 0.0 << 600.0 << false;
         QTest::addRow("northern hemisphere") << QByteArray("NORTHERN HEMISPHERE") << true << 5000.0 << -60.0 << true;
-        QTest::addRow("box swept east") << QByteArray("10S - 90S, 0E - 090E - 180E") << true << 9000.0 << 3000.0 << true;
-        QTest::addRow("box across the date line") << QByteArray("20S - 90S, 150E - 180E - 90W") << true << -6000.0 << 3000.0 << true;
-        QTest::addRow("outside the sweep") << QByteArray("20S - 90S, 150E - 180E - 90W") << true << -3000.0 << 3000.0 << false;
+        QTest::addRow("box swept east") << QByteArray("10S - 90S, 0E - 090E - 180E") << true << 9000.0 << 3000.0
+                                        << true;
+        QTest::addRow("box across the date line")
+            << QByteArray("20S - 90S, 150E - 180E - 90W") << true << -6000.0 << 3000.0 << true;
+        QTest::addRow("outside the sweep")
+            << QByteArray("20S - 90S, 150E - 180E - 90W") << true << -3000.0 << 3000.0 << false;
         QTest::addRow("open eastern bound") << QByteArray("20S - 30N, EAST OF 145W") << false << 0.0 << 0.0 << false;
         QTest::addRow("free text") << QByteArray("SEE NOTES") << false << 0.0 << 0.0 << false;
     }
@@ -262,8 +268,10 @@ private Q_SLOTS:
         // 2400 is midnight; the named southern hemisphere covers 10S.
         QCOMPARE(data.entries.at(plan.covering[2].entry)->time(), 2400);
         // Frequencies on the air: at 2330 round the clock and the night one, with their dial.
-        QCOMPARE(frequencyList(plan.covering[0]), QStringLiteral("DDK 3855.0 kHz (USB dial 3853.1), DDK 7880.0 kHz (USB dial 7878.1)"));
-        QCOMPARE(frequencyList(plan.covering[4]), QStringLiteral("DDK 3855.0 kHz (USB dial 3853.1), DDK 13882.5 kHz (USB dial 13880.6)"));
+        QCOMPARE(frequencyList(plan.covering[0]),
+                 QStringLiteral("DDK 3855.0 kHz (USB dial 3853.1), DDK 7880.0 kHz (USB dial 7878.1)"));
+        QCOMPARE(frequencyList(plan.covering[4]),
+                 QStringLiteral("DDK 3855.0 kHz (USB dial 3853.1), DDK 13882.5 kHz (USB dial 13880.6)"));
     }
 
     void routeListsEachChartOnceWithItsPoints()
@@ -296,10 +304,12 @@ private Q_SLOTS:
             starts << QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(event)));
             icalcomponent *alarm = icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT);
             QVERIFY(alarm);
-            const icaltriggertype trigger = icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
+            const icaltriggertype trigger =
+                icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
             QCOMPARE(icaldurationtype_as_int(trigger.duration), -15 * 60);
         }
-        QCOMPARE(starts, (QList<QString>{"20261215T233000Z", "20261215T235000Z", "20261216T000000Z", "20261216T003000Z"}));
+        QCOMPARE(starts,
+                 (QList<QString>{"20261215T233000Z", "20261215T235000Z", "20261216T000000Z", "20261216T003000Z"}));
         icalcomponent_free(calendar);
     }
 
@@ -307,15 +317,25 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const ScheduleFiles data = smallSet();
-        auto bytes = [](auto begin, int count, int size) { return QByteArray(reinterpret_cast<const char *>(begin), count * size); };
-        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/SCHFRAMESET.DAT")), bytes(data.stations.at(0), data.stations.Count(), FrameRecord::Size)));
-        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/schfrqset.dat")), bytes(data.frequencies.at(0), data.frequencies.Count(), FrqRecord::Size)));
-        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/orvaneset.dat")), bytes(data.entries.at(0), data.entries.Count(), ListRecord::Size)));
+        auto bytes = [](auto begin, int count, int size) {
+            return QByteArray(reinterpret_cast<const char *>(begin), count * size);
+        };
+        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/SCHFRAMESET.DAT")),
+                                   bytes(data.stations.at(0), data.stations.Count(), FrameRecord::Size)));
+        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/schfrqset.dat")),
+                                   bytes(data.frequencies.at(0), data.frequencies.Count(), FrqRecord::Size)));
+        QVERIFY(fixture::writeFile(dir.filePath(QStringLiteral("data/orvaneset.dat")),
+                                   bytes(data.entries.at(0), data.entries.Count(), ListRecord::Size)));
         const QString dataDir = dir.filePath(QStringLiteral("data"));
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
-        const QStringList base{QStringLiteral("--data"), dataDir, QStringLiteral("--from"), QStringLiteral("2026-12-15T23:00Z")};
-        QCOMPARE(runPlanTool(base + QStringList{"--at", "10S10E", "--csv", dir.filePath("plan.csv"), "--ics", dir.filePath("plan.ics")}, out, err), 0);
+        const QStringList base{QStringLiteral("--data"), dataDir, QStringLiteral("--from"),
+                               QStringLiteral("2026-12-15T23:00Z")};
+        QCOMPARE(runPlanTool(base
+                                 + QStringList{"--at", "10S10E", "--csv", dir.filePath("plan.csv"), "--ics",
+                                               dir.filePath("plan.ics")},
+                             out, err),
+                 0);
         QVERIFY(outText.contains(QStringLiteral("2026-12-15 23:30Z  in 0h30m  ACTIVE: CHART 2330")));
         QFile csv(dir.filePath(QStringLiteral("plan.csv")));
         QVERIFY(csv.open(QIODevice::ReadOnly));

@@ -34,8 +34,8 @@ void TestPlatform::registryRoundTrip()
     fixture::ScratchHome home;
     const QString key = QString::fromLatin1(regkeys::Product);
     // Texts that an INI reader could take for lists, variants or comments must come back as written.
-    const QStringList values = {QStringLiteral("/home/a b/Tarvik"), QStringLiteral("/x,y/z"),
-                                QStringLiteral("@Variant(x)"), QStringLiteral("; not a comment"),
+    const QStringList values = {QStringLiteral("/home/a b/Tarvik"),   QStringLiteral("/x,y/z"),
+                                QStringLiteral("@Variant(x)"),        QStringLiteral("; not a comment"),
                                 QStringLiteral("\"quoted\" \\ back"), QString::fromUtf8("Ä/ø/日本")};
     for (const QString &v : values) {
         QCOMPARE(WriteRegString(RegRoot::LocalMachine, key, QStringLiteral("V"), v), RegResult::Ok);
@@ -46,7 +46,8 @@ void TestPlatform::registryRoundTrip()
     // The store lives where TARVIK_REGISTRY_DIR says, one file per root, the key path as spelt.
     QVERIFY(QFile::exists(home.registry() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini")));
     QVERIFY(!QFile::exists(home.registry() + QStringLiteral("/HKEY_CURRENT_USER.ini")));
-    QVERIFY(fixture::readAll(home.registry() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini")).contains("Tarvik%20VevedOri%20Orvane"));
+    QVERIFY(fixture::readAll(home.registry() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"))
+                .contains("Tarvik%20VevedOri%20Orvane"));
     QString other;
     QCOMPARE(ReadRegString(RegRoot::CurrentUser, key, QStringLiteral("V"), other), RegResult::NotFound);
 }
@@ -106,14 +107,17 @@ void TestPlatform::resolveFolders_data()
 {
     QTest::addColumn<QString>("tarvikFilesDir"); // null: not in the registry
     QTest::addColumn<QString>("programFilesDir");
-    QTest::addColumn<QString>("expected");       // "@" stands for the default data home
+    QTest::addColumn<QString>("expected"); // "@" stands for the default data home
     QTest::addRow("no values: the data home") << QString() << QString() << QStringLiteral("@");
     QTest::addRow("ProgramFilesDir only") << QString() << QStringLiteral("/opt/apps") << QStringLiteral("/opt/apps");
-    QTest::addRow("maker folder cut off") << QStringLiteral("/opt/apps/Tarvik") << QStringLiteral("/x") << QStringLiteral("/opt/apps");
+    QTest::addRow("maker folder cut off")
+        << QStringLiteral("/opt/apps/Tarvik") << QStringLiteral("/x") << QStringLiteral("/opt/apps");
     QTest::addRow("upper-case maker folder") << QStringLiteral("/opt/TARVIK") << QString() << QStringLiteral("/opt");
-    QTest::addRow("only separator and T compared") << QStringLiteral("/Tools/Trucks") << QString() << QStringLiteral("/Tools");
+    QTest::addRow("only separator and T compared")
+        << QStringLiteral("/Tools/Trucks") << QString() << QStringLiteral("/Tools");
     // Case-blind like every path rule: an install folder met as "tarvik" comes back to P.
-    QTest::addRow("lower-case maker folder cut off") << QStringLiteral("/opt/tarvik") << QString() << QStringLiteral("/opt");
+    QTest::addRow("lower-case maker folder cut off")
+        << QStringLiteral("/opt/tarvik") << QString() << QStringLiteral("/opt");
     QTest::addRow("lower-case t cut too") << QStringLiteral("/Tools/trucks") << QString() << QStringLiteral("/Tools");
     QTest::addRow("short value whole") << QStringLiteral("/Apps") << QString() << QStringLiteral("/Apps");
     QTest::addRow("seven characters exactly") << QStringLiteral("/Tarvik") << QString() << QString();
@@ -200,8 +204,9 @@ void TestPlatform::registryFolderModeKept()
             QVERIFY(::chmod(QFile::encodeName(home.registry()).constData(), 0755) == 0);
         }
         QCOMPARE(WriteRegString(RegRoot::CurrentUser, QStringLiteral("SOFTWARE\\T"), QStringLiteral("V"),
-                                QStringLiteral("x")), RegResult::Ok);
-        struct stat st {};
+                                QStringLiteral("x")),
+                 RegResult::Ok);
+        struct stat st { };
         QCOMPARE(::stat(QFile::encodeName(home.registry()).constData(), &st), 0);
         QCOMPARE(st.st_mode & 0777, existing ? 0755u : 0700u);
     }

@@ -66,7 +66,8 @@ void TestRealCharts::initTestCase()
     QString error;
     m_charts = realcharts::readCorpus(m_dir, &error);
     if (m_charts.empty())
-        QSKIP(qPrintable(QStringLiteral("no real charts to measure on (%1): set ORVANE_REALCHARTS to the corpus folder").arg(error)));
+        QSKIP(qPrintable(QStringLiteral("no real charts to measure on (%1): set ORVANE_REALCHARTS to the corpus folder")
+                             .arg(error)));
     const geofixture::ShippedMap map = geofixture::shippedMap();
     QVERIFY(map.ok());
     m_coast = orvane::worldCoastlines(map.hdr, map.win, map.lin);
@@ -114,7 +115,8 @@ void TestRealCharts::placesMeasuredCharts()
     const std::vector<double> err = realcharts::errorsKm(*p.chart, p.savedWidth, p.savedHeight, r.georef);
     QVERIFY(err.size() >= 10);
     const double median = realcharts::percentile(err, 0.5), p90 = realcharts::percentile(err, 0.9);
-    QVERIFY2(median <= 8 && p90 <= 15, qPrintable(QStringLiteral("median %1 km, 90th percentile %2 km").arg(median).arg(p90)));
+    QVERIFY2(median <= 8 && p90 <= 15,
+             qPrintable(QStringLiteral("median %1 km, 90th percentile %2 km").arg(median).arg(p90)));
 }
 
 void TestRealCharts::placesNothingWrong_data()
@@ -149,7 +151,9 @@ void TestRealCharts::placesNothingWrong()
     if (mirrored)
         p.picture = p.picture.mirrored(true, false);
     const AutoPlacement r = placeAutomatically(greyOf(p.picture), m_coast, p.hint);
-    QVERIFY2(!r.placed, qPrintable(QStringLiteral("placed: lift %1, graticule %2").arg(r.quality.lift()).arg(r.quality.graticule)));
+    QVERIFY2(!r.placed,
+             qPrintable(
+                 QStringLiteral("placed: lift %1, graticule %2").arg(r.quality.lift()).arg(r.quality.graticule)));
     QVERIFY2(r.note.contains(QLatin1String("grid points")), qPrintable(r.note));
     if (p.chart->notAMap())
         QCOMPARE(r.verdict, AutoPlacement::Verdict::NotAMap);
@@ -184,12 +188,15 @@ void TestRealCharts::asAnotherDecoderSavedThem()
     hint.aspectKnown = false;
     const AutoPlacement r = placeAutomatically(greyOf(saved), m_coast, hint);
     if (chart->multiPanel())
-        QVERIFY2(!r.placed, qPrintable(QStringLiteral("placed: lift %1, weakest half %2").arg(r.quality.lift()).arg(r.quality.weakestHalfLift)));
+        QVERIFY2(!r.placed, qPrintable(QStringLiteral("placed: lift %1, weakest half %2")
+                                           .arg(r.quality.lift())
+                                           .arg(r.quality.weakestHalfLift)));
     if (!r.placed)
         return;
     const std::vector<double> err = realcharts::errorsKm(*chart, saved.width(), saved.height(), r.georef);
     const double median = realcharts::percentile(err, 0.5), p90 = realcharts::percentile(err, 0.9);
-    QVERIFY2(median <= 8 && p90 <= 15, qPrintable(QStringLiteral("median %1 km, 90th percentile %2 km").arg(median).arg(p90)));
+    QVERIFY2(median <= 8 && p90 <= 15,
+             qPrintable(QStringLiteral("median %1 km, 90th percentile %2 km").arg(median).arg(p90)));
 }
 
 // The second chart of a product (DWD's 36-hour surface forecast, another day) is placed where
@@ -203,10 +210,12 @@ void TestRealCharts::nextChartFromMemory()
     const AutoPlacement a = placeAutomatically(greyOf(first.picture), m_coast, first.hint);
     QVERIFY2(a.placed, qPrintable(a.note));
     PlacementMemory memory;
-    memory.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("36HR-FORECAST SURFACE PRESSURE"), first.picture.width(),
-                    first.picture.height(), a.georef.params(), false, QDateTime::currentDateTimeUtc());
-    next.hint.remembered = memory.candidates(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("36HR-FORECAST SURFACE PRESSURE"),
-                                             next.picture.width(), next.picture.height());
+    memory.remember(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("36HR-FORECAST SURFACE PRESSURE"),
+                    first.picture.width(), first.picture.height(), a.georef.params(), false,
+                    QDateTime::currentDateTimeUtc());
+    next.hint.remembered =
+        memory.candidates(QStringLiteral("HAMBURG/PINNEBERG"), QStringLiteral("36HR-FORECAST SURFACE PRESSURE"),
+                          next.picture.width(), next.picture.height());
     const AutoPlacement b = placeAutomatically(greyOf(next.picture), m_coast, next.hint);
     QVERIFY2(b.placed, qPrintable(b.note));
     QCOMPARE(b.source, QStringLiteral("memory"));

@@ -70,21 +70,25 @@ void TestReceiveCore::stateTexts_data()
     QTest::addColumn<QString>("text");
     const auto s = [](ReceiveState st) { return int(st); };
     QTest::addRow("idle") << s(ReceiveState::Idle) << 0 << 0 << 120 << false << 0 << 0 << "Ready: press Start";
-    QTest::addRow("waiting") << s(ReceiveState::WaitingForStart) << 0 << 1100 << 120 << false << 0 << 0 << "Waiting for start tone";
+    QTest::addRow("waiting") << s(ReceiveState::WaitingForStart) << 0 << 1100 << 120 << false << 0 << 0
+                             << "Waiting for start tone";
     QTest::addRow("phasing") << s(ReceiveState::Phasing) << 0 << 1100 << 120 << false << 0 << 0 << "Phasing";
-    QTest::addRow("first line") << s(ReceiveState::Receiving) << 0 << 1100 << 120
-                                << false << 0 << 0 << "Receiving: line 1 of about 1100, 9 min 9 s left";
-    QTest::addRow("240 rpm halves the time") << s(ReceiveState::Receiving) << 599 << 1100 << 240
-                                            << false << 0 << 0 << "Receiving: line 600 of about 1100, 2 min 5 s left";
-    QTest::addRow("last minute") << s(ReceiveState::Receiving) << 1050 << 1100 << 120
-                                 << false << 0 << 0 << "Receiving: line 1051 of about 1100, 24 s left";
-    QTest::addRow("longer than expected") << s(ReceiveState::Receiving) << 1100 << 1100 << 120
-                                          << false << 0 << 0 << "Receiving: line 1101 (longer than the expected 1100)";
-    QTest::addRow("length unknown") << s(ReceiveState::Receiving) << 9 << 0 << 120 << false << 0 << 0 << "Receiving: line 10";
-    QTest::addRow("stopped") << s(ReceiveState::Stopped) << 1100 << 1100 << 120 << false << 0 << 0 << "Stopped: 1100 lines";
-    QTest::addRow("stopped before a line") << s(ReceiveState::Stopped) << 0 << 1100 << 120 << false << 0 << 0 << "Stopped";
-    QTest::addRow("picture done, still on the input") << s(ReceiveState::Stopped) << 700 << 1100 << 120 << true
-                                                     << 0 << 0 << "Stopped: 700 lines; listening for the next start tone";
+    QTest::addRow("first line") << s(ReceiveState::Receiving) << 0 << 1100 << 120 << false << 0 << 0
+                                << "Receiving: line 1 of about 1100, 9 min 9 s left";
+    QTest::addRow("240 rpm halves the time") << s(ReceiveState::Receiving) << 599 << 1100 << 240 << false << 0 << 0
+                                             << "Receiving: line 600 of about 1100, 2 min 5 s left";
+    QTest::addRow("last minute") << s(ReceiveState::Receiving) << 1050 << 1100 << 120 << false << 0 << 0
+                                 << "Receiving: line 1051 of about 1100, 24 s left";
+    QTest::addRow("longer than expected") << s(ReceiveState::Receiving) << 1100 << 1100 << 120 << false << 0 << 0
+                                          << "Receiving: line 1101 (longer than the expected 1100)";
+    QTest::addRow("length unknown") << s(ReceiveState::Receiving) << 9 << 0 << 120 << false << 0 << 0
+                                    << "Receiving: line 10";
+    QTest::addRow("stopped") << s(ReceiveState::Stopped) << 1100 << 1100 << 120 << false << 0 << 0
+                             << "Stopped: 1100 lines";
+    QTest::addRow("stopped before a line")
+        << s(ReceiveState::Stopped) << 0 << 1100 << 120 << false << 0 << 0 << "Stopped";
+    QTest::addRow("picture done, still on the input") << s(ReceiveState::Stopped) << 700 << 1100 << 120 << true << 0
+                                                      << 0 << "Stopped: 700 lines; listening for the next start tone";
     QTest::addRow("started without phasing") << s(ReceiveState::Receiving) << 0 << 1100 << 120 << false << 34 << 120
                                              << "Finding where lines start: 34 of 120 lines";
     QTest::addRow("no signal") << s(ReceiveState::NoSignal) << 0 << 0 << 120 << false << 0 << 0 << "No signal";
@@ -115,9 +119,11 @@ void TestReceiveCore::lostInputTexts_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("text");
-    QTest::addRow("sound card") << "USB Audio" << "Sound input \"USB Audio\" lost: waiting for it to return";
+    QTest::addRow("sound card") << "USB Audio"
+                                << "Sound input \"USB Audio\" lost: waiting for it to return";
     // An SDR unplugged is no sound input.
-    QTest::addRow("SDR") << "SDR driver=rtlsdr,direct_samp=2" << "SDR \"driver=rtlsdr,direct_samp=2\" lost: waiting for it to return";
+    QTest::addRow("SDR") << "SDR driver=rtlsdr,direct_samp=2"
+                         << "SDR \"driver=rtlsdr,direct_samp=2\" lost: waiting for it to return";
 }
 
 void TestReceiveCore::lostInputTexts()
@@ -161,9 +167,11 @@ void TestReceiveCore::listingAndTrash()
     const QList<CatalogueEntry> charts = catalogue.entries();
     QStringList got;
     for (const CatalogueEntry &c : charts)
-        got << c.startUtc.toString(QStringLiteral("dd HHmm")) + QLatin1Char('|') + c.station + QLatin1Char('|') + c.contents;
-    QCOMPARE(got, (QStringList{"15 1400|BOSTON MASSACHUSETTS|TEST PATTERN", "15 0430|HAMBURG/PINNEBERG|SURFACE ANALYSIS",
-                              "15 0233|BOSTON MASSACHUSETTS|PRELIMINARY SURFACE ANALYSIS", "14 2330|NORTHWOOD|"}));
+        got << c.startUtc.toString(QStringLiteral("dd HHmm")) + QLatin1Char('|') + c.station + QLatin1Char('|')
+                   + c.contents;
+    QCOMPARE(got,
+             (QStringList{"15 1400|BOSTON MASSACHUSETTS|TEST PATTERN", "15 0430|HAMBURG/PINNEBERG|SURFACE ANALYSIS",
+                          "15 0233|BOSTON MASSACHUSETTS|PRELIMINARY SURFACE ANALYSIS", "14 2330|NORTHWOOD|"}));
     QCOMPARE(galleryCaption(charts[1]), QStringLiteral("HAMBURG/PINNEBERG\nSURFACE ANALYSIS\n2026-12-15 04:30 UTC"));
 
     // Out of the folder and out of its catalogue at once.
@@ -194,7 +202,8 @@ void TestReceiveCore::galleryFiltersAndOrders_data()
     QTest::addRow("by station, each newest first") << "" << none << none << 0 << 0 << 2 << "FDBECA";
     QTest::addRow("one station, whatever its case") << "boston" << none << none << 0 << 0 << 0 << "FDB";
     QTest::addRow("a station no chart is from") << "KODIAK" << none << none << 0 << 0 << 0 << "";
-    QTest::addRow("one day, both ends inclusive") << "" << QDate(2026, 12, 14) << QDate(2026, 12, 14) << 0 << 0 << 0 << "DC";
+    QTest::addRow("one day, both ends inclusive")
+        << "" << QDate(2026, 12, 14) << QDate(2026, 12, 14) << 0 << 0 << 0 << "DC";
     QTest::addRow("from a day on") << "" << QDate(2026, 12, 14) << none << 0 << 0 << 0 << "FEDC";
     QTest::addRow("up to a day") << "" << none << QDate(2026, 12, 13) << 0 << 0 << 0 << "BA";
     QTest::addRow("placed, by corners, points or coastlines") << "" << none << none << 1 << 0 << 0 << "FDA";
@@ -218,7 +227,8 @@ void TestReceiveCore::galleryFiltersAndOrders()
     const auto make = [](const char *letter, const char *station, int day, int hour, const TagMap &more) {
         TagMap tags = more;
         tags.insert(QStringLiteral("Station"), QLatin1String(station));
-        tags.insert(QStringLiteral("StartTime"), QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate));
+        tags.insert(QStringLiteral("StartTime"),
+                    QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC).toString(Qt::ISODate));
         return catalogueEntryOf(QStringLiteral("%1.png").arg(QLatin1String(letter)), tags, 100, 100, 1000, 0);
     };
     const QString corners = QStringLiteral("Corners"), incomplete = QStringLiteral("Incomplete");
@@ -226,7 +236,8 @@ void TestReceiveCore::galleryFiltersAndOrders()
         make("A", "HAMBURG", 13, 2, {{corners, QStringLiteral("NW 60,-80 NE 60,-20 SE 20,-20 SW 20,-80")}}),
         make("B", "BOSTON", 13, 9, {{incomplete, QStringLiteral("yes")}}),
         make("C", "HAMBURG", 14, 2, {{QStringLiteral("Placement"), QStringLiteral("none")}}),
-        make("D", "BOSTON", 14, 9, {{QStringLiteral("GridPoints"), QStringLiteral("1 2 -60 50;300 2 -10 50;1 300 -60 20")}}),
+        make("D", "BOSTON", 14, 9,
+             {{QStringLiteral("GridPoints"), QStringLiteral("1 2 -60 50;300 2 -10 50;1 300 -60 20")}}),
         make("E", "HAMBURG", 15, 2, {{incomplete, QStringLiteral("yes")}}),
         make("F", "BOSTON", 15, 9, {{QStringLiteral("Placement"), QStringLiteral("auto")}}),
     };
@@ -299,7 +310,8 @@ void TestReceiveCore::spectrumAndLevel()
     QVERIFY(meter.takeFrame(&bins, &level));
     QVERIFY(!meter.takeFrame(&bins, &level)); // once per frame
     QVERIFY(bins.size() * meter.binHz() >= SpectrumMeter::kTopHz);
-    QVERIFY2(std::fabs(meter.peakHz(0, 3000) - toneHz) <= meter.binHz(), qPrintable(QString::number(meter.peakHz(0, 3000))));
+    QVERIFY2(std::fabs(meter.peakHz(0, 3000) - toneHz) <= meter.binHz(),
+             qPrintable(QString::number(meter.peakHz(0, 3000))));
     // Clipped, the sine is nearly square: its RMS is above the sine's.
     if (clipped)
         QVERIFY(level.rmsDbfs > -1.5);
@@ -325,16 +337,17 @@ void TestReceiveCore::alignmentStraightensAnEdge()
     QCOMPARE(slantPpmFromEdge(5, 40, 9, 40, width), 0.0); // two points on one line give nothing
     unshearRows(picture.data(), width, height, width, driftPixelsPerLine(ppm, width));
     for (int y = 0; y < height; ++y)
-        QVERIFY2(picture[std::size_t(y) * width + 100] == 0
-                     || picture[std::size_t(y) * width + 99] == 0 || picture[std::size_t(y) * width + 101] == 0,
+        QVERIFY2(picture[std::size_t(y) * width + 100] == 0 || picture[std::size_t(y) * width + 99] == 0
+                     || picture[std::size_t(y) * width + 101] == 0,
                  qPrintable(QStringLiteral("row %1").arg(y)));
 }
 
 void TestReceiveCore::monitorsOfferedAsInputs()
 {
-    const QByteArray pactl = "0\talsa_output.pci-0000_00_1b.0.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n"
-                             "1\talsa_input.pci-0000_00_1b.0.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tRUNNING\n"
-                             "2\tsdr out.monitor\tmodule-null-sink.c\tfloat32le 2ch 48000Hz\tIDLE\n";
+    const QByteArray pactl =
+        "0\talsa_output.pci-0000_00_1b.0.analog-stereo.monitor\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tSUSPENDED\n"
+        "1\talsa_input.pci-0000_00_1b.0.analog-stereo\tmodule-alsa-card.c\ts16le 2ch 44100Hz\tRUNNING\n"
+        "2\tsdr out.monitor\tmodule-null-sink.c\tfloat32le 2ch 48000Hz\tIDLE\n";
     const QList<MonitorSource> monitors = parseMonitorSources(pactl);
     QCOMPARE(monitors.size(), 2);
     QCOMPARE(monitors[0].source, QByteArray("alsa_output.pci-0000_00_1b.0.analog-stereo.monitor"));

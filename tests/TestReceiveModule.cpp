@@ -3,12 +3,12 @@
 // the main window loads it on first use or at start when the watch list has work; and the viewer
 // ends on a stop signal as on a close. Offscreen.
 #include "CMainFrame.h"
+#include "DataFiles.h"
 #include "LinkedReceiveModule.h"
 #include "PictureFolder.h"
 #include "ReceiveLoader.h"
 #include "ReceiveMenu.h"
 #include "StandInHost.h"
-#include "DataFiles.h"
 #include "ViewerFixture.h"
 #include "ViewerWatch.h"
 #include "WatchList.h"
@@ -34,8 +34,13 @@ QStringList menuTexts(const QMenu &menu)
     return texts;
 }
 
-const QStringList kReceiveItems{"&Receive from sound input...", "&Decode a recording...", "Received &charts...",
-                                "&Watch list...", "Show received charts on the &map", "Charts &on the map...", "-",
+const QStringList kReceiveItems{"&Receive from sound input...",
+                                "&Decode a recording...",
+                                "Received &charts...",
+                                "&Watch list...",
+                                "Show received charts on the &map",
+                                "Charts &on the map...",
+                                "-",
                                 "Sound &input"};
 
 } // namespace
@@ -54,7 +59,8 @@ private slots:
         QVERIFY(readelf.waitForFinished() && readelf.exitCode() == 0);
         const QString needed = QString::fromLocal8Bit(readelf.readAllStandardOutput());
         QVERIFY(needed.contains(QLatin1String("libQt6Widgets")));
-        for (const char *library : {"libproj", "libhamlib", "libsndfile", "libQt6Multimedia", "libfftw3", "libgeotiff", "libtiff"})
+        for (const char *library :
+             {"libproj", "libhamlib", "libsndfile", "libQt6Multimedia", "libfftw3", "libgeotiff", "libtiff"})
             QVERIFY2(!needed.contains(QLatin1String(library)), library);
     }
 
@@ -64,7 +70,8 @@ private slots:
         StandInHost host(dir.path());
         QMenu menu;
         QString error;
-        std::unique_ptr<ReceiveModule> module(loadReceiveModule(&host, &menu, &error, QStringLiteral(ORVANE_RECEIVE_MODULE)));
+        std::unique_ptr<ReceiveModule> module(
+            loadReceiveModule(&host, &menu, &error, QStringLiteral(ORVANE_RECEIVE_MODULE)));
         QVERIFY2(module, qPrintable(error));
         QCOMPARE(menuTexts(menu), kReceiveItems);
         QVERIFY(module->receiveMenu());
@@ -81,9 +88,9 @@ private slots:
         QTest::newRow("missing") << QStringLiteral("/nonexistent/OrvaneReceive.so")
                                  << QStringLiteral("/nonexistent/OrvaneReceive.so is missing");
         QTest::newRow("not a library") << QStringLiteral("text") << QStringLiteral("text.so");
-        QTest::newRow("another library")
-            << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
-            << QStringLiteral("is not a receive module");
+        QTest::newRow("another library") << QLibraryInfo::path(QLibraryInfo::LibrariesPath)
+                                                + QStringLiteral("/libQt6Core.so.6")
+                                         << QStringLiteral("is not a receive module");
     }
 
     void unusableFileIsRefused()
@@ -111,12 +118,17 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("installedDir");
         QTest::addColumn<QString>("found");
-        QTest::newRow("beside the program") << QStringList{"bin/OrvaneReceive.so"} << "../lib/orvane" << "bin/OrvaneReceive.so";
-        QTest::newRow("beside wins") << QStringList{"bin/OrvaneReceive.so", "lib/orvane/OrvaneReceive.so"} << "../lib/orvane"
+        QTest::newRow("beside the program") << QStringList{"bin/OrvaneReceive.so"} << "../lib/orvane"
+                                            << "bin/OrvaneReceive.so";
+        QTest::newRow("beside wins") << QStringList{"bin/OrvaneReceive.so", "lib/orvane/OrvaneReceive.so"}
+                                     << "../lib/orvane"
                                      << "bin/OrvaneReceive.so";
-        QTest::newRow("installed") << QStringList{"lib/orvane/OrvaneReceive.so"} << "../lib/orvane" << "lib/orvane/OrvaneReceive.so";
-        QTest::newRow("missing") << QStringList{} << "../lib/orvane" << "lib/orvane/OrvaneReceive.so";
-        QTest::newRow("no installed folder") << QStringList{"lib/orvane/OrvaneReceive.so"} << "" << "bin/OrvaneReceive.so";
+        QTest::newRow("installed") << QStringList{"lib/orvane/OrvaneReceive.so"} << "../lib/orvane"
+                                   << "lib/orvane/OrvaneReceive.so";
+        QTest::newRow("missing") << QStringList{} << "../lib/orvane"
+                                 << "lib/orvane/OrvaneReceive.so";
+        QTest::newRow("no installed folder") << QStringList{"lib/orvane/OrvaneReceive.so"} << ""
+                                             << "bin/OrvaneReceive.so";
     }
 
     void moduleFileIsFound()
@@ -208,7 +220,8 @@ private slots:
         };
         watch.update();
         QVERIFY2(watch.running(), qPrintable(watch.log().join(QLatin1Char('\n'))));
-        QVERIFY2(started().contains(QLatin1String("faxin")) && started().contains(QLatin1String("pictures in ") + pictures),
+        QVERIFY2(started().contains(QLatin1String("faxin"))
+                     && started().contains(QLatin1String("pictures in ") + pictures),
                  qPrintable(started()));
 
         input = QStringLiteral("other");

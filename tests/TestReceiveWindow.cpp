@@ -2,12 +2,12 @@
 // and its states across a decode, and the received charts gallery. Offscreen.
 #include "CaptureScheduler.h"
 #include "ChartGallery.h"
-#include "Cp1252.h"
 #include "CommandIds.h"
+#include "Cp1252.h"
 #include "DataFiles.h"
 #include "EntryListCtrl.h"
-#include "FaxImage.h"
 #include "FaxCapture.h"
+#include "FaxImage.h"
 #include "FaxTool.h"
 #include "FrameSet.h"
 #include "LinkedReceiveModule.h"
@@ -21,15 +21,14 @@
 #include "ReceiveMenu.h"
 #include "ReceiveWindow.h"
 #include "SchedulForm.h"
-#include "ScheduleFiles.h"
 #include "ScheduleColumns.h"
+#include "ScheduleFiles.h"
 #include "SoundInputs.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -38,6 +37,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -172,7 +172,8 @@ void TestReceiveWindow::parametersFromSelectedEntry()
                                        "NMF 9110.0 kHz (USB dial 9108.1)"}));
     QCOMPARE(window->frequencyBox()->currentIndex(), 0); // the night window, as a capture takes it
     // The area as the schedule list shows it; the entry by its index into the schedule.
-    QCOMPARE(window->parameters().area, fromCp1252(areaCellText(*entries.at(g_currentStation.firstEntry() + 1))).trimmed());
+    QCOMPARE(window->parameters().area,
+             fromCp1252(areaCellText(*entries.at(g_currentStation.firstEntry() + 1))).trimmed());
     const QString onAir = window->stationLabel()->text();
     QVERIFY2(!onAir.contains(QLatin1String("#c00000")), qPrintable(onAir));
     QCOMPARE(window->parameters().labels.entry, g_currentStation.firstEntry() + 1);
@@ -188,7 +189,8 @@ void TestReceiveWindow::parametersFromSelectedEntry()
     selectEntry("CAPE NAVAL", 1); // 0500 SURFACE ANALYSIS (SHIPPING), at 1:20,000
     frame->receive()->receiveMenu()->showReceiveWindow();
     const QString doubted = window->stationLabel()->text();
-    QVERIFY2(doubted.startsWith(QLatin1String("CAPE NAVAL <b><font color=\"#c00000\">PROBABLY CEASED")), qPrintable(doubted));
+    QVERIFY2(doubted.startsWith(QLatin1String("CAPE NAVAL <b><font color=\"#c00000\">PROBABLY CEASED")),
+             qPrintable(doubted));
     const QString area = window->areaLabel()->text();
     QVERIFY2(area.startsWith(QLatin1String("1:20,000")), qPrintable(area));
     // The three panes keep their layout.
@@ -225,17 +227,20 @@ void TestReceiveWindow::statesAcrossADecode()
     const int phasing = at(QStringLiteral("Phasing"));
     const int receiving = at(QStringLiteral("Decoding the recording: line "));
     const int stopped = at(QStringLiteral("Stopped: "));
-    QVERIFY2(waiting >= 0 && waiting < phasing && phasing < receiving && receiving < stopped, qPrintable(seen.join(" / ")));
+    QVERIFY2(waiting >= 0 && waiting < phasing && phasing < receiving && receiving < stopped,
+             qPrintable(seen.join(" / ")));
     // A recording decodes at its own speed: no broadcast time left, but how far through the file.
     QVERIFY2(!seen.join(QLatin1Char(' ')).contains(QLatin1String(" left")), qPrintable(seen.join(" / ")));
     QVERIFY2(seen[receiving + 1].contains(QLatin1String("% of the file")), qPrintable(seen[receiving + 1]));
-    const QRegularExpressionMatch lines = QRegularExpression(QStringLiteral("^Stopped: (\\d+) lines$")).match(seen.last());
+    const QRegularExpressionMatch lines =
+        QRegularExpression(QStringLiteral("^Stopped: (\\d+) lines$")).match(seen.last());
     QVERIFY2(lines.hasMatch() && std::abs(lines.captured(1).toInt() - chart.height()) <= 4, qPrintable(seen.last()));
 
     // Saved at the stop tone, named and tagged, and the picture is the chart sent.
     QCOMPARE(saved.count(), 1);
     const QString path = saved.at(0).at(0).toString();
-    QVERIFY2(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^\\d{8}T\\d{4}Z_BOSTON.*_TEST-PATTERN\\.png$"))),
+    QVERIFY2(QFileInfo(path).fileName().contains(
+                 QRegularExpression(QStringLiteral("^\\d{8}T\\d{4}Z_BOSTON.*_TEST-PATTERN\\.png$"))),
              qPrintable(path));
     FaxPictureInfo info;
     QVERIFY(readFaxPictureInfo(path, &info));
@@ -318,15 +323,16 @@ void TestReceiveWindow::toolAndWindowAgree()
     {
         QFile file(wav);
         QVERIFY(file.open(QIODevice::ReadWrite)
-                && file.setFileTime(began.addMSecs(qint64(1000.0 * double(signal.size()) / 11025)), QFileDevice::FileModificationTime));
+                && file.setFileTime(began.addMSecs(qint64(1000.0 * double(signal.size()) / 11025)),
+                                    QFileDevice::FileModificationTime));
     }
 
     QTemporaryDir byTool;
     QString out, err;
     QTextStream outStream(&out), errStream(&err);
-    QCOMPARE(runFaxTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), byTool.path(), QStringLiteral("--station"),
-                         QStringLiteral("BOSTON"), QStringLiteral("--time"), QStringLiteral("0233"), QStringLiteral("--data"),
-                         m_work.filePath(QStringLiteral("data"))},
+    QCOMPARE(runFaxTool({QStringLiteral("decode"), wav, QStringLiteral("-o"), byTool.path(),
+                         QStringLiteral("--station"), QStringLiteral("BOSTON"), QStringLiteral("--time"),
+                         QStringLiteral("0233"), QStringLiteral("--data"), m_work.filePath(QStringLiteral("data"))},
                         outStream, errStream),
              0);
 
@@ -344,7 +350,8 @@ void TestReceiveWindow::toolAndWindowAgree()
         item.contents = QStringLiteral("PRELIMINARY SURFACE ANALYSIS");
         list.items << item;
         ManualClock clock(began);
-        CaptureScheduler scheduler(data.schedule, list, {&clock, faxDecoderFactory(), captured.path(), nullptr, 11025, {}});
+        CaptureScheduler scheduler(data.schedule, list,
+                                   {&clock, faxDecoderFactory(), captured.path(), nullptr, 11025, {}});
         scheduler.tick();
         QVERIFY(scheduler.capturing());
         for (std::size_t at = 0; at < signal.size(); at += 4096)
@@ -378,8 +385,8 @@ void TestReceiveWindow::toolAndWindowAgree()
     const TagMap a = receptionTags(toolFolder.filePath(names[0]));
     const TagMap b = receptionTags(other.filePath(names[0]));
     QCOMPARE(b, a);
-    for (const QString &key : {tag::StartTime, tag::Station, tag::Frequency, tag::Rpm, tag::Ioc, tag::Contents, tag::Corners,
-                               tag::OffsetHz, tag::SlantPpm, tag::Ended})
+    for (const QString &key : {tag::StartTime, tag::Station, tag::Frequency, tag::Rpm, tag::Ioc, tag::Contents,
+                               tag::Corners, tag::OffsetHz, tag::SlantPpm, tag::Ended})
         QVERIFY2(a.contains(key), qPrintable(key));
     QCOMPARE(a.value(tag::Ended), ended);
     QCOMPARE(a.contains(tag::Incomplete), ended != QLatin1String("stop tone"));
@@ -452,7 +459,8 @@ void TestReceiveWindow::galleryListsAndDeletes()
     QTRY_VERIFY(model->loaded());
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(model->index(0).data().toString(), QStringLiteral("HAMBURG/PINNEBERG\nWAVE CHART\n2026-12-15 09:30 UTC"));
-    QCOMPARE(model->index(2).data().toString(), QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
+    QCOMPARE(model->index(2).data().toString(),
+             QStringLiteral("BOSTON, MASSACHUSETTS\nSURFACE ANALYSIS\n2026-12-15 03:30 UTC"));
     // The thumbnail of a row on show comes from the catalogue, the picture's grey in it.
     QTRY_VERIFY(model->index(0).data(GalleryModel::ThumbnailRole).isValid());
     QCOMPARE(qGray(model->index(0).data(GalleryModel::ThumbnailRole).value<QImage>().pixel(10, 10)), 200);
@@ -542,8 +550,13 @@ void TestReceiveWindow::windowAsksAndSays()
     const QRect frame = window->frameGeometry();
     QVERIFY2(frame.top() >= room.top() && frame.bottom() <= room.bottom()
                  && (frame.width() <= room.width() || window->width() == window->minimumSizeHint().width()),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
-                            .arg(window->frameGeometry().width()).arg(window->frameGeometry().height()).arg(room.width()).arg(room.height())));
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(room.width())
+                            .arg(room.height())));
     int asked = 0;
     bool answer = false;
     window->confirmStop = [&] {

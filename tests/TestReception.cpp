@@ -3,8 +3,8 @@
 // longer than the decoder waits for a signal ending the picture as "input lost"; the time away
 // measured from the reads of a live input, and the sequence every live input goes through.
 #include "FaxChannel.h"
-#include "ReceiveFixtures.h"
 #include "InputTimeline.h"
+#include "ReceiveFixtures.h"
 #include "Reception.h"
 #include "TimedInput.h"
 
@@ -19,7 +19,10 @@ namespace {
 constexpr double kRate = 11025;
 constexpr int kChartLines = 100;
 // Where picture line k begins in the sent signal: start tone 4 s, phasing 20 lines.
-double lineSeconds(double line) { return 4 + 20 * 0.5 + line * 0.5; }
+double lineSeconds(double line)
+{
+    return 4 + 20 * 0.5 + line * 0.5;
+}
 
 struct Got {
     QString path;
@@ -32,7 +35,10 @@ namespace {
 
 constexpr double kSimRate = 48000;
 
-std::int64_t ns(double seconds) { return std::int64_t(std::llround(seconds * 1e9)); }
+std::int64_t ns(double seconds)
+{
+    return std::int64_t(std::llround(seconds * 1e9));
+}
 
 // A sound stream as a sound server delivers it: samples taken from `startS` (seconds on the
 // monotonic clock) by a device clock `ppm` fast, read every `everyS` after a delivery delay of
@@ -322,20 +328,22 @@ void TestReception::timedInputAcrossLosses_data()
     // Reads of 0.1 s at 1000 Hz, each 3 ms after its last sample was taken; a stream's start is
     // known after a second of it. The input is lost with its last tenth of a second in doubt,
     // and back three seconds after its last sample.
-    QTest::addColumn<bool>("timeFirst");          // the first stream timed against the input's start
-    QTest::addColumn<double>("burstS");           // 0: the first stream comes in real time from 0.5 s
-    QTest::addColumn<bool>("lostBeforeSettled");  // back for half a second first, gone again before its start was known
+    QTest::addColumn<bool>("timeFirst");         // the first stream timed against the input's start
+    QTest::addColumn<double>("burstS");          // 0: the first stream comes in real time from 0.5 s
+    QTest::addColumn<bool>("lostBeforeSettled"); // back for half a second first, gone again before its start was known
     QTest::addColumn<QStringList>("events");
     // The recorder of a capture: its first stream is the input's start, however it comes.
-    QTest::addRow("a recorder restarted") << false << 0.0 << false << QStringList{"s 2000", "g 1900", "z 3000", "c", "s 3000"};
-    QTest::addRow("a pipe written at once loses nothing") << false << 30.0 << false
-                                                          << QStringList{"s 31900", "g 31800", "z 3000", "c", "s 3000"};
+    QTest::addRow("a recorder restarted")
+        << false << 0.0 << false << QStringList{"s 2000", "g 1900", "z 3000", "c", "s 3000"};
+    QTest::addRow("a pipe written at once loses nothing")
+        << false << 30.0 << false << QStringList{"s 31900", "g 31800", "z 3000", "c", "s 3000"};
     // The receive window's input: the time before its first stream is the reception's too,
     // known to within the first read's lateness.
-    QTest::addRow("the window's input") << true << 0.0 << false << QStringList{"z 503", "s 2000", "g 2403", "z 3000", "c", "s 3000"};
+    QTest::addRow("the window's input") << true << 0.0 << false
+                                        << QStringList{"z 503", "s 2000", "g 2403", "z 3000", "c", "s 3000"};
     // What came of the stream that went again is in the gap: two more seconds of silence.
-    QTest::addRow("gone again before its start was known") << false << 0.0 << true
-                                                           << QStringList{"s 2000", "g 1900", "z 5000", "c", "s 3000"};
+    QTest::addRow("gone again before its start was known")
+        << false << 0.0 << true << QStringList{"s 2000", "g 1900", "z 5000", "c", "s 3000"};
 }
 
 void TestReception::timedInputAcrossLosses()

@@ -40,15 +40,15 @@ private Q_SLOTS:
                                   << QList<int>{18, 0, 0, 0} << QPoint(-1200, 3600) << QPoint(-1200, 3600);
         QTest::addRow("II Asia") << 2 << QByteArray("REGION II") << QByteArray("ASIA") << QPoint(6600, -3600)
                                  << QList<int>{8, 13, 3, 0} << QPoint(2220, -1860) << QPoint(-10800, -3540);
-        QTest::addRow("III South America") << 3 << QByteArray("REGION III") << QByteArray("SOUTH AMERICA")
-                                           << QPoint(-4200, 1800) << QList<int>{10, 0, 0, 0}
-                                           << QPoint(-1200, -300) << QPoint(-1200, -300);
+        QTest::addRow("III South America")
+            << 3 << QByteArray("REGION III") << QByteArray("SOUTH AMERICA") << QPoint(-4200, 1800)
+            << QList<int>{10, 0, 0, 0} << QPoint(-1200, -300) << QPoint(-1200, -300);
         QTest::addRow("IV North and Central America")
             << 4 << QByteArray("REGION IV") << QByteArray("NORTH & CENTRAL AMERICA") << QPoint(-6000, -3000)
             << QList<int>{10, 3, 8, 0} << QPoint(-2280, -600) << QPoint(-2280, -600);
-        QTest::addRow("V South-West Pacific") << 5 << QByteArray("REGION V") << QByteArray("SOUTH-WEST PACIFIC")
-                                              << QPoint(8400, 1800) << QList<int>{10, 5, 0, 0}
-                                              << QPoint(10800, -1560) << QPoint(-7200, 3600);
+        QTest::addRow("V South-West Pacific")
+            << 5 << QByteArray("REGION V") << QByteArray("SOUTH-WEST PACIFIC") << QPoint(8400, 1800)
+            << QList<int>{10, 5, 0, 0} << QPoint(10800, -1560) << QPoint(-7200, 3600);
         QTest::addRow("VI Europe") << 6 << QByteArray("REGION VI") << QByteArray("EUROPE") << QPoint(0, -4200)
                                    << QList<int>{17, 0, 0, 0} << QPoint(-2280, -2100) << QPoint(-2280, -2100);
         QTest::addRow("VII Antarctic") << 7 << QByteArray("REGION VII") << QByteArray("ANTARTIC") << QPoint(0, 4500)
@@ -103,8 +103,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("blockBytes");
         QTest::addColumn<int>("n");
-        QTest::addColumn<int>("lastLine");    // written
-        QTest::addColumn<int>("pointCount");  // written into line 1
+        QTest::addColumn<int>("lastLine");   // written
+        QTest::addColumn<int>("pointCount"); // written into line 1
         QTest::addColumn<int>("readLastLine");
         QTest::addColumn<int>("readPointCount");
         QTest::addRow("sound") << 7840 << 3 << 2 << 9 << 2 << 9;

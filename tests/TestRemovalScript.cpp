@@ -36,9 +36,13 @@ void TestRemovalScript::scriptText()
     QCOMPARE(text, QStringLiteral("#!/bin/sh\n"
                                   "# Finishes removing Orvane once its uninstaller has ended.\n"
                                   "while kill -0 4242 2>/dev/null; do sleep 0.2; done\n"
-                                  "rm -f -- ") + quoted + QStringLiteral("/Orvane_UnInstall'\n"
-                                  "rmdir -- ") + quoted + QStringLiteral("' 2>/dev/null\n"
-                                  "rm -f -- '/run/user/1000/TARVIK_DELETE.ab12Cd.sh'\n"));
+                                  "rm -f -- ")
+                       + quoted
+                       + QStringLiteral("/Orvane_UnInstall'\n"
+                                        "rmdir -- ")
+                       + quoted
+                       + QStringLiteral("' 2>/dev/null\n"
+                                        "rm -f -- '/run/user/1000/TARVIK_DELETE.ab12Cd.sh'\n"));
     // Partial removal: no folder line. No process to wait for: no loop that could name a group.
     const QString partial = RemovalScriptText(QStringLiteral("/s.sh"), 0, QStringLiteral("/p/u"), QString());
     QCOMPARE(partial, QStringLiteral("#!/bin/sh\n# Finishes removing Orvane once its uninstaller has ended.\n"
@@ -58,7 +62,7 @@ void TestRemovalScript::removesAfterTheProcessEnds()
     QVERIFY(!script.isEmpty());
     QCOMPARE(QFileInfo(script).absolutePath(), home.runtime());
     QVERIFY(QFileInfo(script).fileName().startsWith(QStringLiteral("TARVIK_DELETE.")));
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(script).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
 

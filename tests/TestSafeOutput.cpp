@@ -42,14 +42,15 @@ struct FolderSyncs {
 
 extern "C" int fsync(int fd)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         const std::lock_guard<std::mutex> lock(g_syncs.mutex);
-        struct stat folder {}, file {};
+        struct stat folder {
+        }, file{};
         const QByteArray path = g_syncs.watched;
         const qsizetype slash = path.lastIndexOf('/');
-        if (slash > 0 && ::stat(path.left(slash).constData(), &folder) == 0 && folder.st_ino == st.st_ino && folder.st_dev == st.st_dev
-            && ::lstat(path.constData(), &file) == 0)
+        if (slash > 0 && ::stat(path.left(slash).constData(), &folder) == 0 && folder.st_ino == st.st_ino
+            && folder.st_dev == st.st_dev && ::lstat(path.constData(), &file) == 0)
             ++g_syncs.folderSyncsWithIt;
     }
     return int(::syscall(SYS_fsync, fd));
@@ -118,8 +119,8 @@ private slots:
 
 void TestSafeOutput::fullDiskLeavesNoCutFile_data()
 {
-    QTest::addColumn<QString>("name");   // the output, below the test's folder
-    QTest::addColumn<bool>("existing");  // an older file stands there first
+    QTest::addColumn<QString>("name");  // the output, below the test's folder
+    QTest::addColumn<bool>("existing"); // an older file stands there first
     QTest::addColumn<Write>("write");
     const QImage picture = faxtest::drawGreyWedge(400, 300);
 
@@ -128,39 +129,45 @@ void TestSafeOutput::fullDiskLeavesNoCutFile_data()
                                           QString path;
                                           return saveNewFaxPicture(dir, picture, placedInfo(), &path);
                                       });
-    QTest::addRow("a picture saved again") << "picture.png" << true << Write([picture](const QString &, const QString &out) {
-        FaxPictureInfo info = placedInfo();
-        info.contents = QString(200, QLatin1Char('X')); // the new file is larger
-        return writeFaxPicture(out, picture, info);
-    });
+    QTest::addRow("a picture saved again")
+        << "picture.png" << true << Write([picture](const QString &, const QString &out) {
+               FaxPictureInfo info = placedInfo();
+               info.contents = QString(200, QLatin1Char('X')); // the new file is larger
+               return writeFaxPicture(out, picture, info);
+           });
     QTest::addRow("a picture's tags") << "picture.png" << true << Write([](const QString &, const QString &out) {
         return writePngText(out, {{QStringLiteral("GridPoints"), QString(4000, QLatin1Char('1'))}});
     });
     QTest::addRow("a GeoTIFF") << "chart.tif" << false << Write([picture](const QString &, const QString &out) {
-        const auto georef = ChartGeoref::fromCorners(picture.width(), picture.height(), *parseCorners(placedInfo().corners),
-                                                     ChartProjection::Mercator);
+        const auto georef = ChartGeoref::fromCorners(picture.width(), picture.height(),
+                                                     *parseCorners(placedInfo().corners), ChartProjection::Mercator);
         const GreyPicture grey{picture.constBits(), picture.width(), picture.height(), int(picture.bytesPerLine())};
         return writeGeoTiff(out, grey, georef);
     });
-    QTest::addRow("an exported PNG") << "export.png" << true << Write([picture](const QString &dir, const QString &out) {
-        const QString source = QDir(dir).filePath(QStringLiteral("source/chart.png"));
-        // The wedge is no chart its corners fit: exported as it is placed.
-        return exportChart(source, QString(), out, nullptr, true);
-    });
+    QTest::addRow("an exported PNG") << "export.png" << true
+                                     << Write([picture](const QString &dir, const QString &out) {
+                                            const QString source =
+                                                QDir(dir).filePath(QStringLiteral("source/chart.png"));
+                                            // The wedge is no chart its corners fit: exported as it is placed.
+                                            return exportChart(source, QString(), out, nullptr, true);
+                                        });
     QTest::addRow("an encoded sound file") << "chart.wav" << false << Write([](const QString &dir, const QString &out) {
         QString o, e;
         QTextStream os(&o), es(&e);
-        return runFaxTool({QStringLiteral("encode"), QDir(dir).filePath(QStringLiteral("source/chart.png")), QStringLiteral("-o"), out},
+        return runFaxTool({QStringLiteral("encode"), QDir(dir).filePath(QStringLiteral("source/chart.png")),
+                           QStringLiteral("-o"), out},
                           os, es)
-            == 0;
+               == 0;
     });
-    QTest::addRow("a compiled data file") << "data/schframeset.dat" << false << Write([](const QString &dir, const QString &) {
-        QString o, e;
-        QTextStream os(&o), es(&e);
-        return runDataTool({QStringLiteral("compile"), QStringLiteral(ORVANE_SOURCE_DIR "/data"), QDir(dir).filePath(QStringLiteral("data"))},
-                           os, es)
-            == 0;
-    });
+    QTest::addRow("a compiled data file")
+        << "data/schframeset.dat" << false << Write([](const QString &dir, const QString &) {
+               QString o, e;
+               QTextStream os(&o), es(&e);
+               return runDataTool({QStringLiteral("compile"), QStringLiteral(ORVANE_SOURCE_DIR "/data"),
+                                   QDir(dir).filePath(QStringLiteral("data"))},
+                                  os, es)
+                      == 0;
+           });
 }
 
 void TestSafeOutput::fullDiskLeavesNoCutFile()
@@ -171,7 +178,8 @@ void TestSafeOutput::fullDiskLeavesNoCutFile()
     QTemporaryDir work;
     const QDir dir(work.path());
     QVERIFY(dir.mkpath(QStringLiteral("source")) && dir.mkpath(QStringLiteral("data")));
-    QVERIFY(writeFaxPicture(dir.filePath(QStringLiteral("source/chart.png")), faxtest::drawGreyWedge(300, 40), placedInfo()));
+    QVERIFY(writeFaxPicture(dir.filePath(QStringLiteral("source/chart.png")), faxtest::drawGreyWedge(300, 40),
+                            placedInfo()));
     const QString out = dir.filePath(name);
 
     // Once with room: what a whole file takes.
@@ -192,7 +200,7 @@ void TestSafeOutput::fullDiskLeavesNoCutFile()
         QVERIFY(full.set());
         QVERIFY2(!write(work.path(), out), "a cut file was reported as written");
     }
-    QCOMPARE(contents(out), before); // the old file as it was, or none
+    QCOMPARE(contents(out), before);                           // the old file as it was, or none
     QCOMPARE(leftovers(QFileInfo(out).path()), QStringList()); // and no half file beside it
 }
 
@@ -212,7 +220,8 @@ void TestSafeOutput::plantedLinksAreNeverFollowed()
     QVERIFY(QFile::link(missing, dir.filePath(name)));
     QString saved;
     QVERIFY(saveNewFaxPicture(work.path(), picture, placedInfo(), &saved));
-    QCOMPARE(QFileInfo(saved).fileName(), pictureFileName(placedInfo().startUtc, placedInfo().station, placedInfo().contents, 2));
+    QCOMPARE(QFileInfo(saved).fileName(),
+             pictureFileName(placedInfo().startUtc, placedInfo().station, placedInfo().contents, 2));
     QVERIFY(!QFileInfo::exists(missing));
 
     // Links at an export's names, and a stale temporary name: replaced as links, never written through.
@@ -222,14 +231,16 @@ void TestSafeOutput::plantedLinksAreNeverFollowed()
     QVERIFY(QFile::link(victim, dir.filePath(QStringLiteral("chart.prj"))));
     QVERIFY(QFile::link(victim, dir.filePath(QStringLiteral("chart.png"))));
     QString error;
-    QVERIFY2(exportChart(saved, dir.filePath(QStringLiteral("chart.tif")), dir.filePath(QStringLiteral("chart.png")), &error, true),
+    QVERIFY2(exportChart(saved, dir.filePath(QStringLiteral("chart.tif")), dir.filePath(QStringLiteral("chart.png")),
+                         &error, true),
              qPrintable(error));
     // A link at a picture whose tags change: the picture elsewhere keeps its bytes.
     const QString victimPicture = QDir(elsewhere.path()).filePath(QStringLiteral("victim.png"));
     QVERIFY(QFile::copy(saved, victimPicture));
     const QByteArray pictureBefore = contents(victimPicture);
     QVERIFY(QFile::link(victimPicture, dir.filePath(QStringLiteral("tagged.png"))));
-    QVERIFY(writePngText(dir.filePath(QStringLiteral("tagged.png")), {{QStringLiteral("Projection"), QStringLiteral("L")}}));
+    QVERIFY(writePngText(dir.filePath(QStringLiteral("tagged.png")),
+                         {{QStringLiteral("Projection"), QStringLiteral("L")}}));
     QCOMPARE(contents(victimPicture), pictureBefore);
     QCOMPARE(contents(victim), QByteArray("precious"));
     for (const char *n : {"chart.tif", "chart.pgw", "chart.prj", "chart.png", "tagged.png"})
@@ -257,7 +268,8 @@ void TestSafeOutput::renamedFileReachesTheDisk()
         g_syncs.watched = QFile::encodeName(target);
         g_syncs.folderSyncsWithIt = 0;
     }
-    QVERIFY(writeWholeFile(target, "new picture", existing ? OutputFile::Place::Replace : OutputFile::Place::New, nullptr));
+    QVERIFY(
+        writeWholeFile(target, "new picture", existing ? OutputFile::Place::Replace : OutputFile::Place::New, nullptr));
     const std::lock_guard<std::mutex> lock(g_syncs.mutex);
     QCOMPARE(g_syncs.folderSyncsWithIt, 1);
     g_syncs.watched.clear();

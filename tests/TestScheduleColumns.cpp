@@ -16,10 +16,12 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("fields"); // frequency, emission, power, timeFrom, timeTo
         QTest::addColumn<QByteArray>("remark");
         QTest::addColumn<QStringList>("cells"); // columns 1 to 4
-        QTest::addRow("round the clock, remark not shown") << QList<int>{7464400, 5, 30000, 0, 2400} << QByteArray("WINTER")
-                                                           << QStringList{"7464.400 KHz", "CONTINUE", "FAX-F3C", " 30.0 KW"};
-        QTest::addRow("low frequency pads to seven") << QList<int>{148000, 15, 6000, 1800, 600} << QByteArray("NIGHT")
-                                                     << QStringList{"148.000 KHz", "1800 - 0600  NIGHT", "FAX-B9W", " 6.0 KW"};
+        QTest::addRow("round the clock, remark not shown")
+            << QList<int>{7464400, 5, 30000, 0, 2400} << QByteArray("WINTER")
+            << QStringList{"7464.400 KHz", "CONTINUE", "FAX-F3C", " 30.0 KW"};
+        QTest::addRow("low frequency pads to seven")
+            << QList<int>{148000, 15, 6000, 1800, 600} << QByteArray("NIGHT")
+            << QStringList{"148.000 KHz", "1800 - 0600  NIGHT", "FAX-B9W", " 6.0 KW"};
         QTest::addRow("zero record") << QList<int>{0, 0, 0, 0, 0} << QByteArray()
                                      << QStringList{"  0.000 KHz", "0000 - 0000  ", "FAX", ""};
         QTest::addRow("other emission code") << QList<int>{3855000, 7, 0, 0, 0} << QByteArray("ONLY")
@@ -74,28 +76,59 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("corners"); // lon1, lat1, ... lon4, lat4
         QTest::addColumn<QByteArray>("areaText");
         QTest::addColumn<QByteArray>("expected");
-        QTest::addRow("whole millions") << 25000000 << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100} << QByteArray()
-                                        << QByteArray("1:25 Mil. 55\xB0N,20\xB0W / 55\xB0N,90\xB0" "E / 35\xB0S,90\xB0" "E / 35\xB0S,20\xB0W");
-        QTest::addRow("tenths of millions") << 7500000 << QList<int>{1500, -1320, 3600, -1320, 3600, 120, 1500, 120} << QByteArray()
-                                            << QByteArray("1:7.5 Mil. 22\xB0N,25\xB0" "E / 22\xB0N,60\xB0" "E / 2\xB0S,60\xB0" "E / 2\xB0S,25\xB0" "E");
-        QTest::addRow("half way prints the lower tenth") << 1750000 << QList<int>{60, 60, 60, 60, 60, 60, 60, 60} << QByteArray()
-                                                         << QByteArray("1:1.7 Mil. 1\xB0S,1\xB0" "E / 1\xB0S,1\xB0" "E / 1\xB0S,1\xB0" "E / 1\xB0S,1\xB0" "E");
+        QTest::addRow("whole millions") << 25000000 << QList<int>{-1200, -3300, 5400, -3300, 5400, 2100, -1200, 2100}
+                                        << QByteArray()
+                                        << QByteArray("1:25 Mil. 55\xB0N,20\xB0W / 55\xB0N,90\xB0"
+                                                      "E / 35\xB0S,90\xB0"
+                                                      "E / 35\xB0S,20\xB0W");
+        QTest::addRow("tenths of millions")
+            << 7500000 << QList<int>{1500, -1320, 3600, -1320, 3600, 120, 1500, 120} << QByteArray()
+            << QByteArray("1:7.5 Mil. 22\xB0N,25\xB0"
+                          "E / 22\xB0N,60\xB0"
+                          "E / 2\xB0S,60\xB0"
+                          "E / 2\xB0S,25\xB0"
+                          "E");
+        QTest::addRow("half way prints the lower tenth")
+            << 1750000 << QList<int>{60, 60, 60, 60, 60, 60, 60, 60} << QByteArray()
+            << QByteArray("1:1.7 Mil. 1\xB0S,1\xB0"
+                          "E / 1\xB0S,1\xB0"
+                          "E / 1\xB0S,1\xB0"
+                          "E / 1\xB0S,1\xB0"
+                          "E");
         QTest::addRow("2.5 millions") << 2500000 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray("NORTH ATLANTIC")
                                       << QByteArray("1:2.5 Mil. NORTH ATLANTIC");
-        QTest::addRow("no scale, zero coordinates") << 0 << QList<int>{900, 0, 5400, 0, 5400, 3600, 900, 3600} << QByteArray()
-                                                    << QByteArray("0\xB0S,15\xB0" "E / 0\xB0S,90\xB0" "E / 60\xB0S,90\xB0" "E / 60\xB0S,15\xB0" "E");
+        QTest::addRow("no scale, zero coordinates")
+            << 0 << QList<int>{900, 0, 5400, 0, 5400, 3600, 900, 3600} << QByteArray()
+            << QByteArray("0\xB0S,15\xB0"
+                          "E / 0\xB0S,90\xB0"
+                          "E / 60\xB0S,90\xB0"
+                          "E / 60\xB0S,15\xB0"
+                          "E");
         QTest::addRow("minutes dropped, north and west") << 0 << QList<int>{-90, -90, 0, 0, 0, 0, 0, 0} << QByteArray()
-                                                         << QByteArray("1\xB0N,1\xB0W / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E");
-        QTest::addRow("corners win over the area text") << 0 << QList<int>{60, 0, 0, 0, 0, 0, 0, 0} << QByteArray("IGNORED")
-                                                        << QByteArray("0\xB0S,1\xB0" "E / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E");
-        QTest::addRow("named area with whole scale") << 30000000 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray("NORTHERN HEMISPHERE")
-                                                     << QByteArray("1:30 Mil. NORTHERN HEMISPHERE");
-        QTest::addRow("named area without scale") << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray("SEE NOTES")
-                                                  << QByteArray("SEE NOTES");
+                                                         << QByteArray("1\xB0N,1\xB0W / 0\xB0S,0\xB0"
+                                                                       "E / 0\xB0S,0\xB0"
+                                                                       "E / 0\xB0S,0\xB0"
+                                                                       "E");
+        QTest::addRow("corners win over the area text")
+            << 0 << QList<int>{60, 0, 0, 0, 0, 0, 0, 0} << QByteArray("IGNORED")
+            << QByteArray("0\xB0S,1\xB0"
+                          "E / 0\xB0S,0\xB0"
+                          "E / 0\xB0S,0\xB0"
+                          "E / 0\xB0S,0\xB0"
+                          "E");
+        QTest::addRow("named area with whole scale")
+            << 30000000 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray("NORTHERN HEMISPHERE")
+            << QByteArray("1:30 Mil. NORTHERN HEMISPHERE");
+        QTest::addRow("named area without scale")
+            << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray("SEE NOTES") << QByteArray("SEE NOTES");
         QTest::addRow("nothing at all") << 0 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray() << QByteArray();
-        QTest::addRow("scale but no area") << 20000000 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray() << QByteArray();
+        QTest::addRow("scale but no area")
+            << 20000000 << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << QByteArray() << QByteArray();
         QTest::addRow("extreme corner values") << 0 << QList<int>{INT_MIN, INT_MAX, 0, 0, 0, 0, 0, 0} << QByteArray()
-                                               << QByteArray("35791394\xB0S,35791394\xB0W / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E / 0\xB0S,0\xB0" "E");
+                                               << QByteArray("35791394\xB0S,35791394\xB0W / 0\xB0S,0\xB0"
+                                                             "E / 0\xB0S,0\xB0"
+                                                             "E / 0\xB0S,0\xB0"
+                                                             "E");
     }
     void areaText()
     {
@@ -164,8 +197,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("lineFeeds"); // -1: no notes
         QTest::addColumn<int>("formHeight");
         QTest::addColumn<QList<int>>("heights"); // frequency list, entry list, notes, scroll height
-        QTest::addRow("6 frequencies, 43 entries") << 6 << false << 43 << 3 << 300 << QList<int>{106, 624, 112, 60 + 106 + 624 + 112};
-        QTest::addRow("with horizontal scroll range") << 6 << true << 43 << 3 << 300 << QList<int>{122, 624, 112, 60 + 122 + 624 + 112};
+        QTest::addRow("6 frequencies, 43 entries")
+            << 6 << false << 43 << 3 << 300 << QList<int>{106, 624, 112, 60 + 106 + 624 + 112};
+        QTest::addRow("with horizontal scroll range")
+            << 6 << true << 43 << 3 << 300 << QList<int>{122, 624, 112, 60 + 122 + 624 + 112};
         QTest::addRow("empty station, no notes") << 0 << false << 0 << -1 << 300 << QList<int>{22, 22, 1, 302};
         QTest::addRow("form taller than its content") << 1 << false << 2 << 0 << 900 << QList<int>{36, 50, 70, 902};
     }

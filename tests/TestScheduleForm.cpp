@@ -77,7 +77,9 @@ void verifyRowsWhole(ReportList *list, int rows)
     QCOMPARE(list->model()->rowCount(), rows);
     QVERIFY2(list->viewport()->height() >= rows * list->rowHeight(0),
              qPrintable(QStringLiteral("%1 rows of %2 px in a %3 px viewport")
-                            .arg(rows).arg(list->rowHeight(0)).arg(list->viewport()->height())));
+                            .arg(rows)
+                            .arg(list->rowHeight(0))
+                            .arg(list->viewport()->height())));
     QCOMPARE(list->visualRect(list->model()->index(rows - 1, 0)).bottom() < list->viewport()->height(), true);
     QCOMPARE(list->verticalScrollBar()->maximum(), 0);
 }
@@ -128,7 +130,8 @@ private Q_SLOTS:
 
         // The layout's figures follow the rows actually shown.
         const FormLayoutResult &l = form->lastLayout();
-        QCOMPARE(l.frqList.height(), 2 * frq->rowHeightPixels() + 22 + (frq->columnsWiderThan(l.frqList.width()) ? 16 : 0));
+        QCOMPARE(l.frqList.height(),
+                 2 * frq->rowHeightPixels() + 22 + (frq->columnsWiderThan(l.frqList.width()) ? 16 : 0));
         QCOMPARE(l.entryList.height(), 11 * entries->rowHeightPixels() + 22);
         QCOMPARE(l.notes.height(), 56 + 14 * 3);
         QCOMPARE(frq->geometry(), l.frqList);
@@ -247,7 +250,8 @@ private Q_SLOTS:
     {
         QFETCH(int, frqs);
         QFETCH(int, entries);
-        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), stationsWithRows({{frqs, entries}})));
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")),
+                                   stationsWithRows({{frqs, entries}})));
         QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schfrqset.dat")), fixture::frequencyFile(16)));
         fixture::Viewer viewer(m_dir.path());
         SchedulForm *form = viewer.frame()->schedulePane();

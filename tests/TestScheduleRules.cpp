@@ -1,10 +1,10 @@
 // The one station-name rule with the one entry look-up, and the one dial rule as the planner,
 // the capture plan and the receive window each show it.
 #include "AreaCorners.h"
-#include "CapturePlan.h"
-#include "PlanOutput.h"
 #include "BroadcastLabels.h"
+#include "CapturePlan.h"
 #include "FrequencyText.h"
+#include "PlanOutput.h"
 #include "ScheduleFiles.h"
 #include "StationLookup.h"
 
@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("named");
         QTest::addRow("first word") << "BOSTON" << QStringList{"BOSTON, MASSACHUSETTS"};
         QTest::addRow("last word") << "massachusetts" << QStringList{"BOSTON, MASSACHUSETTS"};
-        QTest::addRow("whole name, case and spaces aside") << " boston,   Massachusetts " << QStringList{"BOSTON, MASSACHUSETTS"};
+        QTest::addRow("whole name, case and spaces aside")
+            << " boston,   Massachusetts " << QStringList{"BOSTON, MASSACHUSETTS"};
         QTest::addRow("word after a slash") << "PINNEBERG" << QStringList{"HAMBURG/PINNEBERG"};
         QTest::addRow("whole name wins over words") << "hamburg" << QStringList{"HAMBURG"};
         QTest::addRow("part of a word names nothing") << "BOST" << QStringList{};
@@ -91,8 +92,9 @@ private Q_SLOTS:
         QTest::addRow("whole name over the word") << "HAMBURG" << 430 << "HAMBURG" << 4 << "";
         QTest::addRow("the other by its own word") << "PINNEBERG" << 430 << "HAMBURG/PINNEBERG" << 2 << "";
         QTest::addRow("one of two named has the chart") << "ALASKA" << 1200 << "KODIAK,  ALASKA" << 6 << "";
-        QTest::addRow("two named have a chart then") << "ALASKA" << 1800 << "" << -1
-                                                     << "\"ALASKA\" names several stations with a chart at 1800: KODIAK,  ALASKA; ANCHORAGE, ALASKA";
+        QTest::addRow("two named have a chart then")
+            << "ALASKA" << 1800 << "" << -1
+            << "\"ALASKA\" names several stations with a chart at 1800: KODIAK,  ALASKA; ANCHORAGE, ALASKA";
         QTest::addRow("no chart at that time") << "BOSTON" << 300 << "" << -1 << "no chart of \"BOSTON\" at 0300";
         QTest::addRow("part of a word") << "BOST" << 233 << "" << -1 << "no station named \"BOST\"";
         QTest::addRow("nothing given") << " " << 233 << "" << -1 << "no station named";
@@ -123,11 +125,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("onAir");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<int>("expectedSeconds");
-        QTest::addRow("0233: the night window first") << 460 << "PRELIMINARY SURFACE ANALYSIS"
-            << QStringList{"NMF 4235.0 kHz (USB dial 4233.1)", "NMF 6340.5 kHz (USB dial 6338.6)", "NMF 9110.0 kHz (USB dial 9108.1)"}
+        QTest::addRow("0233: the night window first")
+            << 460 << "PRELIMINARY SURFACE ANALYSIS"
+            << QStringList{"NMF 4235.0 kHz (USB dial 4233.1)", "NMF 6340.5 kHz (USB dial 6338.6)",
+                           "NMF 9110.0 kHz (USB dial 9108.1)"}
             << "4235.0 kHz (USB dial 4233.1)" << 10 * 60;
-        QTest::addRow("1400: 12750 on, 4235 off") << 490 << "TEST PATTERN"
-            << QStringList{"NMF 6340.5 kHz (USB dial 6338.6)", "NMF 9110.0 kHz (USB dial 9108.1)", "NMF 12750.0 kHz (USB dial 12748.1)"}
+        QTest::addRow("1400: 12750 on, 4235 off")
+            << 490 << "TEST PATTERN"
+            << QStringList{"NMF 6340.5 kHz (USB dial 6338.6)", "NMF 9110.0 kHz (USB dial 9108.1)",
+                           "NMF 12750.0 kHz (USB dial 12748.1)"}
             << "12750.0 kHz (USB dial 12748.1)" << 5 * 60;
     }
     void labelsOfAShippedBroadcast()
@@ -162,7 +168,8 @@ private Q_SLOTS:
         item.time = files.schedule.entries[entry].timeHhmm;
         item.contents = l.contents;
         list.items << item;
-        const QList<PlannedCapture> plan = planCaptures(files.schedule, list, QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC), 24);
+        const QList<PlannedCapture> plan =
+            planCaptures(files.schedule, list, QDateTime(QDate(2026, 12, 15), QTime(0, 0), Qt::UTC), 24);
         QCOMPARE(plan.size(), 1);
         QCOMPARE(plan[0].expectedSeconds, expectedSeconds);
         QCOMPARE(plan[0].frequencyHz, l.frequency.frequencyHz);
@@ -204,13 +211,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("assumed");
         QTest::addColumn<QString>("line"); // the planner's list and the receive window's choice
         QTest::addColumn<QString>("tag");  // the pictures' Frequency tag
-        QTest::addRow("assigned values listed")
-            << QByteArray("ON AIR\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) 1.9 kHz lower.")
-            << 3853100 << false << "DDH3 3855.0 kHz (USB dial 3853.1)" << "3855.0 kHz (USB dial 3853.1)";
-        QTest::addRow("carriers listed") << QByteArray("ON AIR\nListed values are carriers (the USB dial).") << 3855000 << false
-                                         << "DDH3 3855.0 kHz (USB dial 3855.0)" << "3855.0 kHz (USB dial 3855.0)";
+        QTest::addRow("assigned values listed") << QByteArray(
+            "ON AIR\nListed frequencies are assigned (centre) values: set the USB dial (the carrier) 1.9 kHz lower.")
+                                                << 3853100 << false << "DDH3 3855.0 kHz (USB dial 3853.1)"
+                                                << "3855.0 kHz (USB dial 3853.1)";
+        QTest::addRow("carriers listed") << QByteArray("ON AIR\nListed values are carriers (the USB dial).") << 3855000
+                                         << false << "DDH3 3855.0 kHz (USB dial 3855.0)"
+                                         << "3855.0 kHz (USB dial 3855.0)";
         QTest::addRow("notes silent") << QByteArray("ON AIR - REPORTED 2024") << 3853100 << true
-                                      << "DDH3 3855.0 kHz (USB dial 3853.1, assumed)" << "3855.0 kHz (USB dial 3853.1, assumed)";
+                                      << "DDH3 3855.0 kHz (USB dial 3853.1, assumed)"
+                                      << "3855.0 kHz (USB dial 3853.1, assumed)";
     }
     void dialRule()
     {

@@ -134,7 +134,8 @@ void TestSdr::centre()
     if (!centre)
         return;
     for (double f : list)
-        QVERIFY2(sdrChannelFits(f - *centre, rate), qPrintable(QStringLiteral("%1 Hz from the centre").arg(f - *centre)));
+        QVERIFY2(sdrChannelFits(f - *centre, rate),
+                 qPrintable(QStringLiteral("%1 Hz from the centre").arg(f - *centre)));
 }
 
 void TestSdr::fileNames_data()
@@ -143,11 +144,14 @@ void TestSdr::fileNames_data()
     QTest::addColumn<double>("centreHz");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("start");
-    QTest::addRow("in Hz, with its start") << "SDRSharp_20261215_023000Z_8040000Hz_IQ.wav" << 8040000.0 << 0.0 << "2026-12-15T02:30:00Z";
+    QTest::addRow("in Hz, with its start")
+        << "SDRSharp_20261215_023000Z_8040000Hz_IQ.wav" << 8040000.0 << 0.0 << "2026-12-15T02:30:00Z";
     QTest::addRow("in kHz") << "HDSDR_20261215_023000Z_8040kHz_RF.wav" << 8040000.0 << 0.0 << "2026-12-15T02:30:00Z";
-    QTest::addRow("in kHz with a fraction") << "SDRuno_20261215_023000Z_8038.1kHz.wav" << 8038100.0 << 0.0 << "2026-12-15T02:30:00Z";
+    QTest::addRow("in kHz with a fraction")
+        << "SDRuno_20261215_023000Z_8038.1kHz.wav" << 8038100.0 << 0.0 << "2026-12-15T02:30:00Z";
     QTest::addRow("in MHz after a space") << "15-Dec-2026 023000.000 8.040MHz.wav" << 8040000.0 << 0.0 << "";
-    QTest::addRow("a raw file gives its rate") << "gqrx_20261215_023000_8040000_250000_fc.raw" << 8040000.0 << 250000.0 << "";
+    QTest::addRow("a raw file gives its rate")
+        << "gqrx_20261215_023000_8040000_250000_fc.raw" << 8040000.0 << 250000.0 << "";
     QTest::addRow("no frequency") << "recording.wav" << 0.0 << 0.0 << "";
     QTest::addRow("a number that is no frequency") << "take_2_8040.wav" << 0.0 << 0.0 << "";
     QTest::addRow("a date that is none") << "x_20261345_023000Z_7MHz.wav" << 7e6 << 0.0 << "";
@@ -173,7 +177,8 @@ void TestSdr::iqWav_data()
     QTest::addColumn<double>("centreHz");
     QTest::addColumn<QString>("centreFrom");
     QTest::addRow("8-bit with auxi") << 8 << true << "rec.wav" << 8040000.0 << "auxi chunk";
-    QTest::addRow("16-bit with auxi, the name saying otherwise") << 16 << true << "x_7000kHz.wav" << 8040000.0 << "auxi chunk";
+    QTest::addRow("16-bit with auxi, the name saying otherwise")
+        << 16 << true << "x_7000kHz.wav" << 8040000.0 << "auxi chunk";
     QTest::addRow("float, centre in the name") << 32 << false << "y_8040000Hz_IQ.wav" << 8040000.0 << "file name";
     QTest::addRow("16-bit, no centre anywhere") << 16 << false << "z.wav" << 0.0 << "";
 }
@@ -234,8 +239,9 @@ void TestSdr::receivedAsFromAudio()
         sdrtest::shortChartAudio(sdrtest::chartBand(faxtest::Chart::NorthPacific, 40), audioRate);
     QTemporaryDir dir;
     const double assigned = 8040000;
-    const QString scene = sdrtest::writeScene(dir.path(), rate, {{assigned, 0.05f, audio}, {assigned + 5000, 0.1f, neighbour}},
-                                              60, 0.2f, false, kLeadSeconds);
+    const QString scene =
+        sdrtest::writeScene(dir.path(), rate, {{assigned, 0.05f, audio}, {assigned + 5000, 0.1f, neighbour}}, 60, 0.2f,
+                            false, kLeadSeconds);
     const std::vector<faxtest::Received> direct = decodeAudio(audio, audioRate);
     QCOMPARE(int(direct.size()), 1);
 
@@ -253,8 +259,13 @@ void TestSdr::receivedAsFromAudio()
     QCOMPARE(sdr.sampleRate(), rate);
     const int id = sdr.addChannel(assigned);
     QVERIFY(id > 0);
-    const auto wanted = std::size_t(double(audio.size()) + (kLeadSeconds + 1) * audioRate); // the lead and a little after
-    QTRY_VERIFY_WITH_TIMEOUT(([&] { const std::lock_guard<std::mutex> g(got.lock); return got.audio[id].size() >= wanted; }()), 240000);
+    const auto wanted =
+        std::size_t(double(audio.size()) + (kLeadSeconds + 1) * audioRate); // the lead and a little after
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const std::lock_guard<std::mutex> g(got.lock);
+                                 return got.audio[id].size() >= wanted;
+                             }()),
+                             240000);
     sdr.stop();
     const std::vector<faxtest::Received> viaSdr = decodeAudio(got.audio[id], sdr.audioRate());
     QCOMPARE(int(viaSdr.size()), 1);
@@ -272,10 +283,10 @@ void TestSdr::twoBroadcastsAtOnce()
     const QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 16);
     QTemporaryDir dir;
     const std::vector<double> assigned{8040000, 8060000};
-    const QString scene = sdrtest::writeScene(
-        dir.path(), rate,
-        {{assigned[0], 0.05f, sdrtest::shortChartAudio(first, audioRate)}, {assigned[1], 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
-        40, 0.2f, false, kLeadSeconds);
+    const QString scene = sdrtest::writeScene(dir.path(), rate,
+                                              {{assigned[0], 0.05f, sdrtest::shortChartAudio(first, audioRate)},
+                                               {assigned[1], 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
+                                              40, 0.2f, false, kLeadSeconds);
     SdrSettings settings;
     settings.args = QStringLiteral("driver=orvanetest,scene=") + scene;
     settings.centreHz = *chooseSdrCentre(assigned, rate);
@@ -289,8 +300,13 @@ void TestSdr::twoBroadcastsAtOnce()
     QVERIFY2(sdr.start(&error), qPrintable(error));
     const int a = sdr.addChannel(assigned[0]), b = sdr.addChannel(assigned[1]);
     QVERIFY(a > 0 && b > 0);
-    const auto wanted = std::size_t(double(sdrtest::shortChartAudio(first, audioRate).size()) + (kLeadSeconds + 1) * audioRate);
-    QTRY_VERIFY_WITH_TIMEOUT(([&] { const std::lock_guard<std::mutex> g(got.lock); return got.audio[b].size() >= wanted; }()), 120000);
+    const auto wanted =
+        std::size_t(double(sdrtest::shortChartAudio(first, audioRate).size()) + (kLeadSeconds + 1) * audioRate);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 const std::lock_guard<std::mutex> g(got.lock);
+                                 return got.audio[b].size() >= wanted;
+                             }()),
+                             120000);
     sdr.stop();
     const auto one = decodeAudio(got.audio[a], audioRate), two = decodeAudio(got.audio[b], audioRate);
     QCOMPARE(int(one.size()), 1);
@@ -304,10 +320,12 @@ void TestSdr::twoBroadcastsAtOnce()
     const double firstOther = sdrtest::picturePsnr(one[0].picture, heardSecond[0].picture);
     const double secondOwn = sdrtest::picturePsnr(two[0].picture, heardSecond[0].picture);
     const double secondOther = sdrtest::picturePsnr(two[0].picture, heardFirst[0].picture);
-    qInfo("first %.1f dB from its audio's picture, %.1f from the other's; second %.1f and %.1f", firstOwn, firstOther, secondOwn,
-          secondOther);
-    QVERIFY2(firstOwn >= rxtest::kCleanPsnrDb && firstOwn > firstOther + 6, "the first chart is not the first station's");
-    QVERIFY2(secondOwn >= rxtest::kCleanPsnrDb && secondOwn > secondOther + 6, "the second chart is not the second station's");
+    qInfo("first %.1f dB from its audio's picture, %.1f from the other's; second %.1f and %.1f", firstOwn, firstOther,
+          secondOwn, secondOther);
+    QVERIFY2(firstOwn >= rxtest::kCleanPsnrDb && firstOwn > firstOther + 6,
+             "the first chart is not the first station's");
+    QVERIFY2(secondOwn >= rxtest::kCleanPsnrDb && secondOwn > secondOther + 6,
+             "the second chart is not the second station's");
 }
 
 QTEST_MAIN(TestSdr) // the test charts draw their labels with fonts

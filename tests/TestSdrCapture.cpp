@@ -119,7 +119,8 @@ void TestSdrCapture::plan_data()
     QTest::addColumn<QString>("missed"); // the second one's reason, empty: received together
     QTest::addRow("one receiver") << 0.0 << "overlaps .* which starts first$";
     QTest::addRow("an SDR whose band holds both") << 250000.0 << "";
-    QTest::addRow("an SDR too narrow for both") << 48000.0 << "does not fit in the SDR's band with it \\(38 kHz wide\\)";
+    QTest::addRow("an SDR too narrow for both")
+        << 48000.0 << "does not fit in the SDR's band with it \\(38 kHz wide\\)";
 }
 
 void TestSdrCapture::plan()
@@ -130,7 +131,8 @@ void TestSdrCapture::plan()
     QString error;
     QVERIFY2(files.load(dataDir, &error), qPrintable(error));
     const QList<PlannedCapture> plan =
-        planCaptures(files.schedule, twoAt1400(), QDateTime(QDate(2026, 12, 15), QTime(13, 50), Qt::UTC), 1, nullptr, sdrRate);
+        planCaptures(files.schedule, twoAt1400(), QDateTime(QDate(2026, 12, 15), QTime(13, 50), Qt::UTC), 1, nullptr,
+                     sdrRate);
     QList<PlannedCapture> at1400;
     for (const PlannedCapture &c : plan)
         if (c.when.time() == QTime(14, 0))
@@ -145,7 +147,8 @@ void TestSdrCapture::plan()
             QVERIFY2(sdrChannelFits(c.channelHz() - c.sdrCentreHz, sdrRate), qPrintable(c.title()));
     } else {
         QVERIFY(at1400[1].missed);
-        QVERIFY2(QRegularExpression(missed).match(at1400[1].missedReason).hasMatch(), qPrintable(at1400[1].missedReason));
+        QVERIFY2(QRegularExpression(missed).match(at1400[1].missedReason).hasMatch(),
+                 qPrintable(at1400[1].missedReason));
     }
 }
 
@@ -162,10 +165,11 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     QImage second = sdrtest::chartBand(faxtest::Chart::NorthPacific, 24).convertToFormat(QImage::Format_Grayscale8);
     second.invertPixels();
     // The channels lie on the dial + 1.9 kHz: both stations list assigned frequencies.
-    const QString scene = sdrtest::writeScene(dir.path(), rate,
-                                              {{double(kBostonHz), 0.05f, sdrtest::shortChartAudio(first, audioRate)},
-                                               {double(kNewOrleansHz), 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
-                                              40, 0.2f, true, 3.0);
+    const QString scene =
+        sdrtest::writeScene(dir.path(), rate,
+                            {{double(kBostonHz), 0.05f, sdrtest::shortChartAudio(first, audioRate)},
+                             {double(kNewOrleansHz), 0.05f, sdrtest::shortChartAudio(second, audioRate)}},
+                            40, 0.2f, true, 3.0);
     const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
     QVERIFY(saveWatchList(ini, twoAt1400()));
     const QString pictures = dir.filePath(QStringLiteral("pictures"));
@@ -177,9 +181,10 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     service.setProcessEnvironment(env);
     service.start(QString::fromLatin1(kService),
-                  {QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"), dataDir, QStringLiteral("--out"),
-                   pictures, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--clock"), QStringLiteral("2026-12-15T13:59:00Z"),
-                   QStringLiteral("--sdr"), QStringLiteral("driver=orvanetest,scene=") + scene, QStringLiteral("--sdr-rate"),
+                  {QStringLiteral("watch"), QStringLiteral("--settings"), ini, QStringLiteral("--data"), dataDir,
+                   QStringLiteral("--out"), pictures, QStringLiteral("--port"), QStringLiteral("0"),
+                   QStringLiteral("--clock"), QStringLiteral("2026-12-15T13:59:00Z"), QStringLiteral("--sdr"),
+                   QStringLiteral("driver=orvanetest,scene=") + scene, QStringLiteral("--sdr-rate"),
                    QString::number(rate, 'f', 0)});
     QVERIFY(service.waitForStarted());
     QString log;
@@ -189,8 +194,8 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
     bool unplugged = false, replugged = false;
     // Start tone, phasing and 8 lines after the 3 s lead: both pictures are coming.
     const qint64 unplugAt = (3 + 3 + sdrtest::kPhasingLines / 2 + 4) * 1000;
-    while (log.count(QStringLiteral(" saved ")) + log.count(QStringLiteral(" nothing-received ")) < 2 && clock.elapsed() < 120000
-           && service.state() == QProcess::Running) {
+    while (log.count(QStringLiteral(" saved ")) + log.count(QStringLiteral(" nothing-received ")) < 2
+           && clock.elapsed() < 120000 && service.state() == QProcess::Running) {
         service.waitForReadyRead(100);
         log += QString::fromUtf8(service.readAllStandardOutput());
         if (!unplugged && clock.elapsed() >= unplugAt) {
@@ -210,7 +215,8 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
 
     QVERIFY2(log.count(QStringLiteral(" armed ")) == 2, qPrintable(log));
     QVERIFY2(!log.contains(QLatin1String(" missed ")), qPrintable(log));
-    QVERIFY2(log.count(QStringLiteral(" input-lost ")) == 1 && log.count(QStringLiteral(" input-back ")) == 1, qPrintable(log));
+    QVERIFY2(log.count(QStringLiteral(" input-lost ")) == 1 && log.count(QStringLiteral(" input-back ")) == 1,
+             qPrintable(log));
     QVERIFY2(log.count(QStringLiteral(" saved ")) == 2, qPrintable(log));
     const QStringList files = QDir(pictures).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 2);
@@ -235,9 +241,14 @@ void TestSdrCapture::serviceCapturesTwoAtOnce()
             got.save(qEnvironmentVariable("ORVANE_SCREENSHOTS") + QLatin1Char('/') + name);
         // Each chart on its own channel: its own picture, not the other's.
         const FaxPicture picture = faxtest::pictureOf(got);
-        const double own = psnrOutsideGaps(picture, heard[boston ? 0 : 1]), other = psnrOutsideGaps(picture, heard[boston ? 1 : 0]);
+        const double own = psnrOutsideGaps(picture, heard[boston ? 0 : 1]),
+                     other = psnrOutsideGaps(picture, heard[boston ? 1 : 0]);
         qInfo("%s: %.1f dB from its own audio's picture, %.1f from the other's", qPrintable(name), own, other);
-        QVERIFY2(own > other + 6, qPrintable(QStringLiteral("%1: %2 dB from its own audio's picture, %3 from the other's").arg(name).arg(own).arg(other)));
+        QVERIFY2(own > other + 6,
+                 qPrintable(QStringLiteral("%1: %2 dB from its own audio's picture, %3 from the other's")
+                                .arg(name)
+                                .arg(own)
+                                .arg(other)));
     }
 }
 

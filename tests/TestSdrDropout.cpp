@@ -19,7 +19,10 @@ namespace {
 
 // The reception as a program's input hands it samples and gaps.
 struct ReceptionSink final : TimedInputSink {
-    explicit ReceptionSink(Reception &r) : reception(r) {}
+    explicit ReceptionSink(Reception &r)
+        : reception(r)
+    {
+    }
     void samples(const float *s, std::size_t count) override { reception.process(s, count); }
     void gapOpened(std::int64_t fromSample) override { reception.openGap(fromSample); }
     void silence(std::int64_t count) override { reception.fillGap(count); }
@@ -144,14 +147,16 @@ void TestSdrDropout::unpluggedAndBack()
     // About 1.5 s at 2 lines a second, and the second it takes to see the device again.
     QVERIFY2(lastGap - firstGap + 1 >= 3 && lastGap - firstGap + 1 <= 8, qPrintable(gaps));
     for (int y = firstGap + 1; y < lastGap; ++y)
-        QVERIFY2(std::all_of(savedPicture.row(y), savedPicture.row(y) + savedPicture.width, [](std::uint8_t v) { return v == kGapGrey; }),
+        QVERIFY2(std::all_of(savedPicture.row(y), savedPicture.row(y) + savedPicture.width,
+                             [](std::uint8_t v) { return v == kGapGrey; }),
                  qPrintable(QStringLiteral("row %1 is not blank").arg(y + 1)));
     // Every row where the same signal heard without a break has it: as many rows, and those
     // after the gap the same.
     const std::vector<faxtest::Received> whole = decodeAudio(audio, audioRate);
     QCOMPARE(int(whole.size()), 1);
     const FaxPicture &ref = whole[0].picture;
-    QVERIFY2(qAbs(savedPicture.height - ref.height) <= 1, qPrintable(QStringLiteral("%1 rows, %2 without the break").arg(savedPicture.height).arg(ref.height)));
+    QVERIFY2(qAbs(savedPicture.height - ref.height) <= 1,
+             qPrintable(QStringLiteral("%1 rows, %2 without the break").arg(savedPicture.height).arg(ref.height)));
     QVERIFY(lastGap + 3 < savedPicture.height);
     // In their place: the rows after the gap match those heard without it best where they are,
     // not a row up or down, and lie within a few pixels of them across (the time away is
@@ -164,15 +169,17 @@ void TestSdrDropout::unpluggedAndBack()
                 sum += std::abs(double(savedPicture.row(y)[x]) - ref.row(y + dy)[x]);
         return sum;
     };
-    QVERIFY2(difference(0) < difference(-1) && difference(0) < difference(1), "the rows after the gap moved up or down");
+    QVERIFY2(difference(0) < difference(-1) && difference(0) < difference(1),
+             "the rows after the gap moved up or down");
     QImage heard(ref.width, ref.height, QImage::Format_Grayscale8);
     for (int y = 0; y < ref.height; ++y)
         std::copy_n(ref.row(y), ref.width, heard.scanLine(y));
     const double across = faxtest::rowShift(heard, savedPicture, from, to);
-    QVERIFY2(std::abs(across) <= 3, qPrintable(QStringLiteral("the rows after the gap lie %1 px to the side (%2 s away, %3)")
-                                                   .arg(across)
-                                                   .arg(away)
-                                                   .arg(gaps)));
+    QVERIFY2(std::abs(across) <= 3,
+             qPrintable(QStringLiteral("the rows after the gap lie %1 px to the side (%2 s away, %3)")
+                            .arg(across)
+                            .arg(away)
+                            .arg(gaps)));
 }
 
 QTEST_MAIN(TestSdrDropout) // the test charts draw their labels with fonts

@@ -61,13 +61,16 @@ void TestSdrTool::listsSdrs()
     const QString scene = sdrtest::writeScene(dir.path(), 250000, {}, 200, 0.0f, false);
     qputenv("ORVANE_TEST_SDR_SCENE", scene.toLocal8Bit());
     Run r = runTool({QStringLiteral("sdr")});
-    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("driver=orvanetest")) && r.out.contains(QLatin1String("(Orvane test SDR)")),
+    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("driver=orvanetest"))
+                 && r.out.contains(QLatin1String("(Orvane test SDR)")),
              qPrintable(r.out + r.err));
     r = runTool({QStringLiteral("sdr"), QStringLiteral("driver=orvanetest,scene=") + scene});
-    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("sample rates: 0.25 MS/s")) && r.out.contains(QLatin1String("gain: 0 to 50 dB, automatic")),
+    QVERIFY2(r.code == 0 && r.out.contains(QLatin1String("sample rates: 0.25 MS/s"))
+                 && r.out.contains(QLatin1String("gain: 0 to 50 dB, automatic")),
              qPrintable(r.out + r.err));
     r = runTool({QStringLiteral("sdr"), QStringLiteral("driver=nosuchdriver")});
-    QVERIFY2(r.code == 3 && r.err.contains(QLatin1String("cannot open the SDR \"driver=nosuchdriver\"")), qPrintable(r.out + r.err));
+    QVERIFY2(r.code == 3 && r.err.contains(QLatin1String("cannot open the SDR \"driver=nosuchdriver\"")),
+             qPrintable(r.out + r.err));
     qunsetenv("ORVANE_TEST_SDR_SCENE");
     r = runTool({QStringLiteral("sdr")});
     QVERIFY2(r.code == 1 && r.out.contains(QLatin1String("no SDR found")), qPrintable(r.out + r.err));
@@ -81,7 +84,8 @@ void TestSdrTool::decodesAtTune_data()
     QTest::addColumn<bool>("auxi");
     QTest::addColumn<QString>("center"); // --center, or empty
     QTest::addRow("2.048 MS/s 8-bit, centre in auxi") << 2048000.0 << 8 << "rec.wav" << true << "";
-    QTest::addRow("250 kS/s 16-bit, centre in the name") << 250000.0 << 16 << "SDRSharp_20261215_023000Z_%1Hz_IQ.wav" << false << "";
+    QTest::addRow("250 kS/s 16-bit, centre in the name")
+        << 250000.0 << 16 << "SDRSharp_20261215_023000Z_%1Hz_IQ.wav" << false << "";
     QTest::addRow("250 kS/s float, --center") << 250000.0 << 32 << "plain.wav" << false << "%1";
 }
 
@@ -96,15 +100,20 @@ void TestSdrTool::decodesAtTune()
     QFETCH(QString, center);
     const double audioRate = iqAudioRate(rate);
     const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
-    const std::vector<float> audio = faxtest::applyChannel(sdrtest::shortChartAudio(chart, audioRate), audioRate, faxtest::Channel{}.snr(25));
-    const std::vector<float> other = sdrtest::shortChartAudio(sdrtest::chartBand(faxtest::Chart::NorthPacific, 30), audioRate);
+    const std::vector<float> audio =
+        faxtest::applyChannel(sdrtest::shortChartAudio(chart, audioRate), audioRate, faxtest::Channel{}.snr(25));
+    const std::vector<float> other =
+        sdrtest::shortChartAudio(sdrtest::chartBand(faxtest::Chart::NorthPacific, 30), audioRate);
     QTemporaryDir dir;
-    const QString scene = sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, audio}, {kBoston + 5000, 0.1f, other}}, 60, 0.2f, false);
+    const QString scene =
+        sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, audio}, {kBoston + 5000, 0.1f, other}}, 60, 0.2f,
+                            false);
     const double centre = *chooseSdrCentre({kBoston - 1900 + 1900, kBoston + 5000}, rate);
     const QString wav = dir.filePath(name.contains(QLatin1String("%1")) ? name.arg(qint64(centre)) : name);
     QVERIFY(sdrtest::recordScene(scene, centre, wav, bits, auxi ? centre : 0.0));
 
-    QStringList args{QStringLiteral("decode"), wav, QStringLiteral("--tune"), QStringLiteral("4235.0"), QStringLiteral("-o"), dir.path()};
+    QStringList args{QStringLiteral("decode"), wav,       QStringLiteral("--tune"), QStringLiteral("4235.0"),
+                     QStringLiteral("-o"),     dir.path()};
     if (!center.isEmpty())
         args << QStringLiteral("--center") << QString::number(centre / 1000, 'f', 3);
     const Run r = runTool(args);
@@ -119,9 +128,11 @@ void TestSdrTool::decodesAtTune()
     QCOMPARE(info.ended, QStringLiteral("stop tone"));
     const auto direct = faxtest::decodeSignal(audio, recordingDecoderSettings(audioRate, 0, 0, false));
     QCOMPARE(int(direct.size()), 1);
-    const double fromIq = faxtest::psnr(chart, faxtest::pictureOf(got)), fromAudio = faxtest::psnr(chart, direct[0].picture);
+    const double fromIq = faxtest::psnr(chart, faxtest::pictureOf(got)),
+                 fromAudio = faxtest::psnr(chart, direct[0].picture);
     qInfo("from the IQ recording %.2f dB, from its audio %.2f dB", fromIq, fromAudio);
-    QVERIFY2(fromIq >= fromAudio - 1, qPrintable(QStringLiteral("from IQ %1 dB, from audio %2 dB").arg(fromIq).arg(fromAudio)));
+    QVERIFY2(fromIq >= fromAudio - 1,
+             qPrintable(QStringLiteral("from IQ %1 dB, from audio %2 dB").arg(fromIq).arg(fromAudio)));
 }
 
 // --station: the station's frequencies in the band are listened to, each picture labelled by
@@ -131,17 +142,22 @@ void TestSdrTool::everyBroadcastOfStation()
     const double rate = 250000, audioRate = iqAudioRate(rate);
     const QImage chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
     QTemporaryDir dir;
-    const QString scene = sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, sdrtest::shortChartAudio(chart, audioRate)}}, 40, 0.1f, false);
+    const QString scene =
+        sdrtest::writeScene(dir.path(), rate, {{kBoston, 0.05f, sdrtest::shortChartAudio(chart, audioRate)}}, 40, 0.1f,
+                            false);
     const double centre = kBoston - 40000;
     const QString wav = dir.filePath(QStringLiteral("rec.wav"));
-    QVERIFY(sdrtest::recordScene(scene, centre, wav, 16, centre, QDateTime(QDate(2026, 12, 15), QTime(2, 32, 0), Qt::UTC)));
-    const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("--station"), QStringLiteral("boston"), QStringLiteral("--data"),
-                           dataDir, QStringLiteral("-o"), dir.path()});
+    QVERIFY(
+        sdrtest::recordScene(scene, centre, wav, 16, centre, QDateTime(QDate(2026, 12, 15), QTime(2, 32, 0), Qt::UTC)));
+    const Run r = runTool({QStringLiteral("decode"), wav, QStringLiteral("--station"), QStringLiteral("boston"),
+                           QStringLiteral("--data"), dataDir, QStringLiteral("-o"), dir.path()});
     QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
     // 4235.0 lies in the band, 6340.5 and the rest do not; Boston's notes give the dial rule.
-    QVERIFY2(r.out.contains(QLatin1String("channel 4235.0 kHz (USB dial 4233.1), 40.0 kHz from the centre")), qPrintable(r.out));
+    QVERIFY2(r.out.contains(QLatin1String("channel 4235.0 kHz (USB dial 4233.1), 40.0 kHz from the centre")),
+             qPrintable(r.out));
     QVERIFY2(!r.out.contains(QLatin1String("channel 6340.5")), qPrintable(r.out));
-    QCOMPARE(pngs(dir.path()), QStringList{QStringLiteral("20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png")});
+    QCOMPARE(pngs(dir.path()),
+             QStringList{QStringLiteral("20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png")});
     FaxPictureInfo info;
     QVERIFY(readFaxPictureInfo(QDir(dir.path()).filePath(pngs(dir.path())[0]), &info));
     QCOMPARE(info.station, QStringLiteral("BOSTON, MASSACHUSETTS"));
@@ -157,10 +173,13 @@ void TestSdrTool::saysWhatIsMissing_data()
     QTest::addColumn<QString>("says");
     QTest::addRow("no centre anywhere") << QStringList{"--tune", "4235"} << false << 2 << "give it with --center KHZ";
     QTest::addRow("a frequency outside the band") << QStringList{"--tune", "4535"} << true << 2 << "lies outside";
-    QTest::addRow("no broadcast named") << QStringList{} << true << 2 << "say which broadcast with --tune KHZ or --station NAME";
+    QTest::addRow("no broadcast named") << QStringList{} << true << 2
+                                        << "say which broadcast with --tune KHZ or --station NAME";
     QTest::addRow("none of the station's frequencies in the band")
-        << QStringList{"--station", "boston", "--center", "7000"} << true << 1 << "none of BOSTON, MASSACHUSETTS's frequencies";
-    QTest::addRow("a frequency that is none") << QStringList{"--tune", "four"} << true << 2 << "--tune takes a frequency in kHz";
+        << QStringList{"--station", "boston", "--center", "7000"} << true << 1
+        << "none of BOSTON, MASSACHUSETTS's frequencies";
+    QTest::addRow("a frequency that is none")
+        << QStringList{"--tune", "four"} << true << 2 << "--tune takes a frequency in kHz";
 }
 
 void TestSdrTool::saysWhatIsMissing()
@@ -171,8 +190,11 @@ void TestSdrTool::saysWhatIsMissing()
     QFETCH(QString, says);
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("rec.wav"));
-    QVERIFY(sdrtest::writeIqWav(wav, std::vector<iqtest::Iq>(250000, iqtest::Iq(0.01f, 0)), 250000, 16, auxi ? 4200000.0 : 0.0));
-    const Run r = runTool(QStringList{QStringLiteral("decode"), wav, QStringLiteral("--data"), dataDir, QStringLiteral("-o"), dir.path()} + extra);
+    QVERIFY(sdrtest::writeIqWav(wav, std::vector<iqtest::Iq>(250000, iqtest::Iq(0.01f, 0)), 250000, 16,
+                                auxi ? 4200000.0 : 0.0));
+    const Run r = runTool(
+        QStringList{QStringLiteral("decode"), wav, QStringLiteral("--data"), dataDir, QStringLiteral("-o"), dir.path()}
+        + extra);
     QVERIFY2(r.code == code, qPrintable(QStringLiteral("%1: %2%3").arg(r.code).arg(r.err, r.out)));
     QVERIFY2((r.err + r.out).contains(says), qPrintable(r.err + r.out));
     QCOMPARE(pngs(dir.path()), QStringList());

@@ -64,7 +64,8 @@ void TestSdrWindow::initTestCase()
     QVERIFY(QDir().mkpath(pictures()));
     const double rate = 2048000, audioRate = iqAudioRate(rate);
     m_chart = sdrtest::chartBand(faxtest::Chart::NorthAtlantic, 16);
-    m_audio = faxtest::applyChannel(sdrtest::shortChartAudio(m_chart, audioRate), audioRate, faxtest::Channel{}.snr(25).offset(20));
+    m_audio = faxtest::applyChannel(sdrtest::shortChartAudio(m_chart, audioRate), audioRate,
+                                    faxtest::Channel{}.snr(25).offset(20));
     // 6340.5 kHz is far away: only the frequency chosen in the window hears the chart.
     m_scene = sdrtest::writeScene(m_dir.path(), rate, {{double(kBoston), 0.05f, m_audio}}, 60, 0.2f, false);
     qputenv("ORVANE_TEST_SDR_SCENE", m_scene.toLocal8Bit()); // what SoapySDR finds when it looks
@@ -120,9 +121,11 @@ void TestSdrWindow::receivesLiveOnTheChosenFrequency()
     QCOMPARE(info.station, QStringLiteral("BOSTON, MASSACHUSETTS"));
     const auto direct = faxtest::decodeSignal(m_audio, liveDecoderSettings(16000, 120, 576, false, 0));
     QCOMPARE(int(direct.size()), 1);
-    const double live = faxtest::psnr(m_chart, faxtest::pictureOf(QImage(path))), asAudio = faxtest::psnr(m_chart, direct[0].picture);
+    const double live = faxtest::psnr(m_chart, faxtest::pictureOf(QImage(path))),
+                 asAudio = faxtest::psnr(m_chart, direct[0].picture);
     qInfo("live through the SDR %.2f dB, as audio %.2f dB", live, asAudio);
-    QVERIFY2(live >= asAudio - 1, qPrintable(QStringLiteral("through the SDR %1 dB, as audio %2 dB").arg(live).arg(asAudio)));
+    QVERIFY2(live >= asAudio - 1,
+             qPrintable(QStringLiteral("through the SDR %1 dB, as audio %2 dB").arg(live).arg(asAudio)));
     QVERIFY(QFile::remove(path));
 }
 
@@ -146,7 +149,8 @@ void TestSdrWindow::decodesAnIqRecording()
     // As the same audio decodes.
     const auto direct = faxtest::decodeSignal(m_audio, recordingDecoderSettings(16000, 120, 576, false));
     QCOMPARE(int(direct.size()), 1);
-    const double alike = sdrtest::picturePsnr(faxtest::pictureOf(QImage(saved.at(0).at(0).toString())), direct[0].picture);
+    const double alike =
+        sdrtest::picturePsnr(faxtest::pictureOf(QImage(saved.at(0).at(0).toString())), direct[0].picture);
     QVERIFY2(alike >= rxtest::kCleanPsnrDb, qPrintable(QStringLiteral("%1 dB from the audio's picture").arg(alike)));
 }
 

@@ -37,7 +37,8 @@ QString runnable(const QString &source, const QString &dir)
     QString unit = readText(source);
     unit.replace(QRegularExpression(QStringLiteral("^ExecStart=.*$"), QRegularExpression::MultilineOption),
                  QStringLiteral("ExecStart=\"%1\" watch").arg(kProgram));
-    unit.replace(QRegularExpression(QStringLiteral("^WorkingDirectory=.*$"), QRegularExpression::MultilineOption), QString());
+    unit.replace(QRegularExpression(QStringLiteral("^WorkingDirectory=.*$"), QRegularExpression::MultilineOption),
+                 QString());
     const QString path = dir + QStringLiteral("/orvane-fax-watch.service");
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(unit.toUtf8()) != unit.toUtf8().size())
@@ -74,7 +75,8 @@ void TestServiceUnit::unitsInStep()
         // The lock's folder, the one every session of the user finds.
         QVERIFY(unit.contains(QStringLiteral("ReadWritePaths=%h/.local/state/orvane")));
         const QString after = unit.filter(QRegularExpression(QStringLiteral("^After="))).join(QLatin1Char(' '));
-        QVERIFY2(!after.contains(QLatin1String("sound.target")) && !after.contains(QLatin1String("network.target")), qPrintable(after));
+        QVERIFY2(!after.contains(QLatin1String("sound.target")) && !after.contains(QLatin1String("network.target")),
+                 qPrintable(after));
     }
 }
 
@@ -107,7 +109,8 @@ void TestServiceUnit::systemdReadsThem()
     run.start(analyze, {QStringLiteral("security"), QStringLiteral("--offline=true"), QStringLiteral("--user"), unit});
     QVERIFY(run.waitForFinished(60000));
     const QString review = QString::fromUtf8(run.readAll());
-    const QRegularExpressionMatch level = QRegularExpression(QStringLiteral("Overall exposure level for \\S+: (\\d+\\.\\d)")).match(review);
+    const QRegularExpressionMatch level =
+        QRegularExpression(QStringLiteral("Overall exposure level for \\S+: (\\d+\\.\\d)")).match(review);
     QVERIFY2(level.hasMatch(), qPrintable(review));
     // 9.8 with no sandbox; 2.8 with it (a user service cannot have a private network or devices).
     QVERIFY2(level.captured(1).toDouble() <= 3.0, qPrintable(review));

@@ -133,8 +133,9 @@ private Q_SLOTS:
 
     void stationsComeInRegionOrder()
     {
-        static const char *const names[] = {"AFRICA", "ASIA", "SOUTH AMERICA", "NORTH AND CENTRAL AMERICA",
-                                            "SOUTH-WEST PACIFIC", "EUROPE", "ANTARCTIC"};
+        static const char *const names[] = {
+            "AFRICA", "ASIA",     "SOUTH AMERICA", "NORTH AND CENTRAL AMERICA", "SOUTH-WEST PACIFIC",
+            "EUROPE", "ANTARCTIC"};
         QSet<int> regions;
         for (int n = 0; n < m_stations.Count(); ++n) {
             const FrameRecord &s = station(n);
@@ -306,7 +307,8 @@ private Q_SLOTS:
         }
         // 'Z' would make the map draw the corners as they stand instead of the chart's rectangle.
         for (int e = 0; e < m_entries.Count(); ++e)
-            QVERIFY2(QByteArray("\0LMP", 4).contains(m_entries.at(e)->areaClass()), m_entries.at(e)->contents().constData());
+            QVERIFY2(QByteArray("\0LMP", 4).contains(m_entries.at(e)->areaClass()),
+                     m_entries.at(e)->contents().constData());
     }
 
     void sortByNameOrdersTheAntarcticStations()

@@ -25,7 +25,8 @@ void TestShortcut::workingFolder_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("folder");
-    QTest::addRow("install folder") << QStringLiteral("/opt/Program Files/TARVIK/Orvane") << QStringLiteral("/opt/Program Files/TARVIK");
+    QTest::addRow("install folder") << QStringLiteral("/opt/Program Files/TARVIK/Orvane")
+                                    << QStringLiteral("/opt/Program Files/TARVIK");
     QTest::addRow("only a leading separator: whole") << QStringLiteral("/Orvane") << QStringLiteral("/Orvane");
     QTest::addRow("no separator: whole") << QStringLiteral("Orvane") << QStringLiteral("Orvane");
     QTest::addRow("trailing separator") << QStringLiteral("/a/") << QStringLiteral("/a");
@@ -56,8 +57,8 @@ void TestShortcut::anyFolderNameSurvives()
     const QString target = dir.path() + QLatin1Char('/') + folder + QStringLiteral("/Orvane");
     const QString link = dir.path() + QStringLiteral("/Orvane.desktop");
     QStringList problems;
-    QVERIFY(CreateShortcut(target, link, QStringLiteral("Orvane"), target, 0,
-                           [&](const QString &t) { problems << t; }));
+    QVERIFY(
+        CreateShortcut(target, link, QStringLiteral("Orvane"), target, 0, [&](const QString &t) { problems << t; }));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('|'))));
 
     bool valid = false;
@@ -74,7 +75,7 @@ void TestShortcut::anyFolderNameSurvives()
 
 void TestShortcut::failureTexts_data()
 {
-    QTest::addColumn<QString>("target");      // below a temporary folder unless it is relative
+    QTest::addColumn<QString>("target"); // below a temporary folder unless it is relative
     QTest::addColumn<QString>("description");
     QTest::addColumn<bool>("linkFolderExists");
     QTest::addColumn<QStringList>("problems");
@@ -82,12 +83,13 @@ void TestShortcut::failureTexts_data()
         << QStringLiteral("/a\nb/Orvane") << QStringLiteral("Orvane") << true
         << QStringList{QStringLiteral("SetPath failed!"), QStringLiteral("Working Directory failed!")};
     QTest::addRow("relative target") << QStringLiteral("@TARVIK/Orvane") << QStringLiteral("Orvane") << true
-        << QStringList{QStringLiteral("SetPath failed!"), QStringLiteral("Working Directory failed!")};
+                                     << QStringList{QStringLiteral("SetPath failed!"),
+                                                    QStringLiteral("Working Directory failed!")};
     QTest::addRow("control character in the description")
         << QStringLiteral("/TARVIK/Orvane") << QStringLiteral("Orv\tane") << true
         << QStringList{QStringLiteral("SetDescription failed!")};
     QTest::addRow("group folder missing") << QStringLiteral("/TARVIK/Orvane") << QStringLiteral("Orvane") << false
-        << QStringList{QStringLiteral("Save failed!")};
+                                          << QStringList{QStringLiteral("Save failed!")};
 }
 
 void TestShortcut::failureTexts()
@@ -98,8 +100,8 @@ void TestShortcut::failureTexts()
     QFETCH(QStringList, problems);
     QTemporaryDir dir;
     target = target.startsWith(QLatin1Char('@')) ? target.mid(1) : dir.path() + target;
-    const QString link = dir.path() + (linkFolderExists ? QString() : QStringLiteral("/missing"))
-        + QStringLiteral("/Orvane.desktop");
+    const QString link =
+        dir.path() + (linkFolderExists ? QString() : QStringLiteral("/missing")) + QStringLiteral("/Orvane.desktop");
     QStringList seen;
     const bool saved = CreateShortcut(target, link, description, target, 0, [&](const QString &t) { seen << t; });
     QCOMPARE(seen, problems);

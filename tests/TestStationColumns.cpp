@@ -25,12 +25,16 @@ private Q_SLOTS:
         QTest::addRow("nothing asked") << QString() << false << false << 0.0 << true << all;
         QTest::addRow("name, any case") << "tokyo" << false << false << 0.0 << true << QStringList{"METEO TOKYO"};
         QTest::addRow("country") << "u.s.a" << false << false << 0.0 << true << QStringList{"BOSTON, MASSACHUSETTS"};
-        QTest::addRow("region") << "asia" << false << false << 0.0 << true << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
+        QTest::addRow("region") << "asia" << false << false << 0.0 << true
+                                << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
         QTest::addRow("ceased hidden") << "asia" << false << true << 0.0 << true << QStringList{"METEO TOKYO", "SEOUL"};
-        QTest::addRow("on the air now") << QString() << true << false << 0.0 << true << QStringList{"SEOUL", "BOSTON, MASSACHUSETTS"};
-        QTest::addRow("within 1000 nm") << QString() << false << false << 1000.0 << true << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
+        QTest::addRow("on the air now") << QString() << true << false << 0.0 << true
+                                        << QStringList{"SEOUL", "BOSTON, MASSACHUSETTS"};
+        QTest::addRow("within 1000 nm") << QString() << false << false << 1000.0 << true
+                                        << QStringList{"METEO TOKYO", "SEOUL", "OLD STATION"};
         QTest::addRow("within 300 nm") << QString() << false << false << 300.0 << true << QStringList{"METEO TOKYO"};
-        QTest::addRow("a distance without a position hides nothing") << QString() << false << false << 300.0 << false << all;
+        QTest::addRow("a distance without a position hides nothing")
+            << QString() << false << false << 300.0 << false << all;
     }
     void filter()
     {
@@ -82,16 +86,25 @@ private Q_SLOTS:
         QTest::addRow("name") << 0 << QByteArray("METEO NAIROBI") << nairobi << test;
         QTest::addRow("country") << 1 << QByteArray("KENYA") << nairobi << test;
         QTest::addRow("region I") << 2 << QByteArray("I    AFRICA") << nairobi << test;
-        QTest::addRow("region V") << 2 << QByteArray("V   OCEAN BASIN / PACIFIC SOUTH-WEST") << QList<int>{0, 0, 5, 0, 0} << test;
+        QTest::addRow("region V") << 2 << QByteArray("V   OCEAN BASIN / PACIFIC SOUTH-WEST")
+                                  << QList<int>{0, 0, 5, 0, 0} << test;
         QTest::addRow("region 0 is empty") << 2 << QByteArray() << QList<int>{0, 0, 0, 0, 0} << test;
         QTest::addRow("region 8 is empty") << 2 << QByteArray() << QList<int>{0, 0, 8, 0, 0} << test;
-        QTest::addRow("position south and east") << 3 << QByteArray("1\xB0S / 36\xB0" "E") << nairobi << test;
-        QTest::addRow("half a degree north is 0 south") << 3 << QByteArray("0\xB0S / 17\xB0W") << QList<int>{-30, -1050, 1, 0, 0} << test;
-        QTest::addRow("north") << 3 << QByteArray("14\xB0N / 0\xB0" "E") << QList<int>{-884, 0, 1, 0, 0} << test;
+        QTest::addRow("position south and east") << 3
+                                                 << QByteArray("1\xB0S / 36\xB0"
+                                                               "E")
+                                                 << nairobi << test;
+        QTest::addRow("half a degree north is 0 south")
+            << 3 << QByteArray("0\xB0S / 17\xB0W") << QList<int>{-30, -1050, 1, 0, 0} << test;
+        QTest::addRow("north") << 3
+                               << QByteArray("14\xB0N / 0\xB0"
+                                             "E")
+                               << QList<int>{-884, 0, 1, 0, 0} << test;
         QTest::addRow("last update") << 4 << QByteArray("03 / 2001") << nairobi << test;
         QTest::addRow("one schedule time") << 5 << "at  0830  " + test << nairobi << test;
-        QTest::addRow("two schedule times") << 5 << QByteArray("at  1104  and  2324  BROADCAST SCHEDULE (2 PARTS)")
-                                            << QList<int>{0, 0, 4, 1104, 2324} << QByteArray("BROADCAST SCHEDULE (2 PARTS)");
+        QTest::addRow("two schedule times")
+            << 5 << QByteArray("at  1104  and  2324  BROADCAST SCHEDULE (2 PARTS)") << QList<int>{0, 0, 4, 1104, 2324}
+            << QByteArray("BROADCAST SCHEDULE (2 PARTS)");
         QTest::addRow("no schedule time is one blank") << 5 << QByteArray(" ") << QList<int>{0, 0, 4, 0, 2324} << test;
         QTest::addRow("empty web schedule") << 6 << QByteArray() << nairobi << test;
     }

@@ -4,8 +4,8 @@
 #include "CommandIds.h"
 #include "EntryListCtrl.h"
 #include "OrvaneView.h"
-#include "StationFilterBar.h"
 #include "SchedulForm.h"
+#include "StationFilterBar.h"
 #include "ViewState.h"
 #include "ViewerFixture.h"
 #include "WorldMapView.h"
@@ -16,11 +16,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTimer>
 
@@ -57,7 +57,8 @@ int rowOf(OrvaneView *list, const QString &name)
 QWidget *focusedPane(CMainFrame *frame)
 {
     QWidget *focus = QApplication::focusWidget();
-    for (QWidget *pane : {static_cast<QWidget *>(frame->stationList()), frame->mapPane(), static_cast<QWidget *>(frame->schedulePane())})
+    for (QWidget *pane : {static_cast<QWidget *>(frame->stationList()), frame->mapPane(),
+                          static_cast<QWidget *>(frame->schedulePane())})
         if (focus && (focus == pane || pane->isAncestorOf(focus)))
             return pane;
     return nullptr;
@@ -253,7 +254,9 @@ private Q_SLOTS:
         const QImage image = list->viewport()->grab().toImage();
         const int x = list->header()->sectionViewportPosition(3) - 6; // past the short region texts: band only
         auto bandAt = [&](int row) {
-            return image.pixelColor(x * image.devicePixelRatio(), list->visualRect(list->model()->index(row, 0)).center().y() * image.devicePixelRatio());
+            return image.pixelColor(x * image.devicePixelRatio(),
+                                    list->visualRect(list->model()->index(row, 0)).center().y()
+                                        * image.devicePixelRatio());
         };
         auto hasRedText = [&](int row) {
             const QRect r = list->visualRect(list->model()->index(row, 0));
@@ -280,7 +283,8 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(x, image.height() - 20), QColor(248, 255, 248));
 
         clickRow(list, tokyo); // selected inside the area: the dark orange-red band
-        QCOMPARE(list->viewport()->grab().toImage().pixelColor(x, list->visualRect(list->model()->index(tokyo, 0)).center().y()),
+        QCOMPARE(list->viewport()->grab().toImage().pixelColor(
+                     x, list->visualRect(list->model()->index(tokyo, 0)).center().y()),
                  QColor(192, 30, 0));
     }
 
@@ -315,10 +319,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("row");
         QTest::addColumn<int>("expectedSort");
         QTest::addColumn<int>("expectedRow");
-        QTest::addRow("sort mode 7, row beyond the end") << "7" << "40" << 2 << 11;
-        QTest::addRow("negative mode and row") << "-1" << "-3" << 2 << 0;
-        QTest::addRow("mode 3 orders like names") << "3" << "1" << 3 << 1;
-        QTest::addRow("garbage reads as the defaults") << "x1" << "" << 0 << 0;
+        QTest::addRow("sort mode 7, row beyond the end") << "7"
+                                                         << "40" << 2 << 11;
+        QTest::addRow("negative mode and row") << "-1"
+                                               << "-3" << 2 << 0;
+        QTest::addRow("mode 3 orders like names") << "3"
+                                                  << "1" << 3 << 1;
+        QTest::addRow("garbage reads as the defaults") << "x1"
+                                                       << "" << 0 << 0;
     }
     void settingsOutOfRangeAreCorrected()
     {
@@ -327,7 +335,9 @@ private Q_SLOTS:
         QFETCH(int, expectedSort);
         QFETCH(int, expectedRow);
         QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")),
-                                   ("[SCHFRAMELIST]\nschframesort=" + sort + "\nschframesel=" + row + "\n[SCHFRAMECOL]\nC01=-40\n").toLatin1()));
+                                   ("[SCHFRAMELIST]\nschframesort=" + sort + "\nschframesel=" + row
+                                    + "\n[SCHFRAMECOL]\nC01=-40\n")
+                                       .toLatin1()));
         fixture::Viewer viewer(m_dir.path());
         QCOMPARE(g_stationSort, expectedSort);
         QCOMPARE(g_stationRow, expectedRow);
@@ -377,7 +387,8 @@ private Q_SLOTS:
         QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(), list->mapToGlobal(QPoint(200, 200)));
         QApplication::sendEvent(list, &request);
 
-        QCOMPARE(texts, (QStringList{QStringLiteral("SORT for Region"), QStringLiteral("SORT for Country"), QStringLiteral("SORT for Stations")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("SORT for Region"), QStringLiteral("SORT for Country"),
+                                     QStringLiteral("SORT for Stations")}));
         QCOMPARE(ids, (QList<int>{CmdSortByRegionItem, CmdSortByCountryItem, CmdSortByStationsItem}));
         QList<bool> expectedChecks{false, false, false};
         expectedChecks[startMode == 2 ? 2 : startMode] = true;
@@ -403,7 +414,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, stored);
         QFETCH(int, width);
-        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")), ("[SCHFRAMECOL]\nC01=" + stored + "\n").toLatin1()));
+        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("ORVANE.INI")),
+                                   ("[SCHFRAMECOL]\nC01=" + stored + "\n").toLatin1()));
         fixture::Viewer viewer(m_dir.path());
         QCOMPARE(viewer.frame()->stationList()->header()->sectionSize(1), width);
     }
@@ -444,10 +456,12 @@ private Q_SLOTS:
         QList<fixture::StationSpec> specs;
         QList<QByteArray> texts; // the specs point into these
         for (int i = 0; i < 60; ++i)
-            texts << "S" + QByteArray::number(i).rightJustified(2, '0') << "C" + QByteArray::number(59 - i).rightJustified(2, '0');
+            texts << "S" + QByteArray::number(i).rightJustified(2, '0')
+                  << "C" + QByteArray::number(59 - i).rightJustified(2, '0');
         for (int i = 0; i < 60; ++i)
             specs.append({texts[2 * i].constData(), texts[2 * i + 1].constData(), 1, 0, 0});
-        QVERIFY(fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), fixture::stationFile(specs)));
+        QVERIFY(
+            fixture::writeFile(m_dir.filePath(QStringLiteral("data/schframeset.dat")), fixture::stationFile(specs)));
         fixture::Viewer viewer(m_dir.path());
         OrvaneView *list = viewer.frame()->stationList();
         const int rowHeight = list->sizeHintForRow(0);
@@ -467,7 +481,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<double>("desktopPoints"); // the desktop's text size
-        QTest::addColumn<QList<int>>("pixels"); // title, notes, header font heights; header height
+        QTest::addColumn<QList<int>>("pixels");    // title, notes, header font heights; header height
         QTest::addRow("999 pixels: small screen") << 999 << 9.0 << QList<int>{28, 10, 12, 45};
         QTest::addRow("1000 pixels") << 1000 << 10.0 << QList<int>{38, 12, 14, 60};
         QTest::addRow("large desktop text: 15 points") << 1000 << 15.0 << QList<int>{57, 18, 21, 90};
@@ -488,9 +502,10 @@ private Q_SLOTS:
         const auto sameFace = [](const QFont &font, const char *family) {
             QFont named = font;
             named.setFamily(QLatin1String(family));
-            return (font.family() == QLatin1String(family) || QFont::substitutes(QLatin1String(family)).contains(font.family()))
-                && QFontInfo(font).family() == QFontInfo(named).family()
-                && QFontInfo(font).styleName() == QFontInfo(named).styleName();
+            return (font.family() == QLatin1String(family)
+                    || QFont::substitutes(QLatin1String(family)).contains(font.family()))
+                   && QFontInfo(font).family() == QFontInfo(named).family()
+                   && QFontInfo(font).styleName() == QFontInfo(named).styleName();
         };
         QVERIFY(sameFace(g_titleFont, "Arial"));
         QVERIFY(sameFace(g_notesFont, "Courier"));
@@ -616,7 +631,8 @@ private Q_SLOTS:
         };
         QTest::keyClicks(frame->filterBar()->textBox(), QStringLiteral("japan"));
         QCOMPARE(shown(), (QStringList{"KAGOSHIMA", "METEO TOKYO"}));
-        QVERIFY2(frame->filterBar()->countLabel()->text() == QLatin1String("2 of 12 stations"), qPrintable(frame->filterBar()->countLabel()->text()));
+        QVERIFY2(frame->filterBar()->countLabel()->text() == QLatin1String("2 of 12 stations"),
+                 qPrintable(frame->filterBar()->countLabel()->text()));
         QCOMPARE(g_currentStation.stationName(), current); // still current, hidden or not
         list->ApplySort(SortByCountry, g_stationRow);
         QCOMPARE(shown().size(), 2); // the filter outlives the sort
@@ -642,7 +658,8 @@ private Q_SLOTS:
             fixture::Viewer viewer(m_dir.path());
             CMainFrame *frame = viewer.frame();
             const int mapWidth = frame->worldMap()->width(), mapHeight = frame->worldMap()->height();
-            QVERIFY2(mapHeight >= 276 && mapWidth > frame->stationList()->width(), qPrintable(QStringLiteral("%1 x %2").arg(mapWidth).arg(mapHeight)));
+            QVERIFY2(mapHeight >= 276 && mapWidth > frame->stationList()->width(),
+                     qPrintable(QStringLiteral("%1 x %2").arg(mapWidth).arg(mapHeight)));
             QVERIFY2(mapWidth <= 2 * mapHeight || mapHeight >= frame->outerSplitter()->height() * 3 / 5 - 1,
                      qPrintable(QStringLiteral("%1 x %2").arg(mapWidth).arg(mapHeight)));
             frame->innerSplitter()->setSizes({450, frame->innerSplitter()->width() - 450});

@@ -38,7 +38,8 @@ public:
         s.sampleRate = kRate;
         s.rpm = rpm;
         s.ioc = ioc;
-        const std::vector<float> clean = FaxEncoder::encode(s, picture.constBits(), width, lines, int(picture.bytesPerLine()));
+        const std::vector<float> clean =
+            FaxEncoder::encode(s, picture.constBits(), width, lines, int(picture.bytesPerLine()));
         m_on.push_back({minute.addSecs(10), faxtest::applyChannel(clean, kRate, faxtest::Channel().snr(25))});
     }
 
@@ -102,9 +103,9 @@ void TestUnattendedDay::simulatedDay()
     const auto at = [](int h, int m) { return kDayStart.addSecs(h * 3600 + m * 60); };
     Air air;
     air.transmit(at(2, 30), faxtest::Chart::NorthAtlantic, 120, 576, 160); // ALPHA
-    air.transmit(at(2, 35), faxtest::Chart::NorthPacific, 90, 288, 100);  // BRAVO, while ALPHA's runs
+    air.transmit(at(2, 35), faxtest::Chart::NorthPacific, 90, 288, 100);   // BRAVO, while ALPHA's runs
     air.transmit(at(2, 43), faxtest::Chart::NorthPacific, 120, 576, 120);  // ALPHA
-    air.transmit(at(12, 0), faxtest::Chart::NorthAtlantic, 90, 288, 90);  // BRAVO
+    air.transmit(at(12, 0), faxtest::Chart::NorthAtlantic, 90, 288, 90);   // BRAVO
     // ALPHA 1430 and BRAVO 2350: nothing on the air but noise.
 
     WatchList list;
@@ -139,10 +140,12 @@ void TestUnattendedDay::simulatedDay()
             nothing << e.capture.title();
     }
     QCOMPARE(missed, QStringList{QStringLiteral("BRAVO 0235 ICE CHART")});
-    QCOMPARE(nothing, (QStringList{QStringLiteral("ALPHA, NORTH SEA 1430 SURFACE ANALYSIS"), QStringLiteral("BRAVO 2350 SURFACE PROGNOSIS")}));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("20261215T0230Z_ALPHA-NORTH-SEA_SURFACE-ANALYSIS.png"),
-                                                                   QStringLiteral("20261215T0243Z_ALPHA-NORTH-SEA_WAVE-ANALYSIS.png"),
-                                                                   QStringLiteral("20261215T1200Z_BRAVO_SEA-STATE.png")}));
+    QCOMPARE(nothing, (QStringList{QStringLiteral("ALPHA, NORTH SEA 1430 SURFACE ANALYSIS"),
+                                   QStringLiteral("BRAVO 2350 SURFACE PROGNOSIS")}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             (QStringList{QStringLiteral("20261215T0230Z_ALPHA-NORTH-SEA_SURFACE-ANALYSIS.png"),
+                          QStringLiteral("20261215T0243Z_ALPHA-NORTH-SEA_WAVE-ANALYSIS.png"),
+                          QStringLiteral("20261215T1200Z_BRAVO_SEA-STATE.png")}));
     QCOMPARE(saved.size(), 3);
 
     struct Expected {
@@ -205,9 +208,11 @@ void TestUnattendedDay::captureAcrossADropout()
     const QImage chart = faxtest::drawTestChart(faxtest::Chart::NorthAtlantic, 1810, lines);
     FaxEncoderSettings settings;
     settings.sampleRate = kRate;
-    const std::vector<float> signal = FaxEncoder::encode(settings, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
-    const std::size_t pictureStart = std::size_t(FaxEncoder(settings, chart.constBits(), chart.width(), chart.height(),
-                                                            int(chart.bytesPerLine())).pictureStartSample());
+    const std::vector<float> signal =
+        FaxEncoder::encode(settings, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()));
+    const std::size_t pictureStart =
+        std::size_t(FaxEncoder(settings, chart.constBits(), chart.width(), chart.height(), int(chart.bytesPerLine()))
+                        .pictureStartSample());
     const std::size_t unplugged = pictureStart + std::size_t(40.3 * kRate / 2); // in picture line 41
     const double awaySeconds = 3;
 
@@ -266,7 +271,8 @@ void TestUnattendedDay::captureAcrossADropout()
     QVERIFY2(m.hasMatch(), qPrintable(gaps + QLatin1Char('\n') + log.join(QLatin1Char('\n'))));
     const int first = m.captured(1).toInt() - 1, last = m.captured(2).toInt() - 1;
     QVERIFY2(first >= 39 && first <= 41, qPrintable(gaps));
-    QVERIFY2(last - first + 1 >= int(awaySeconds * 2) && last - first + 1 <= int(awaySeconds * 2) + 2, qPrintable(gaps));
+    QVERIFY2(last - first + 1 >= int(awaySeconds * 2) && last - first + 1 <= int(awaySeconds * 2) + 2,
+             qPrintable(gaps));
     const QImage picture(path);
     QVERIFY2(qAbs(picture.height() - lines) <= 1, qPrintable(QString::number(picture.height())));
     FaxPicture got;
@@ -279,7 +285,8 @@ void TestUnattendedDay::captureAcrossADropout()
     // The rows after the gap in phase with those before it.
     const double before = faxtest::rowShift(chart, got, 0, first);
     const double after = faxtest::rowShift(chart, got, last + 1, got.height);
-    QVERIFY2(std::fabs(after - before) <= 2, qPrintable(QStringLiteral("%1 px before, %2 after").arg(before).arg(after)));
+    QVERIFY2(std::fabs(after - before) <= 2,
+             qPrintable(QStringLiteral("%1 px before, %2 after").arg(before).arg(after)));
 }
 
 QTEST_MAIN(TestUnattendedDay) // the test charts draw text

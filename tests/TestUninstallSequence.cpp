@@ -117,8 +117,8 @@ void TestUninstallSequence::situations()
     fixture::RecordingLog log;
     fixture::RecordingBoxes boxes;
     QList<int> progress;
-    const UninstallResult result = RunUninstall(folders, home.runtime(), uninstallerProcess.pid(),
-                                                [&](int p) { progress << p; }, log, boxes);
+    const UninstallResult result = RunUninstall(
+        folders, home.runtime(), uninstallerProcess.pid(), [&](int p) { progress << p; }, log, boxes);
     QCOMPARE(result.ok, ok);
     QCOMPARE(result.complete, complete);
     QCOMPARE(progress, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
@@ -156,7 +156,8 @@ void TestUninstallSequence::situations()
 
         // OK once more: the new summary counts this run's errors only.
         fixture::RecordingLog again;
-        RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, again, boxes);
+        RunUninstall(
+            folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, again, boxes);
         QVERIFY(again.all().contains(QStringLiteral("       1 x ERROR")));
         QCOMPARE(again.errors().size(), 6);
 
@@ -253,23 +254,29 @@ void TestUninstallSequence::logOfACompleteRun()
     fixture::StandInProcess uninstallerProcess;
     fixture::RecordingLog log;
     fixture::RecordingBoxes boxes;
-    QVERIFY(RunUninstall(folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes).ok);
+    QVERIFY(RunUninstall(
+                folders, home.runtime(), uninstallerProcess.pid(), [](int) {}, log, boxes)
+                .ok);
     const QString group = home.applications() + QStringLiteral("/Tarvik");
     const QString tarvik = home.dataHome() + QStringLiteral("/TARVIK");
-    const QStringList expected = {
-        QStringLiteral("START UNINSTALL LOG:"), QString(), QStringLiteral("\r") + QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane_UnInstall.desktop"),
-        QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane.desktop"),
-        QStringLiteral("DELETE FILE: ") + home.desktop() + QStringLiteral("/Orvane.desktop"),
-        QStringLiteral("DELETE DIR : ") + group,
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/ORVANE.INI"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/OrvaneReceive.so"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane.png"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schframeset.dat"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/orvaneset.dat"),
-        QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schfrqset.dat"),
-        QStringLiteral("DELETE DIR : ") + tarvik + QStringLiteral("/DATA"),
-        QString(), QStringLiteral("******* UNINSTALL OK *******"), QStringLiteral("\r")};
+    const QStringList expected = {QStringLiteral("START UNINSTALL LOG:"),
+                                  QString(),
+                                  QStringLiteral("\r") + QStringLiteral("DELETE FILE: ") + group
+                                      + QStringLiteral("/Orvane_UnInstall.desktop"),
+                                  QStringLiteral("DELETE FILE: ") + group + QStringLiteral("/Orvane.desktop"),
+                                  QStringLiteral("DELETE FILE: ") + home.desktop() + QStringLiteral("/Orvane.desktop"),
+                                  QStringLiteral("DELETE DIR : ") + group,
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/ORVANE.INI"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/OrvaneReceive.so"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/Orvane.png"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schframeset.dat"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/orvaneset.dat"),
+                                  QStringLiteral("DELETE FILE: ") + tarvik + QStringLiteral("/DATA/schfrqset.dat"),
+                                  QStringLiteral("DELETE DIR : ") + tarvik + QStringLiteral("/DATA"),
+                                  QString(),
+                                  QStringLiteral("******* UNINSTALL OK *******"),
+                                  QStringLiteral("\r")};
     QCOMPARE(log.all().split(QLatin1Char('\n')), expected);
 }
 
@@ -302,13 +309,13 @@ void TestUninstallSequence::scriptFolderWithoutPrivateRuntime()
     fixture::StandInProcess uninstallerProcess;
     fixture::RecordingLog log;
     fixture::RecordingBoxes boxes;
-    const UninstallResult result =
-        RunUninstall(folders, DefaultSystemRootDir(), uninstallerProcess.pid(), [](int) {}, log, boxes);
+    const UninstallResult result = RunUninstall(
+        folders, DefaultSystemRootDir(), uninstallerProcess.pid(), [](int) {}, log, boxes);
     QVERIFY(result.ok && result.complete);
     // The script sits in a private folder of its own, which goes with it.
     const QString own = QFileInfo(result.script).absolutePath();
     QCOMPARE(QFileInfo(own).absolutePath(), tmp);
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(own).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0700u);
     uninstallerProcess.end();

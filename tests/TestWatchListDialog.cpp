@@ -2,8 +2,8 @@
 // with countdowns that run on the clock, an item switched off, the settings saved on OK; items
 // left out or capturing nothing named, and a save that fails keeps the dialog open.
 #include "CaptureParts.h"
-#include "ScheduleFiles.h"
 #include "Cp1252.h"
+#include "ScheduleFiles.h"
 #include "WatchListDialog.h"
 
 #include <QComboBox>
@@ -54,7 +54,8 @@ void TestWatchListDialog::addWatchAndSave()
     QVERIFY(add);
     add->click();
     QCOMPARE(dialog.itemsTable()->rowCount(), 1);
-    QCOMPARE(dialog.itemsTable()->item(0, 1)->text(), QStringLiteral("BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"));
+    QCOMPARE(dialog.itemsTable()->item(0, 1)->text(),
+             QStringLiteral("BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"));
     QCOMPARE(dialog.nextTable()->rowCount(), 1);
     QCOMPARE(dialog.nextTable()->item(0, 1)->text(), QStringLiteral("in 33m00s"));
     QCOMPARE(dialog.nextTable()->item(0, 4)->text(), QStringLiteral("6340.5 (6338.6)"));
@@ -109,10 +110,11 @@ void TestWatchListDialog::problemsAndFailedSave()
     {
         QFile f(ini);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[WATCHLIST]\nsize=3\n"
-                "1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=2400\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n"
-                "2\\kind=entry\n2\\station=BOSTON, MASSACHUSETTS\n2\\time=0231\n2\\contents=PRELIMINARY SURFACE ANALYSIS\n"
-                "3\\kind=contents\n3\\station=BOSTON, MASSACHUSETTS\n3\\contents=SURFACE ANALYSIS\n");
+        f.write(
+            "[WATCHLIST]\nsize=3\n"
+            "1\\kind=entry\n1\\station=BOSTON, MASSACHUSETTS\n1\\time=2400\n1\\contents=PRELIMINARY SURFACE ANALYSIS\n"
+            "2\\kind=entry\n2\\station=BOSTON, MASSACHUSETTS\n2\\time=0231\n2\\contents=PRELIMINARY SURFACE ANALYSIS\n"
+            "3\\kind=contents\n3\\station=BOSTON, MASSACHUSETTS\n3\\contents=SURFACE ANALYSIS\n");
     }
     ManualClock clock(QDateTime(QDate(2026, 12, 15), QTime(2, 0), Qt::UTC));
     WatchListDialog dialog(ini, data.schedule, QString(), nullptr, clock);
@@ -120,10 +122,14 @@ void TestWatchListDialog::problemsAndFailedSave()
     QCOMPARE(dialog.itemsTable()->rowCount(), 2);
     auto *problems = dialog.findChild<QLabel *>(QStringLiteral("problems"));
     QVERIFY(problems && problems->isVisible());
-    QCOMPARE(problems->text().split(QLatin1Char('\n')),
-             (QStringList{QStringLiteral("Problems:"),
-                          QStringLiteral("watch item 1: the time \"2400\" of BOSTON, MASSACHUSETTS is no time of day (HHMM, 0000 to 2359); left out"),
-                          QStringLiteral("\"BOSTON, MASSACHUSETTS 0231 PRELIMINARY SURFACE ANALYSIS\": matches no broadcast in the schedule")}));
+    QCOMPARE(
+        problems->text().split(QLatin1Char('\n')),
+        (QStringList{
+            QStringLiteral("Problems:"),
+            QStringLiteral("watch item 1: the time \"2400\" of BOSTON, MASSACHUSETTS is no time of day (HHMM, 0000 to "
+                           "2359); left out"),
+            QStringLiteral(
+                "\"BOSTON, MASSACHUSETTS 0231 PRELIMINARY SURFACE ANALYSIS\": matches no broadcast in the schedule")}));
     // Removed, the entry that captures nothing is no problem any more.
     dialog.itemsTable()->setCurrentCell(0, 1);
     for (QPushButton *b : dialog.findChildren<QPushButton *>())
@@ -142,7 +148,8 @@ void TestWatchListDialog::problemsAndFailedSave()
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(saveError && saveError->isVisible());
-    QVERIFY2(saveError->text().startsWith(QLatin1String("Not saved: cannot write ") + ini), qPrintable(saveError->text()));
+    QVERIFY2(saveError->text().startsWith(QLatin1String("Not saved: cannot write ") + ini),
+             qPrintable(saveError->text()));
     // Once it can be written, OK saves what was chosen and closes.
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().mkpath(folder));
@@ -162,10 +169,12 @@ void TestWatchListDialog::addRefusedWithAWord_data()
     QTest::addColumn<QString>("said");
     QTest::addRow("no entry selected") << 0 << QString() << QString() << "No schedule entry is selected";
     QTest::addRow("rule without a station") << 1 << QString() << QString() << "Name the station";
-    QTest::addRow("no position") << 2 << QString() << "54 North" << "is no position";
+    QTest::addRow("no position") << 2 << QString() << "54 North"
+                                 << "is no position";
     QTest::addRow("empty position") << 2 << QString() << QString() << "Type the position";
     QTest::addRow("no route file") << 3 << QString() << QString() << "Choose a route file";
-    QTest::addRow("route file missing") << 3 << QString() << "/nonexistent/passage.txt" << "passage.txt";
+    QTest::addRow("route file missing") << 3 << QString() << "/nonexistent/passage.txt"
+                                        << "passage.txt";
 }
 
 void TestWatchListDialog::addRefusedWithAWord()

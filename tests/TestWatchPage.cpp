@@ -54,14 +54,17 @@ public:
         server.sin_port = htons(port);
         ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
         m_connected = ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
-                   && ::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0;
+                      && ::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) == 0;
     }
     ~Client() { ::close(m_fd); }
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;
 
     bool connected() const { return m_connected; }
-    void send(const QByteArray &raw) { [[maybe_unused]] const auto n = ::send(m_fd, raw.constData(), size_t(raw.size()), MSG_NOSIGNAL); }
+    void send(const QByteArray &raw)
+    {
+        [[maybe_unused]] const auto n = ::send(m_fd, raw.constData(), size_t(raw.size()), MSG_NOSIGNAL);
+    }
 
     // Reads until the server closes, `waitMs` pass, or `enough` says the bytes will do.
     Reply read(int waitMs, const std::function<bool(const QByteArray &)> &enough = {})
@@ -170,7 +173,8 @@ void TestWatchPage::initTestCase()
     s.state = QStringLiteral("Waiting for the next capture");
     s.logTail = QStringList{QStringLiteral("2026-12-15T01:00:00Z saved BOSTON 0030 A: 10 lines -> ") + m_dir.path()
                             + QStringLiteral("/20261215T0030Z_BOSTON_A.png")};
-    s.warnings = QStringList{QStringLiteral("Cannot write in the picture folder ") + m_dir.path() + QStringLiteral(": No space left on device")};
+    s.warnings = QStringList{QStringLiteral("Cannot write in the picture folder ") + m_dir.path()
+                             + QStringLiteral(": No space left on device")};
     s.pictureDir = m_dir.path();
     m_data->publish(s);
     // Short deadlines, so that the clients that wait for them do not wait long.
@@ -204,8 +208,10 @@ void TestWatchPage::escapesEverything()
     QVERIFY(html.contains(QLatin1String("&lt;b&gt;A&amp;B&lt;/b&gt;")));
     QVERIFY(html.contains(QLatin1String("Waiting &lt;now&gt;")));
     QVERIFY(html.contains(QLatin1String("<p class=\"warning\">No sound &lt;since&gt; now</p>")));
-    QVERIFY(html.contains(QLatin1String("<span class=\"countdown\" data-when=\"2026-12-15T02:30:00Z\">in 30m00s</span>")));
-    QVERIFY2(html.contains(QLatin1String("<img src=\"/pictures/20261215T0230Z_SAINT-%C3%89TIENNE_A.png\"")), qPrintable(html));
+    QVERIFY(
+        html.contains(QLatin1String("<span class=\"countdown\" data-when=\"2026-12-15T02:30:00Z\">in 30m00s</span>")));
+    QVERIFY2(html.contains(QLatin1String("<img src=\"/pictures/20261215T0230Z_SAINT-%C3%89TIENNE_A.png\"")),
+             qPrintable(html));
     // Scripts only from the service itself (the page's policy forbids inline ones).
     QCOMPARE(html.count(QLatin1String("<script")), 1);
     QVERIFY(html.contains(QLatin1String("<script src=\"/countdown.js\"></script>")));
@@ -215,17 +221,22 @@ void TestWatchPage::foldersHidden_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
-    QTest::addRow("saved picture") << "saved BOSTON 0233 X: 900 lines -> /home/sea/Pictures/Radiofax/20261215T0233Z_BOSTON_X.png"
-                                   << "saved BOSTON 0233 X: 900 lines -> 20261215T0233Z_BOSTON_X.png";
+    QTest::addRow("saved picture")
+        << "saved BOSTON 0233 X: 900 lines -> /home/sea/Pictures/Radiofax/20261215T0233Z_BOSTON_X.png"
+        << "saved BOSTON 0233 X: 900 lines -> 20261215T0233Z_BOSTON_X.png";
     QTest::addRow("start line")
-        << "started 2 watch items from /home/sea/.local/share/orvane/ORVANE.INI, pictures in /home/sea/Pictures/Radiofax, sound /usr/bin/parec --raw, data /usr/share/orvane/DATA"
+        << "started 2 watch items from /home/sea/.local/share/orvane/ORVANE.INI, pictures in "
+           "/home/sea/Pictures/Radiofax, sound /usr/bin/parec --raw, data /usr/share/orvane/DATA"
         << "started 2 watch items from ORVANE.INI, pictures in Radiofax, sound parec --raw, data DATA";
-    QTest::addRow("in brackets and quotes") << "problem \"every chart covering the route /home/sea/route.txt\": cannot read the route (/home/sea/route.txt)"
-                                            << "problem \"every chart covering the route route.txt\": cannot read the route (route.txt)";
+    QTest::addRow("in brackets and quotes")
+        << "problem \"every chart covering the route /home/sea/route.txt\": cannot read the route (/home/sea/route.txt)"
+        << "problem \"every chart covering the route route.txt\": cannot read the route (route.txt)";
     QTest::addRow("folder with a slash at the end") << "cannot write in the picture folder /mnt/fax/: full"
                                                     << "cannot write in the picture folder fax: full";
-    QTest::addRow("no path") << "armed BOSTON 0233 at 02:33, 4235.0 kHz, 120/576" << "armed BOSTON 0233 at 02:33, 4235.0 kHz, 120/576";
-    QTest::addRow("a slash inside a word stays") << "HAMBURG/PINNEBERG 0430 SURFACE/WIND" << "HAMBURG/PINNEBERG 0430 SURFACE/WIND";
+    QTest::addRow("no path") << "armed BOSTON 0233 at 02:33, 4235.0 kHz, 120/576"
+                             << "armed BOSTON 0233 at 02:33, 4235.0 kHz, 120/576";
+    QTest::addRow("a slash inside a word stays") << "HAMBURG/PINNEBERG 0430 SURFACE/WIND"
+                                                 << "HAMBURG/PINNEBERG 0430 SURFACE/WIND";
 }
 
 void TestWatchPage::foldersHidden()
@@ -247,19 +258,30 @@ void TestWatchPage::requestHeads_data()
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<bool>("keepAlive");
     QTest::addColumn<bool>("hasBody");
-    QTest::addRow("HTTP/1.1 stays open") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 0 << QByteArray("GET") << true << false;
-    QTest::addRow("Connection: close") << QByteArray("GET / HTTP/1.1\r\nConnection: Keep-Alive, Close\r\n\r\n") << 0 << QByteArray("GET") << false << false;
-    QTest::addRow("HTTP/1.0 closes, keep-alive or not") << QByteArray("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << 0 << QByteArray("GET") << false << false;
-    QTest::addRow("LF alone, empty lines before") << QByteArray("\r\n\nHEAD / HTTP/1.1\nHost: x\n\n") << 0 << QByteArray("HEAD") << true << false;
-    QTest::addRow("a body by length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\n") << 0 << QByteArray("POST") << true << true;
-    QTest::addRow("a body by encoding") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 0 << QByteArray("GET") << true << true;
-    QTest::addRow("two lengths") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n") << 400 << QByteArray() << false << false;
-    QTest::addRow("length not a number") << QByteArray("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << 400 << QByteArray() << false << false;
-    QTest::addRow("folded header") << QByteArray("GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n") << 400 << QByteArray() << false << false;
-    QTest::addRow("space in the target") << QByteArray("GET /a b HTTP/1.1\r\n\r\n") << 400 << QByteArray() << false << false;
+    QTest::addRow("HTTP/1.1 stays open") << QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") << 0 << QByteArray("GET")
+                                         << true << false;
+    QTest::addRow("Connection: close") << QByteArray("GET / HTTP/1.1\r\nConnection: Keep-Alive, Close\r\n\r\n") << 0
+                                       << QByteArray("GET") << false << false;
+    QTest::addRow("HTTP/1.0 closes, keep-alive or not")
+        << QByteArray("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n") << 0 << QByteArray("GET") << false << false;
+    QTest::addRow("LF alone, empty lines before")
+        << QByteArray("\r\n\nHEAD / HTTP/1.1\nHost: x\n\n") << 0 << QByteArray("HEAD") << true << false;
+    QTest::addRow("a body by length") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\n") << 0
+                                      << QByteArray("POST") << true << true;
+    QTest::addRow("a body by encoding") << QByteArray("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n") << 0
+                                        << QByteArray("GET") << true << true;
+    QTest::addRow("two lengths") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n")
+                                 << 400 << QByteArray() << false << false;
+    QTest::addRow("length not a number") << QByteArray("GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n") << 400
+                                         << QByteArray() << false << false;
+    QTest::addRow("folded header") << QByteArray("GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n") << 400 << QByteArray() << false
+                                   << false;
+    QTest::addRow("space in the target") << QByteArray("GET /a b HTTP/1.1\r\n\r\n") << 400 << QByteArray() << false
+                                         << false;
     QTest::addRow("method no token") << QByteArray("G(T / HTTP/1.1\r\n\r\n") << 400 << QByteArray() << false << false;
     QTest::addRow("HTTP/2") << QByteArray("PRI * HTTP/2.0\r\n\r\n") << 505 << QByteArray() << false << false;
-    QTest::addRow("not HTTP") << QByteArray("\x01\x02 nothing like HTTP\r\n\r\n") << 400 << QByteArray() << false << false;
+    QTest::addRow("not HTTP") << QByteArray("\x01\x02 nothing like HTTP\r\n\r\n") << 400 << QByteArray() << false
+                              << false;
 }
 
 void TestWatchPage::requestHeads()
@@ -279,35 +301,40 @@ void TestWatchPage::requestHeads()
 void TestWatchPage::clients_data()
 {
     QTest::addColumn<QByteArray>("raw");
-    QTest::addColumn<int>("answers");      // whole answers expected
+    QTest::addColumn<int>("answers");       // whole answers expected
     QTest::addColumn<QByteArray>("status"); // of the last one
     QTest::addColumn<bool>("closed");       // the server closed, in an orderly way, soon
     QTest::addColumn<QByteArray>("has");    // in the bytes
     const QByteArray get = "GET / HTTP/1.1\r\nHost: x\r\n";
-    QTest::addRow("keep-alive: two answers, open") << QByteArray(get + "\r\n" + "GET /countdown.js HTTP/1.1\r\n\r\n") << 2
-                                                 << QByteArray("HTTP/1.1 200") << false << QByteArray("Connection: keep-alive");
-    QTest::addRow("Connection: close") << QByteArray(get + "Connection: close\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200") << true
-                                       << QByteArray("<h1>Orvane capture</h1>");
-    QTest::addRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200") << true << QByteArray("Connection: close");
-    QTest::addRow("HEAD: headers only") << QByteArray("HEAD / HTTP/1.1\r\nConnection: close\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200") << true
-                                        << QByteArray("Content-Type: text/html");
-    QTest::addRow("HEAD of a picture") << QByteArray("HEAD /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.0\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200")
-                                       << true << QByteArray("Content-Type: image/png");
-    QTest::addRow("a picture") << QByteArray("GET /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.0\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200")
-                               << true << QByteArray("\x89PNG");
-    QTest::addRow("POST with a body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc") << 1 << QByteArray("HTTP/1.1 405") << true
-                                      << QByteArray("Allow: GET, HEAD");
-    QTest::addRow("DELETE") << QByteArray("DELETE /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.1\r\n\r\n") << 1 << QByteArray("HTTP/1.1 405") << true
-                            << QByteArray("Allow: GET, HEAD");
-    QTest::addRow("a method nobody knows") << QByteArray("BREW / HTTP/1.1\r\n\r\n") << 1 << QByteArray("HTTP/1.1 405") << true << QByteArray();
-    QTest::addRow("GET with a body") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab") << 1 << QByteArray("HTTP/1.1 400") << true << QByteArray();
-    QTest::addRow("not HTTP") << QByteArray("\x01\x02 nothing like HTTP\r\n\r\n") << 1 << QByteArray("HTTP/1.1 400") << true << QByteArray();
-    QTest::addRow("a path outside") << QByteArray("GET /pictures/..%2F..%2Fetc%2Fpasswd HTTP/1.0\r\n\r\n") << 1 << QByteArray("HTTP/1.1 404") << true
-                                    << QByteArray();
+    QTest::addRow("keep-alive: two answers, open")
+        << QByteArray(get + "\r\n" + "GET /countdown.js HTTP/1.1\r\n\r\n") << 2 << QByteArray("HTTP/1.1 200") << false
+        << QByteArray("Connection: keep-alive");
+    QTest::addRow("Connection: close") << QByteArray(get + "Connection: close\r\n\r\n") << 1
+                                       << QByteArray("HTTP/1.1 200") << true << QByteArray("<h1>Orvane capture</h1>");
+    QTest::addRow("HTTP/1.0") << QByteArray("GET / HTTP/1.0\r\n\r\n") << 1 << QByteArray("HTTP/1.1 200") << true
+                              << QByteArray("Connection: close");
+    QTest::addRow("HEAD: headers only") << QByteArray("HEAD / HTTP/1.1\r\nConnection: close\r\n\r\n") << 1
+                                        << QByteArray("HTTP/1.1 200") << true << QByteArray("Content-Type: text/html");
+    QTest::addRow("HEAD of a picture") << QByteArray("HEAD /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.0\r\n\r\n") << 1
+                                       << QByteArray("HTTP/1.1 200") << true << QByteArray("Content-Type: image/png");
+    QTest::addRow("a picture") << QByteArray("GET /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.0\r\n\r\n") << 1
+                               << QByteArray("HTTP/1.1 200") << true << QByteArray("\x89PNG");
+    QTest::addRow("POST with a body") << QByteArray("POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc") << 1
+                                      << QByteArray("HTTP/1.1 405") << true << QByteArray("Allow: GET, HEAD");
+    QTest::addRow("DELETE") << QByteArray("DELETE /pictures/20261215T0230Z_BOSTON_A.png HTTP/1.1\r\n\r\n") << 1
+                            << QByteArray("HTTP/1.1 405") << true << QByteArray("Allow: GET, HEAD");
+    QTest::addRow("a method nobody knows")
+        << QByteArray("BREW / HTTP/1.1\r\n\r\n") << 1 << QByteArray("HTTP/1.1 405") << true << QByteArray();
+    QTest::addRow("GET with a body") << QByteArray("GET / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab") << 1
+                                     << QByteArray("HTTP/1.1 400") << true << QByteArray();
+    QTest::addRow("not HTTP") << QByteArray("\x01\x02 nothing like HTTP\r\n\r\n") << 1 << QByteArray("HTTP/1.1 400")
+                              << true << QByteArray();
+    QTest::addRow("a path outside") << QByteArray("GET /pictures/..%2F..%2Fetc%2Fpasswd HTTP/1.0\r\n\r\n") << 1
+                                    << QByteArray("HTTP/1.1 404") << true << QByteArray();
     // The head never ends: told so when its time is up.
     QTest::addRow("head never ends") << QByteArray(get) << 1 << QByteArray("HTTP/1.1 408") << true << QByteArray();
-    QTest::addRow("head never stops") << QByteArray(get + "X-Filler: " + QByteArray(64 * 1024, 'a')) << 1 << QByteArray("HTTP/1.1 431")
-                                      << true << QByteArray();
+    QTest::addRow("head never stops") << QByteArray(get + "X-Filler: " + QByteArray(64 * 1024, 'a')) << 1
+                                      << QByteArray("HTTP/1.1 431") << true << QByteArray();
 }
 
 void TestWatchPage::clients()
@@ -465,7 +492,8 @@ void TestWatchPage::pageForOtherMachinesHidesFolders()
     QVERIFY(port > 0);
     const QByteArray shared = exchange(port, request, 5000).bytes;
     QVERIFY2(shared.contains("A: 10 lines -&gt; 20261215T0030Z_BOSTON_A.png"), shared.constData());
-    QVERIFY2(shared.contains("<p class=\"warning\">Cannot write in the picture folder " + QFileInfo(m_dir.path()).fileName().toUtf8() + ": No space"),
+    QVERIFY2(shared.contains("<p class=\"warning\">Cannot write in the picture folder "
+                             + QFileInfo(m_dir.path()).fileName().toUtf8() + ": No space"),
              shared.constData());
     QVERIFY(!shared.contains(m_dir.path().toUtf8()));
 }
@@ -474,8 +502,10 @@ void TestWatchPage::cannotListen_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("why");
-    QTest::addRow("port taken") << "127.0.0.1" << "cannot listen on 127.0.0.1:%1 (";
-    QTest::addRow("no such host") << "no-such-host.invalid" << "cannot find the address no-such-host.invalid (";
+    QTest::addRow("port taken") << "127.0.0.1"
+                                << "cannot listen on 127.0.0.1:%1 (";
+    QTest::addRow("no such host") << "no-such-host.invalid"
+                                  << "cannot find the address no-such-host.invalid (";
 }
 
 void TestWatchPage::cannotListen()

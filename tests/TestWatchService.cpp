@@ -72,7 +72,10 @@ private slots:
     void logReaderGone();
 
 private:
-    QString waitForLine(const QString &pattern, int timeoutMs = 20000) { return m_service.waitForLine(pattern, timeoutMs); }
+    QString waitForLine(const QString &pattern, int timeoutMs = 20000)
+    {
+        return m_service.waitForLine(pattern, timeoutMs);
+    }
     QByteArray request(const QByteArray &raw, int timeoutMs = 5000);
 
     QTemporaryDir m_dir;
@@ -95,7 +98,8 @@ QByteArray TestWatchService::request(const QByteArray &raw, int timeoutMs)
         if (socket.waitForReadyRead(200))
             reply += socket.readAll();
         if (reply.contains("\r\n\r\n")) {
-            const QRegularExpression length(QStringLiteral("Content-Length: (\\d+)"), QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpression length(QStringLiteral("Content-Length: (\\d+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
             const auto m = length.match(QString::fromLatin1(reply.left(reply.indexOf("\r\n\r\n"))));
             if (m.hasMatch() && reply.size() - reply.indexOf("\r\n\r\n") - 4 >= m.captured(1).toLongLong())
                 break;
@@ -115,17 +119,21 @@ void TestWatchService::initTestCase()
     writeWatchList(m_dir.filePath(QStringLiteral("ORVANE.INI")));
     // Pictures already there: one past 10 days, three of 400 kB (the oldest beyond 1 MB), a
     // small one, the user's own file, and a link named like a picture that leads outside.
-    const auto picture = [&](const QString &name, int kilobytes) { writePicture(m_pictures + QLatin1Char('/') + name, kilobytes); };
+    const auto picture = [&](const QString &name, int kilobytes) {
+        writePicture(m_pictures + QLatin1Char('/') + name, kilobytes);
+    };
     picture(QStringLiteral("20261120T0233Z_BOSTON-MASSACHUSETTS_OLD.png"), 1);
     picture(QStringLiteral("20261212T0233Z_BOSTON-MASSACHUSETTS_A.png"), 400);
     picture(QStringLiteral("20261213T0233Z_BOSTON-MASSACHUSETTS_B.png"), 400);
     picture(QStringLiteral("20261214T0233Z_BOSTON-MASSACHUSETTS_C.png"), 400);
     picture(QStringLiteral("20261214T1453Z_BOSTON-MASSACHUSETTS_D.png"), 1);
     picture(QStringLiteral("holiday.png"), 10);
-    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("ORVANE.INI")), m_pictures + QStringLiteral("/20261214T2000Z_LINK.png")));
+    QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("ORVANE.INI")),
+                        m_pictures + QStringLiteral("/20261214T2000Z_LINK.png")));
 
     const quint16 port = freePort();
-    m_service.start(m_dir.filePath(QStringLiteral("ORVANE.INI")), m_pictures, {QStringLiteral("--port"), QString::number(port)});
+    m_service.start(m_dir.filePath(QStringLiteral("ORVANE.INI")), m_pictures,
+                    {QStringLiteral("--port"), QString::number(port)});
     QVERIFY(m_service.process.waitForStarted());
     const QString web = waitForLine(QStringLiteral("web page at http://127\\.0\\.0\\.1:(\\d+)/"));
     QVERIFY2(!web.isEmpty(), qPrintable(m_service.output + m_service.process.readAllStandardError()));
@@ -156,7 +164,8 @@ void TestWatchService::hostileRequests_data()
     QTest::addRow("absolute path") << "GET /pictures/%2Fetc%2Fpasswd" + end;
     QTest::addRow("link named like a picture") << "GET /pictures/20261214T2000Z_LINK.png" + end;
     QTest::addRow("a name not listed") << "GET /pictures/20261212T0233Z_BOSTON-MASSACHUSETTS_A.png" + end;
-    QTest::addRow("post") << QByteArray("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
+    QTest::addRow("post") << QByteArray(
+        "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
     QTest::addRow("delete") << "DELETE /pictures/20261213T0233Z_BOSTON-MASSACHUSETTS_B.png" + end;
     QTest::addRow("garbage") << QByteArray("\x01\x02 nothing like HTTP\r\n\r\n");
 }
@@ -171,14 +180,16 @@ void TestWatchService::hostileRequests()
     QVERIFY(QFile::exists(m_pictures + QStringLiteral("/20261213T0233Z_BOSTON-MASSACHUSETTS_B.png")));
     // And the service still answers.
     QVERIFY(request("GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n").startsWith("HTTP/1.1 200"));
-    const QByteArray picture = request("GET /pictures/20261213T0233Z_BOSTON-MASSACHUSETTS_B.png HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const QByteArray picture = request(
+        "GET /pictures/20261213T0233Z_BOSTON-MASSACHUSETTS_B.png HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QVERIFY(picture.startsWith("HTTP/1.1 200"));
     QVERIFY(picture.contains("\x89PNG"));
 }
 
 void TestWatchService::hugeHeaderAndCrowd()
 {
-    const QByteArray huge = "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n\r\n";
+    const QByteArray huge =
+        "GET / HTTP/1.1\r\nHost: localhost\r\nX-Filler: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n\r\n";
     QVERIFY(!request(huge, 10000).startsWith("HTTP/1.1 200"));
 
     // Two hundred clients from one address connect at once and say nothing: the ones past the
@@ -209,23 +220,30 @@ void TestWatchService::pageInBrowser()
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     QVERIFY2(!chromium.isEmpty(), "chromium is not installed (tools/deps.sh)");
     QTemporaryDir profile;
-    const QStringList common{QStringLiteral("--no-sandbox"), QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                             QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                             QStringLiteral("--user-data-dir=") + profile.path(), QStringLiteral("--virtual-time-budget=4000")};
+    const QStringList common{QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--headless"),
+                             QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-first-run"),
+                             QStringLiteral("--disable-background-networking"),
+                             QStringLiteral("--disable-component-update"),
+                             QStringLiteral("--disable-sync"),
+                             QStringLiteral("--user-data-dir=") + profile.path(),
+                             QStringLiteral("--virtual-time-budget=4000")};
     const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
     QProcess browser;
     browser.start(chromium, common + QStringList{QStringLiteral("--dump-dom"), url});
     QVERIFY(browser.waitForFinished(60000));
     const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
-    QVERIFY2(dom.contains(QLatin1String("<h1>Orvane capture</h1>")), qPrintable(QString::fromUtf8(browser.readAllStandardError())));
+    QVERIFY2(dom.contains(QLatin1String("<h1>Orvane capture</h1>")),
+             qPrintable(QString::fromUtf8(browser.readAllStandardError())));
 
     // The gallery: the pictures kept, newest first, loaded from the service.
     const QRegularExpression img(QStringLiteral("<img src=\"/pictures/([^\"]+)\""));
     QStringList shown;
     for (auto it = img.globalMatch(dom); it.hasNext();)
         shown << it.next().captured(1);
-    QCOMPARE(shown, (QStringList{QStringLiteral("20261214T1453Z_BOSTON-MASSACHUSETTS_D.png"), QStringLiteral("20261214T0233Z_BOSTON-MASSACHUSETTS_C.png"),
+    QCOMPARE(shown, (QStringList{QStringLiteral("20261214T1453Z_BOSTON-MASSACHUSETTS_D.png"),
+                                 QStringLiteral("20261214T0233Z_BOSTON-MASSACHUSETTS_C.png"),
                                  QStringLiteral("20261213T0233Z_BOSTON-MASSACHUSETTS_B.png")}));
     // The countdowns, counted by the page's script on the service's clock: the first
     // broadcast (0233) is under a minute and a half away at any moment of this test.
@@ -233,12 +251,15 @@ void TestWatchService::pageInBrowser()
     auto m = countdown.match(dom);
     QVERIFY(m.hasMatch());
     QCOMPARE(m.captured(1), QStringLiteral("2026-12-15T02:33:00Z"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^(now|in [01]m\\d\\ds)$")).match(m.captured(2)).hasMatch(), qPrintable(m.captured(2)));
+    QVERIFY2(QRegularExpression(QStringLiteral("^(now|in [01]m\\d\\ds)$")).match(m.captured(2)).hasMatch(),
+             qPrintable(m.captured(2)));
     QVERIFY(dom.contains(QLatin1String("SURFACE ANALYSIS (PART 1 NE ATLANTIC)")));
 
     const QString shot = QStringLiteral(ORVANE_BINARY_DIR "/tests/watch-page.png");
     QFile::remove(shot);
-    browser.start(chromium, common + QStringList{QStringLiteral("--window-size=1000,900"), QStringLiteral("--screenshot=") + shot, url});
+    browser.start(chromium, common
+                                + QStringList{QStringLiteral("--window-size=1000,900"),
+                                              QStringLiteral("--screenshot=") + shot, url});
     QVERIFY(browser.waitForFinished(60000));
     QVERIFY(QFile::exists(shot));
 }
@@ -250,8 +271,7 @@ void TestWatchService::sigtermMidCapture()
     QVERIFY(!waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
     m_service.process.write(chartPcm(30));
     QVERIFY2(!waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(m_service.output));
-    while (m_service.process.bytesToWrite() > 0 && m_service.process.waitForBytesWritten(5000)) {
-    }
+    while (m_service.process.bytesToWrite() > 0 && m_service.process.waitForBytesWritten(5000)) { }
     QTest::qWait(1000); // the service decodes what it was given
     m_service.signal(SIGTERM);
     QCOMPARE(m_service.finish(), 0);
@@ -259,23 +279,28 @@ void TestWatchService::sigtermMidCapture()
     QVERIFY2(log.contains(QLatin1String("incomplete (stopped)")), qPrintable(log));
     QVERIFY(log.contains(QLatin1String(" stopped on a signal")));
     // How far the capture came, in the log: the start tone and the phasing as they were heard.
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ start-tone BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS: start tone at "
-                                               "02:32:\\d\\d, IOC 576, 120 RPM$"),
-                                QRegularExpression::MultilineOption)
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral(
+                     "^\\S+ start-tone BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS: start tone at "
+                     "02:32:\\d\\d, IOC 576, 120 RPM$"),
+                 QRegularExpression::MultilineOption)
                  .match(log)
                  .hasMatch(),
              qPrintable(log));
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ phasing BOSTON, MASSACHUSETTS 0233 .*: phasing locked at 02:32:\\d\\d, tuned -?\\d+\\.\\d Hz off"),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\S+ phasing BOSTON, MASSACHUSETTS 0233 .*: phasing locked at "
+                                               "02:32:\\d\\d, tuned -?\\d+\\.\\d Hz off"),
                                 QRegularExpression::MultilineOption)
                  .match(log)
                  .hasMatch(),
              qPrintable(log));
 
     // Dated by its start tone, which came as soon as the capture was armed.
-    const QRegularExpressionMatch saved = QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(log);
+    const QRegularExpressionMatch saved =
+        QRegularExpression(QStringLiteral(" saved .* -> (\\S+)$"), QRegularExpression::MultilineOption).match(log);
     QVERIFY2(saved.hasMatch(), qPrintable(log));
     const QString path = saved.captured(1);
-    QCOMPARE(path, m_pictures + QStringLiteral("/20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
+    QCOMPARE(path,
+             m_pictures + QStringLiteral("/20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     const QImage picture(path);
     QVERIFY2(!picture.isNull(), qPrintable(log));
     QCOMPARE(picture.text(orvane::tag::Incomplete), QStringLiteral("yes"));
@@ -297,7 +322,8 @@ void TestWatchService::killMidCaptureKeepsTheMinuteBefore()
     QVERIFY(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
     service.process.write(chartPcm(75));
     QVERIFY2(!service.waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(service.output));
-    const QString path = dir.filePath(QStringLiteral("20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
+    const QString path =
+        dir.filePath(QStringLiteral("20261215T0232Z_BOSTON-MASSACHUSETTS_PRELIMINARY-SURFACE-ANALYSIS.png"));
     QVERIFY(QTest::qWaitFor([&] { return QFile::exists(path); }, 30000));
     service.signal(SIGKILL);
     QVERIFY(service.process.waitForFinished(5000));
@@ -311,20 +337,31 @@ void TestWatchService::killMidCaptureKeepsTheMinuteBefore()
 
 void TestWatchService::startAndStop_data()
 {
-    QTest::addColumn<QString>("page");   // "taken": a port in use; "zero": --port 0; "nowhere": a name that does not resolve
+    QTest::addColumn<QString>(
+        "page"); // "taken": a port in use; "zero": --port 0; "nowhere": a name that does not resolve
     QTest::addColumn<QString>("ending"); // "signal", "input": standard input closed, "both": closed, then a signal
     QTest::addColumn<QString>("webLine");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("lastLine");
     // The page's trouble is logged, and the captures go on without it.
-    QTest::addRow("page's port taken") << "taken" << "signal" << "web no page: cannot listen on 127.0.0.1:%1 (" << 0 << "stopped on a signal";
-    QTest::addRow("port 0: no page") << "zero" << "signal" << "web no page (port 0)" << 0 << "stopped on a signal";
-    QTest::addRow("listen address unknown") << "nowhere" << "signal" << "web no page: cannot find the address no-such-host.invalid (" << 0
-                                            << "stopped on a signal";
+    QTest::addRow("page's port taken") << "taken"
+                                       << "signal"
+                                       << "web no page: cannot listen on 127.0.0.1:%1 (" << 0 << "stopped on a signal";
+    QTest::addRow("port 0: no page") << "zero"
+                                     << "signal"
+                                     << "web no page (port 0)" << 0 << "stopped on a signal";
+    QTest::addRow("listen address unknown")
+        << "nowhere"
+        << "signal"
+        << "web no page: cannot find the address no-such-host.invalid (" << 0 << "stopped on a signal";
     // Nothing can be captured without sound: status 1, for systemd to start it again...
-    QTest::addRow("input ends") << "zero" << "input" << "web no page (port 0)" << 1 << "stopped without sound input";
+    QTest::addRow("input ends") << "zero"
+                                << "input"
+                                << "web no page (port 0)" << 1 << "stopped without sound input";
     // ... but a stop signal that comes with it (systemd stops the recorder too) is a stop.
-    QTest::addRow("stop signal as the input ends") << "zero" << "both" << "web no page (port 0)" << 0 << "stopped on a signal";
+    QTest::addRow("stop signal as the input ends") << "zero"
+                                                   << "both"
+                                                   << "web no page (port 0)" << 0 << "stopped on a signal";
 }
 
 void TestWatchService::startAndStop()
@@ -344,13 +381,15 @@ void TestWatchService::startAndStop()
     } else if (page == QLatin1String("zero")) {
         args << QStringLiteral("--port") << QStringLiteral("0");
     } else {
-        args << QStringLiteral("--listen") << QStringLiteral("no-such-host.invalid") << QStringLiteral("--port") << QString::number(freePort());
+        args << QStringLiteral("--listen") << QStringLiteral("no-such-host.invalid") << QStringLiteral("--port")
+             << QString::number(freePort());
     }
     Service service;
     service.start(ini, dir.path(), args);
     QVERIFY2(!service.waitForLine(QRegularExpression::escape(webLine)).isEmpty(), qPrintable(service.output));
     // Still running, and planning its captures.
-    QVERIFY2(!service.waitForLine(QStringLiteral(" next BOSTON, MASSACHUSETTS 0233 ")).isEmpty(), qPrintable(service.output));
+    QVERIFY2(!service.waitForLine(QStringLiteral(" next BOSTON, MASSACHUSETTS 0233 ")).isEmpty(),
+             qPrintable(service.output));
     QCOMPARE(service.process.state(), QProcess::Running);
     if (ending != QLatin1String("signal")) {
         service.process.closeWriteChannel();
@@ -360,7 +399,8 @@ void TestWatchService::startAndStop()
         service.signal(SIGTERM);
     QFETCH(int, exitCode);
     const int code = service.finish();
-    QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(code) + service.output + service.process.readAllStandardError()));
+    QVERIFY2(code == exitCode, qPrintable(QStringLiteral("exit %1\n").arg(code) + service.output
+                                          + service.process.readAllStandardError()));
     QFETCH(QString, lastLine);
     QVERIFY2(service.output.trimmed().endsWith(lastLine), qPrintable(service.output));
 }
@@ -371,12 +411,18 @@ void TestWatchService::oneProgramPerWatchList_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<bool>("throughLink"); // the second names the list through a link to it
     QTest::addColumn<bool>("noRuntime");   // the second runs without a runtime folder (sudo, su, cron, ssh)
-    QTest::addRow("two services") << "service" << "service" << false << false;
-    QTest::addRow("two services, one through a link") << "service" << "service" << true << false;
-    QTest::addRow("two services, one without a runtime folder") << "service" << "service" << false << true;
-    QTest::addRow("the viewer, then a service") << "viewer" << "service" << false << false;
-    QTest::addRow("the viewer, then a service without a runtime folder") << "viewer" << "service" << false << true;
-    QTest::addRow("a service, then the viewer") << "service" << "viewer" << false << false;
+    QTest::addRow("two services") << "service"
+                                  << "service" << false << false;
+    QTest::addRow("two services, one through a link") << "service"
+                                                      << "service" << true << false;
+    QTest::addRow("two services, one without a runtime folder") << "service"
+                                                                << "service" << false << true;
+    QTest::addRow("the viewer, then a service") << "viewer"
+                                                << "service" << false << false;
+    QTest::addRow("the viewer, then a service without a runtime folder") << "viewer"
+                                                                         << "service" << false << true;
+    QTest::addRow("a service, then the viewer") << "service"
+                                                << "viewer" << false << false;
 }
 
 void TestWatchService::oneProgramPerWatchList()
@@ -397,7 +443,8 @@ void TestWatchService::oneProgramPerWatchList()
     });
     const QString ini = dir.filePath(QStringLiteral("ORVANE.INI"));
     writeWatchList(ini);
-    QVERIFY(QFile::link(QStringLiteral(ORVANE_BINARY_DIR "/data"), dir.filePath(QStringLiteral("data")))); // the viewer's layout
+    QVERIFY(QFile::link(QStringLiteral(ORVANE_BINARY_DIR "/data"),
+                        dir.filePath(QStringLiteral("data")))); // the viewer's layout
     const QString pictures = dir.filePath(QStringLiteral("pictures"));
     QVERIFY(QDir().mkpath(pictures));
     orvane::setReceivedPictureFolder(ini, pictures); // where the viewer's captures go too
@@ -440,12 +487,15 @@ void TestWatchService::oneProgramPerWatchList()
         again.start(secondIni, pictures, {QStringLiteral("--port"), QStringLiteral("0")});
         QCOMPARE(again.finish(), 3);
         const QString error = QString::fromUtf8(again.process.readAllStandardError());
-        QVERIFY2(error.contains(QStringLiteral("orvane-fax watch: the watch list %1 is captured already by ").arg(secondIni)), qPrintable(error));
+        QVERIFY2(error.contains(
+                     QStringLiteral("orvane-fax watch: the watch list %1 is captured already by ").arg(secondIni)),
+                 qPrintable(error));
         QVERIFY2(again.output.isEmpty(), qPrintable(again.output)); // no start, no upkeep, no capture
     } else {
         const std::unique_ptr<orvane::ViewerWatch> late = viewer(secondIni);
         QVERIFY(!late->running());
-        QVERIFY2(late->log().join(QLatin1Char('\n')).contains(QLatin1String("is captured already by")), qPrintable(late->log().join(QLatin1Char('\n'))));
+        QVERIFY2(late->log().join(QLatin1Char('\n')).contains(QLatin1String("is captured already by")),
+                 qPrintable(late->log().join(QLatin1Char('\n'))));
     }
     QVERIFY(QFile::exists(old));
     // The first one still runs on.
@@ -459,11 +509,14 @@ void TestWatchService::endingsMidPicture_data()
 {
     QTest::addColumn<QString>("ending"); // "input": standard input closed; "both": closed, then SIGTERM; "hup"
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<QString>("ended");   // the picture's Ended tag
+    QTest::addColumn<QString>("ended"); // the picture's Ended tag
     QTest::addColumn<QString>("lastLine");
-    QTest::addRow("the input ends") << "input" << 1 << "input ended" << "stopped without sound input";
-    QTest::addRow("a stop comes with the input's end") << "both" << 0 << "stopped" << "stopped on a signal";
-    QTest::addRow("its terminal closes (SIGHUP)") << "hup" << 0 << "stopped" << "stopped on a signal";
+    QTest::addRow("the input ends") << "input" << 1 << "input ended"
+                                    << "stopped without sound input";
+    QTest::addRow("a stop comes with the input's end") << "both" << 0 << "stopped"
+                                                       << "stopped on a signal";
+    QTest::addRow("its terminal closes (SIGHUP)") << "hup" << 0 << "stopped"
+                                                  << "stopped on a signal";
 }
 
 void TestWatchService::endingsMidPicture()
@@ -477,8 +530,7 @@ void TestWatchService::endingsMidPicture()
     QVERIFY(!service.waitForLine(QStringLiteral("armed BOSTON, MASSACHUSETTS 0233"), 30000).isEmpty());
     service.process.write(chartPcm(30));
     QVERIFY2(!service.waitForLine(QStringLiteral("receiving BOSTON"), 30000).isEmpty(), qPrintable(service.output));
-    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) {
-    }
+    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) { }
     if (ending == QLatin1String("hup")) {
         QTest::qWait(1000); // the service decodes what it was given
         service.signal(SIGHUP);
@@ -527,8 +579,7 @@ void TestWatchService::logReaderGone()
         30000));
     ::close(reader); // head has had its lines
     service.process.write(chartPcm(30));
-    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) {
-    }
+    while (service.process.bytesToWrite() > 0 && service.process.waitForBytesWritten(5000)) { }
     QTest::qWait(1000); // the service decodes what it was given, logging into the closed pipe
     QCOMPARE(service.process.state(), QProcess::Running);
     service.signal(SIGTERM);

@@ -96,8 +96,8 @@ private Q_SLOTS:
     void header()
     {
         QByteArray hdr(64, '\0');
-        const int values[16] = {-5400000, -10800000, 5400000, 10800000, -1, -1, -1, -1,
-                                52, 18668, -1, 20774, -1, 25896, -1, 0};
+        const int values[16] = {-5400000, -10800000, 5400000, 10800000, -1, -1,    -1, -1,
+                                52,       18668,     -1,      20774,    -1, 25896, -1, 0};
         for (int i = 0; i < 16; ++i)
             fixture::putI32(hdr, 4 * i, values[i]);
         const WorldMapData data(hdr, {}, {});
@@ -144,9 +144,8 @@ private Q_SLOTS:
     {
         // Index: base layer (1 record, end), layer at 52 (records of 2 and 3 points, end),
         // then a record of 4 points with no end record after it.
-        QByteArray win = recordBytes(listRecord(0, 8, 1)) + QByteArray(26, '\0')
-                         + recordBytes(listRecord(0, 8, 2)) + recordBytes(listRecord(0, 8, 3))
-                         + QByteArray(26, '\0') + recordBytes(listRecord(0, 8, 4));
+        QByteArray win = recordBytes(listRecord(0, 8, 1)) + QByteArray(26, '\0') + recordBytes(listRecord(0, 8, 2))
+                         + recordBytes(listRecord(0, 8, 3)) + QByteArray(26, '\0') + recordBytes(listRecord(0, 8, 4));
         QTest::addColumn<QByteArray>("win");
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<QList<int>>("counts");
@@ -170,8 +169,8 @@ private Q_SLOTS:
 
     void walkStaysEnded()
     {
-        const QByteArray win = recordBytes(listRecord(0, 8, 1)) + QByteArray(26, '\0')
-                               + recordBytes(listRecord(0, 8, 2));
+        const QByteArray win =
+            recordBytes(listRecord(0, 8, 1)) + QByteArray(26, '\0') + recordBytes(listRecord(0, 8, 2));
         const WorldMapData data({}, win, {});
         auto walk = data.walk(0);
         WorldMapRecord r;
@@ -192,8 +191,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("bytesRead");
 
         QTest::addRow("one point reads only the absolute point")
-            << ListBytes().abs(100, -200).count(1).step(1, 1).bytes << 0 << -1 << 1
-            << QList<int>{100, -200} << 8;
+            << ListBytes().abs(100, -200).count(1).step(1, 1).bytes << 0 << -1 << 1 << QList<int>{100, -200} << 8;
         QTest::addRow("stop in the middle of a run")
             << ListBytes().abs(0, 0).count(3).step(1, 2).step(3, 4).step(5, 6).bytes << 0 << -1 << 3
             << QList<int>{0, 0, 1, 2, 4, 6} << 17;
@@ -201,14 +199,13 @@ private Q_SLOTS:
             << ListBytes().abs(0, 0).count(2).step(-32768, 32767).step(-1, -32768).bytes << 0 << -1 << 3
             << QList<int>{0, 0, -32768, 32767, -32769, -1} << 17;
         QTest::addRow("count byte 0 after an absolute point")
-            << ListBytes().abs(1000, 2000).count(0).abs(-5400000, 10800000).count(1).step(1, -1).bytes
-            << 0 << -1 << 3 << QList<int>{1000, 2000, -5400000, 10800000, -5399999, 10799999} << 22;
+            << ListBytes().abs(1000, 2000).count(0).abs(-5400000, 10800000).count(1).step(1, -1).bytes << 0 << -1 << 3
+            << QList<int>{1000, 2000, -5400000, 10800000, -5399999, 10799999} << 22;
         QTest::addRow("stop right after a second absolute point")
-            << ListBytes().abs(1, 2).count(1).step(1, 1).count(0).abs(7, 8).count(1).step(1, 1).bytes
-            << 0 << -1 << 3 << QList<int>{1, 2, 2, 3, 7, 8} << 22;
-        QTest::addRow("sums wrap as 32-bit values")
-            << ListBytes().abs(I32Max, I32Min).count(1).step(1, -1).bytes << 0 << -1 << 2
-            << QList<int>{I32Max, I32Min, I32Min, I32Max} << 13;
+            << ListBytes().abs(1, 2).count(1).step(1, 1).count(0).abs(7, 8).count(1).step(1, 1).bytes << 0 << -1 << 3
+            << QList<int>{1, 2, 2, 3, 7, 8} << 22;
+        QTest::addRow("sums wrap as 32-bit values") << ListBytes().abs(I32Max, I32Min).count(1).step(1, -1).bytes << 0
+                                                    << -1 << 2 << QList<int>{I32Max, I32Min, I32Min, I32Max} << 13;
         QTest::addRow("list inside a larger resource")
             << QByteArray("xyz") + ListBytes().abs(5, 6).count(1).step(-5, -6).bytes + "tail" << 3 << 13 << 2
             << QList<int>{5, 6, 0, 0} << 13;
@@ -281,13 +278,13 @@ private Q_SLOTS:
     {
         const int k = worldmap::UnitsPerMinute;
         fixture::CraftedMap map;
-        map.add(0, fixture::minuteRect(-600, -600, -300, -300), 1, 0)  // inside
-            .add(0, fixture::minuteRect(0, -4000, 100, -3500), 1, 0)   // north of the bounds
-            .add(0, fixture::minuteRect(7000, 0, 7100, 100), 1, 0)     // east
-            .add(0, fixture::minuteRect(-7100, 0, -7000, 100), 1, 0)   // west
-            .add(0, fixture::minuteRect(100, 100, 200, 200), 1, 0)     // inside
-            .add(0, fixture::minuteRect(0, 3500, 100, 3600), 1, 0)     // south: the layer ends
-            .add(0, fixture::minuteRect(300, 300, 400, 400), 1, 0);    // inside, never reached
+        map.add(0, fixture::minuteRect(-600, -600, -300, -300), 1, 0) // inside
+            .add(0, fixture::minuteRect(0, -4000, 100, -3500), 1, 0)  // north of the bounds
+            .add(0, fixture::minuteRect(7000, 0, 7100, 100), 1, 0)    // east
+            .add(0, fixture::minuteRect(-7100, 0, -7000, 100), 1, 0)  // west
+            .add(0, fixture::minuteRect(100, 100, 200, 200), 1, 0)    // inside
+            .add(0, fixture::minuteRect(0, 3500, 100, 3600), 1, 0)    // south: the layer ends
+            .add(0, fixture::minuteRect(300, 300, 400, 400), 1, 0);   // inside, never reached
         QByteArray hdr = map.hdr();
         const int bounds[4] = {-3000 * k, -6000 * k, 3000 * k, 6000 * k}; // north, west, south, east
         for (int i = 0; i < 4; ++i)

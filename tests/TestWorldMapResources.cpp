@@ -134,8 +134,10 @@ private Q_SLOTS:
     {
         QCOMPARE(m_layers[0].size(), size_t(1));
         const Record &base = m_layers[0][0];
-        const std::vector<std::pair<int, int>> corners{
-            {-5400000, 10800000}, {-5400000, -10800000}, {5400000, -10800000}, {5400000, 10800000}};
+        const std::vector<std::pair<int, int>> corners{{-5400000, 10800000},
+                                                       {-5400000, -10800000},
+                                                       {5400000, -10800000},
+                                                       {5400000, 10800000}};
         QCOMPARE(base.points.size(), corners.size());
         for (size_t i = 0; i < corners.size(); ++i)
             QCOMPARE(std::make_pair(base.points[i].lat, base.points[i].lon), corners[i]);

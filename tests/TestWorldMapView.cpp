@@ -17,11 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
-#include <QWheelEvent>
-#include <QMenu>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace orvane;
 
@@ -193,12 +193,13 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction *action : menu->actions()) {
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
-            QCOMPARE(action->icon().isNull(), action->isSeparator() || action->text().startsWith(QLatin1String("Go to")));
+            QCOMPARE(action->icon().isNull(),
+                     action->isSeparator() || action->text().startsWith(QLatin1String("Go to")));
         }
-        QCOMPARE(texts, (QStringList{"Scroll left\t(Cursor left)", "Scrol right\t(Cursor right)", "Scroll up\t(Cursor up)",
-                                     "Scroll down\t(Cursor down)", "-", "Zoom in x 2 \t(+) ", "Zoom out /2 \t(-)", "-",
-                                     "Show the whole world \t(CTRL+HOME)", "-", "Go to the chosen &station\tCtrl+G",
-                                     "Go to the &chart area\tCtrl+Shift+G"}));
+        QCOMPARE(texts, (QStringList{"Scroll left\t(Cursor left)", "Scrol right\t(Cursor right)",
+                                     "Scroll up\t(Cursor up)", "Scroll down\t(Cursor down)", "-", "Zoom in x 2 \t(+) ",
+                                     "Zoom out /2 \t(-)", "-", "Show the whole world \t(CTRL+HOME)", "-",
+                                     "Go to the chosen &station\tCtrl+G", "Go to the &chart area\tCtrl+Shift+G"}));
         // Seven different 13 x 13 images on light grey.
         QList<QImage> images;
         for (int id = 205; id <= 211; ++id) {
@@ -302,8 +303,8 @@ private Q_SLOTS:
         QVERIFY(pane.waitIdle());
         const int completed = view.paintsCompleted();
         view.runCommand(CmdZoomIn2);
-        view.paintStep(); // sea and base layer
-        view.paintStep(); // land
+        view.paintStep();                    // sea and base layer
+        view.paintStep();                    // land
         view.runCommand(CmdScrollHalfRight); // waits
         view.runCommand(CmdScrollRight);     // would stop the paint if it were the oldest
         for (int steps = 0; view.paintsCompleted() == completed && steps < 10; ++steps)
@@ -351,7 +352,8 @@ private Q_SLOTS:
         QCOMPARE(frame->activePane(), frame->mapPane());
         QCOMPARE(map->viewport().scale(), home);
         frame->updateCommandStates();
-        for (int id : {CmdScrollLeft, CmdScrollRight, CmdScrollUp, CmdScrollDown, CmdZoomIn2, CmdZoomOut2, CmdWholeWorld})
+        for (int id :
+             {CmdScrollLeft, CmdScrollRight, CmdScrollUp, CmdScrollDown, CmdZoomIn2, CmdZoomOut2, CmdWholeWorld})
             QVERIFY(frame->menuAction(id)->isEnabled());
 
         frame->menuAction(CmdZoomIn2)->trigger();
@@ -404,9 +406,12 @@ private Q_SLOTS:
         QTest::addRow("page up") << int(Qt::Key_PageUp) << 0 << int(CmdZoomIn2) << 0.0 << 0.0 << 0.5;
         QTest::addRow("page down") << int(Qt::Key_PageDown) << 0 << int(CmdZoomOut2) << 0.0 << 0.0 << 2.0;
         QTest::addRow("ctrl+page up") << int(Qt::Key_PageUp) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
-        QTest::addRow("ctrl+home, as the menu says") << int(Qt::Key_Home) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
-        QTest::addRow("ctrl+keypad plus") << int(Qt::Key_Plus) << ctrlKeypad << int(CmdZoomIn12) << 0.0 << 0.0 << 1 / 1.2;
-        QTest::addRow("ctrl+keypad minus") << int(Qt::Key_Minus) << ctrlKeypad << int(CmdZoomOut12) << 0.0 << 0.0 << 1.2;
+        QTest::addRow("ctrl+home, as the menu says")
+            << int(Qt::Key_Home) << ctrl << int(CmdWholeWorld) << 0.0 << 0.0 << 0.0;
+        QTest::addRow("ctrl+keypad plus")
+            << int(Qt::Key_Plus) << ctrlKeypad << int(CmdZoomIn12) << 0.0 << 0.0 << 1 / 1.2;
+        QTest::addRow("ctrl+keypad minus")
+            << int(Qt::Key_Minus) << ctrlKeypad << int(CmdZoomOut12) << 0.0 << 0.0 << 1.2;
     }
     void keyBindings()
     {
@@ -419,7 +424,8 @@ private Q_SLOTS:
         fixture::Viewer viewer(m_dir.path());
         CMainFrame *frame = viewer.frame();
         WorldMapView *map = frame->worldMap();
-        QVERIFY(frame->acceleratorKeys(command).contains(QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)))));
+        QVERIFY(frame->acceleratorKeys(command).contains(
+            QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key)))));
         QTest::mouseClick(map, Qt::LeftButton, {}, QPoint(50, 50));
         QCOMPARE(frame->activePane(), frame->mapPane());
         // Zoomed in, so that every scroll has room.
@@ -452,7 +458,7 @@ private Q_SLOTS:
     void handsMoveTheMap_data()
     {
         QTest::addColumn<QString>("gesture");
-        QTest::addColumn<double>("zoom"); // new scale over old
+        QTest::addColumn<double>("zoom");  // new scale over old
         QTest::addColumn<QPoint>("moved"); // where the place under (200, 100) goes
         QTest::addRow("wheel up a notch") << "wheel+" << 1 / 1.25 << QPoint(200, 100);
         QTest::addRow("wheel down two notches") << "wheel-" << 1.5625 << QPoint(200, 100);
@@ -474,22 +480,25 @@ private Q_SLOTS:
         QVERIFY(pane.waitIdle());
         const MapViewport before = view.viewport();
         const auto placeAt = [](const MapViewport &v, QPointF p) {
-            return QPointF((p.x() - v.centerX()) * v.scale() - v.offsetX(), (p.y() - v.centerY()) * v.scaleY() - v.offsetY());
+            return QPointF((p.x() - v.centerX()) * v.scale() - v.offsetX(),
+                           (p.y() - v.centerY()) * v.scaleY() - v.offsetY());
         };
         const QPointF place = placeAt(before, QPointF(200, 100));
         static QPointingDevice *touchScreen = QTest::createTouchDevice();
         if (gesture.startsWith(QLatin1String("wheel"))) {
             const int delta = gesture.endsWith(QLatin1Char('+')) ? 120 : -240;
-            QWheelEvent wheel(QPointF(200, 100), view.mapToGlobal(QPointF(200, 100)), {}, QPoint(0, delta), Qt::NoButton, {},
-                              Qt::NoScrollPhase, false);
+            QWheelEvent wheel(QPointF(200, 100), view.mapToGlobal(QPointF(200, 100)), {}, QPoint(0, delta),
+                              Qt::NoButton, {}, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&view, &wheel);
         } else if (gesture == QLatin1String("middle") || gesture == QLatin1String("shift")) {
             const Qt::MouseButton button = gesture == QLatin1String("middle") ? Qt::MiddleButton : Qt::LeftButton;
             const Qt::KeyboardModifiers mods = gesture == QLatin1String("shift") ? Qt::ShiftModifier : Qt::NoModifier;
             QTest::mousePress(&view, button, mods, QPoint(100, 100));
-            QMouseEvent move(QEvent::MouseMove, QPointF(120, 115), view.mapToGlobal(QPointF(120, 115)), Qt::NoButton, button, mods);
+            QMouseEvent move(QEvent::MouseMove, QPointF(120, 115), view.mapToGlobal(QPointF(120, 115)), Qt::NoButton,
+                             button, mods);
             QApplication::sendEvent(&view, &move);
-            QMouseEvent move2(QEvent::MouseMove, QPointF(140, 130), view.mapToGlobal(QPointF(140, 130)), Qt::NoButton, button, mods);
+            QMouseEvent move2(QEvent::MouseMove, QPointF(140, 130), view.mapToGlobal(QPointF(140, 130)), Qt::NoButton,
+                              button, mods);
             QApplication::sendEvent(&view, &move2);
             QTest::mouseRelease(&view, button, mods, QPoint(140, 130));
             QVERIFY(!view.dragging()); // no zoom rectangle on the way
@@ -506,10 +515,13 @@ private Q_SLOTS:
         }
         QVERIFY(pane.waitIdle());
         const MapViewport &after = view.viewport();
-        QVERIFY2(std::fabs(after.scale() / before.scale() - zoom) < 1e-9, qPrintable(QString::number(after.scale() / before.scale())));
+        QVERIFY2(std::fabs(after.scale() / before.scale() - zoom) < 1e-9,
+                 qPrintable(QString::number(after.scale() / before.scale())));
         const QPointF there = placeAt(after, QPointF(moved));
-        QVERIFY2(std::hypot(there.x() - place.x(), there.y() - place.y()) <= after.scale(),
-                 qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(there.x()).arg(there.y()).arg(place.x()).arg(place.y())));
+        QVERIFY2(
+            std::hypot(there.x() - place.x(), there.y() - place.y()) <= after.scale(),
+            qPrintable(
+                QStringLiteral("%1 %2 against %3 %4").arg(there.x()).arg(there.y()).arg(place.x()).arg(place.y())));
         QCOMPARE(g_mapArea, after.area()); // published
     }
 
@@ -593,7 +605,8 @@ private Q_SLOTS:
         const PixelPoint centre = map->viewport().Project(0, 0);
 
         // A black Mercator chart from 60 W to 60 E, 40 S to 40 N.
-        const geo::ChartGeoref unit = geo::ChartGeoref::fromProjection(905, 600, geo::ChartProjection::Mercator, false, 0, 1, 1, 0, 0);
+        const geo::ChartGeoref unit =
+            geo::ChartGeoref::fromProjection(905, 600, geo::ChartProjection::Mercator, false, 0, 1, 1, 0, 0);
         double e = 0, n = 0;
         QVERIFY(unit.project({60, 40}, &e, &n));
         const geo::ChartGeoref g = geo::ChartGeoref::fromProjection(905, 600, geo::ChartProjection::Mercator, false, 0,

@@ -18,8 +18,8 @@ QString UninstallDialog::Caption()
     return QStringLiteral("Uninstall a Tarvik Utility  =  Radiofax Orvane");
 }
 
-UninstallDialog::UninstallDialog(const InstallFolders &folders, const QString &windowsDir,
-                                 MessageBoxes &boxes, QWidget *parent)
+UninstallDialog::UninstallDialog(const InstallFolders &folders, const QString &windowsDir, MessageBoxes &boxes,
+                                 QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_folders(folders)
     , m_windowsDir(windowsDir)
@@ -65,8 +65,7 @@ UninstallDialog::UninstallDialog(const InstallFolders &folders, const QString &w
 void UninstallDialog::runUninstall()
 {
     const UninstallResult result = RunUninstall(
-        m_folders, m_windowsDir, m_waitPid, [this](int position) { m_progress->setValue(position); },
-        *m_log, m_boxes);
+        m_folders, m_windowsDir, m_waitPid, [this](int position) { m_progress->setValue(position); }, *m_log, m_boxes);
     if (result.ok)
         accept();
     else

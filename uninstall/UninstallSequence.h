@@ -16,14 +16,13 @@ struct UninstallResult {
     bool complete = false; // nothing else was left in the install folder
     // After a run with errors the uninstaller, its entry and the folder values all stay, and no
     // script is started: the user can run it again.
-    QString script;        // the removal script started, if any
+    QString script; // the removal script started, if any
 };
 
 // One run. `windowsDir` (W) receives the removal script, which waits for process `waitPid` (the
 // uninstaller itself) to end; an empty W has the script made in a private folder of its own. Progress goes to `setProgress` (0 to 100).
 UninstallResult RunUninstall(const InstallFolders &folders, const QString &windowsDir, qint64 waitPid,
-                             const std::function<void(int)> &setProgress, LogSink &log,
-                             MessageBoxes &boxes);
+                             const std::function<void(int)> &setProgress, LogSink &log, MessageBoxes &boxes);
 
 // Deletes the file `path` below `root` with its log lines; a missing file is no error. A link
 // or a file where a folder on the way should be is an error, and nothing is deleted through it.

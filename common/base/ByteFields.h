@@ -10,8 +10,8 @@ namespace orvane {
 
 inline std::int32_t readI32(const std::uint8_t *p)
 {
-    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8
-                                     | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+                                     | std::uint32_t(p[3]) << 24);
 }
 
 inline std::uint32_t readU32(const std::uint8_t *p)

@@ -8,8 +8,7 @@
 
 namespace orvane {
 
-template <int N>
-struct FixedRecord {
+template <int N> struct FixedRecord {
     static constexpr int Size = N;
 
     std::array<std::uint8_t, N> bytes{};
@@ -39,10 +38,22 @@ struct FixedRecord {
 } // namespace orvane
 
 // Accessor pairs for the named fields of a record class derived from FixedRecord.
-#define ORVANE_I32_FIELD(getter, setter, offset)                                                   \
-    std::int32_t getter() const { return i32(offset); }                                            \
-    void setter(std::int32_t v) { setI32(offset, v); }
+#define ORVANE_I32_FIELD(getter, setter, offset)                                                                       \
+    std::int32_t getter() const                                                                                        \
+    {                                                                                                                  \
+        return i32(offset);                                                                                            \
+    }                                                                                                                  \
+    void setter(std::int32_t v)                                                                                        \
+    {                                                                                                                  \
+        setI32(offset, v);                                                                                             \
+    }
 
-#define ORVANE_TEXT_FIELD(getter, setter, offset, width)                                           \
-    QByteArray getter() const { return text(offset, width); }                                      \
-    void setter(const QByteArray &v) { setText(offset, width, v); }
+#define ORVANE_TEXT_FIELD(getter, setter, offset, width)                                                               \
+    QByteArray getter() const                                                                                          \
+    {                                                                                                                  \
+        return text(offset, width);                                                                                    \
+    }                                                                                                                  \
+    void setter(const QByteArray &v)                                                                                   \
+    {                                                                                                                  \
+        setText(offset, width, v);                                                                                     \
+    }

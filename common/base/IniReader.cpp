@@ -4,7 +4,11 @@
 
 namespace orvane {
 
-IniReader::IniReader(const QString &path) : m_settings(path, QSettings::IniFormat), m_path(path) {}
+IniReader::IniReader(const QString &path)
+    : m_settings(path, QSettings::IniFormat)
+    , m_path(path)
+{
+}
 
 QString IniReader::rawValue(const QString &section, const QString &key)
 {
@@ -37,7 +41,8 @@ QString IniReader::text(const QString &key, const QString &defaultValue)
     const qsizetype slash = key.indexOf(QLatin1Char('/'));
     const QString raw = rawValue(key.left(slash), key.mid(slash + 1).replace(QLatin1Char('/'), QLatin1Char('\\')));
     // Quotes, escapes or a comment in it: QSettings' own reading, joined back.
-    if (raw.isNull() || raw.contains(QLatin1Char('"')) || raw.contains(QLatin1Char('\\')) || raw.contains(QLatin1Char(';')))
+    if (raw.isNull() || raw.contains(QLatin1Char('"')) || raw.contains(QLatin1Char('\\'))
+        || raw.contains(QLatin1Char(';')))
         return v.toStringList().join(QStringLiteral(", ")).trimmed();
     return raw.trimmed();
 }

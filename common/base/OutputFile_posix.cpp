@@ -48,8 +48,7 @@ void syncFolderOf(const QByteArray &path)
         return;
     // The file is whole and in place by now: a folder that cannot be synced leaves it so, and
     // the disk's next write will tell of a failing device.
-    while (::fsync(fd) != 0 && errno == EINTR) {
-    }
+    while (::fsync(fd) != 0 && errno == EINTR) { }
     ::close(fd);
 }
 
@@ -84,7 +83,8 @@ bool OutputFile::fail(int code, const QString &what, QString *error)
 {
     m_errno = code;
     if (error)
-        *error = QStringLiteral("cannot write %1: %2%3").arg(m_path, what.isEmpty() ? QString() : what + QStringLiteral(": "), errnoText(code));
+        *error = QStringLiteral("cannot write %1: %2%3")
+                     .arg(m_path, what.isEmpty() ? QString() : what + QStringLiteral(": "), errnoText(code));
     return false;
 }
 
@@ -95,7 +95,8 @@ bool OutputFile::open(QString *error)
     const QByteArray folder = QFile::encodeName(target.absolutePath());
     const QByteArray name = QFile::encodeName(target.fileName());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        m_temporary = folder + "/." + name.left(100) + "." + QByteArray::number(QRandomGenerator::system()->generate(), 36) + ".part";
+        m_temporary = folder + "/." + name.left(100) + "."
+                      + QByteArray::number(QRandomGenerator::system()->generate(), 36) + ".part";
         m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             return true;
@@ -163,7 +164,8 @@ void OutputFile::cancel()
     m_temporary.clear();
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, OutputFile::Place place, QString *error, int *errorCode)
+bool writeWholeFile(const QString &path, const QByteArray &bytes, OutputFile::Place place, QString *error,
+                    int *errorCode)
 {
     OutputFile file(path);
     const bool ok = file.open(error) && file.write(bytes, error) && file.commit(place, error);
@@ -174,7 +176,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, OutputFile::Pl
 
 bool pathTaken(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 

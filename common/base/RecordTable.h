@@ -15,8 +15,7 @@ namespace orvane {
 // what would exhaust the memory of a small machine.
 inline constexpr qint64 kMaxDataFileBytes = 64 * 1024 * 1024;
 
-template <class Record>
-class RecordTable {
+template <class Record> class RecordTable {
     static_assert(sizeof(Record) == Record::Size, "records must be kept packed, byte for byte");
 
 public:
@@ -51,10 +50,7 @@ public:
         out = r ? *r : Record();
     }
 
-    const Record *at(int n) const
-    {
-        return n >= 0 && n < Count() ? &m_records[static_cast<size_t>(n)] : nullptr;
-    }
+    const Record *at(int n) const { return n >= 0 && n < Count() ? &m_records[static_cast<size_t>(n)] : nullptr; }
 
     // For tools and tests that build a table in memory.
     void append(const Record &record) { m_records.push_back(record); }

@@ -51,7 +51,7 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
             result.problem = errorText(code);
         return result;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0) {
         result.problem = errorText(errno);
         return result;
@@ -61,7 +61,8 @@ RegularFileRead readRegularFile(const QString &path, qint64 maxBytes)
         return result;
     }
     if (st.st_size > maxBytes) {
-        result.problem = QStringLiteral("%1 bytes, more than the %2 a data file may have").arg(st.st_size).arg(maxBytes);
+        result.problem =
+            QStringLiteral("%1 bytes, more than the %2 a data file may have").arg(st.st_size).arg(maxBytes);
         return result;
     }
     result.bytes.resize(qsizetype(st.st_size));

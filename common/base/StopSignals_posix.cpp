@@ -47,7 +47,7 @@ bool installStopSignals()
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         installed = ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0
-                 && ::sigaction(SIGHUP, &action, nullptr) == 0 && ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
+                    && ::sigaction(SIGHUP, &action, nullptr) == 0 && ::sigaction(SIGPIPE, &ignore, nullptr) == 0;
     });
     return installed;
 }
@@ -62,7 +62,9 @@ int lastStopSignal()
     return g_signal;
 }
 
-StopSignalNotifier::StopSignalNotifier(std::function<void()> onStop, QObject *parent) : QObject(parent), m_onStop(std::move(onStop))
+StopSignalNotifier::StopSignalNotifier(std::function<void()> onStop, QObject *parent)
+    : QObject(parent)
+    , m_onStop(std::move(onStop))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_fds) != 0)
         return;
@@ -77,8 +79,7 @@ StopSignalNotifier::StopSignalNotifier(std::function<void()> onStop, QObject *pa
     m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char c[16];
-        while (::read(m_fds[1], c, sizeof c) > 0) {
-        }
+        while (::read(m_fds[1], c, sizeof c) > 0) { }
         if (m_onStop)
             m_onStop();
     });

@@ -16,9 +16,11 @@ DialogUnits::DialogUnits(const QFont &font)
 void installFontSubstitutes()
 {
     static const bool installed = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   QStringList{QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
         QFont::insertSubstitutions(QStringLiteral("Arial"), QStringList{QStringLiteral("Liberation Sans")});
-        QFont::insertSubstitutions(QStringLiteral("Courier"), QStringList{QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
+        QFont::insertSubstitutions(QStringLiteral("Courier"),
+                                   QStringList{QStringLiteral("Liberation Mono"), QStringLiteral("Courier New")});
         return true;
     }();
     Q_UNUSED(installed);

@@ -20,7 +20,7 @@ enum class DisplayPalette {
 // The palette the viewer shows now; set by the main window from its menu (and the settings).
 extern DisplayPalette g_displayPalette;
 
-const char *displayPaletteName(DisplayPalette palette); // "day", "dusk", "night"
+const char *displayPaletteName(DisplayPalette palette);     // "day", "dusk", "night"
 DisplayPalette displayPaletteFromName(const QString &name); // day for anything else
 
 // A list's or window's colour in the palette: lightness turned over for dusk and night (a light

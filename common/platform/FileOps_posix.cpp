@@ -35,7 +35,7 @@ bool sameFileRuns(dev_t dev, ino_t ino)
     for (const QString &pid : pids) {
         if (!pid.at(0).isDigit())
             continue;
-        struct stat exe {};
+        struct stat exe { };
         const QByteArray link = "/proc/" + pid.toLatin1() + "/exe";
         if (::stat(link.constData(), &exe) == 0 && exe.st_dev == dev && exe.st_ino == ino)
             return true;
@@ -98,7 +98,7 @@ int OpenFolderNoLinks(const QString &root, const QString &below, bool make, QStr
         int code = errno;
         if (next < 0 && code == ENOTDIR) {
             // O_NOFOLLOW with O_DIRECTORY gives ENOTDIR for a link as well: tell the two apart.
-            struct stat st {};
+            struct stat st { };
             if (::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
                 code = ELOOP;
         }
@@ -142,9 +142,9 @@ int DeleteFileNative(const QString &root, const QString &path, QString *errorTex
     if (folder < 0)
         return fail(errno, errorText);
     int code = 0;
-    struct stat st {};
-    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
-        && (st.st_mode & 0111) && sameFileRuns(st.st_dev, st.st_ino))
+    struct stat st { };
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111)
+        && sameFileRuns(st.st_dev, st.st_ino))
         code = ETXTBSY;
     else if (::unlinkat(folder, name.constData(), 0) != 0) // a link goes as a link
         code = errno;

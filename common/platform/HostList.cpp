@@ -23,8 +23,9 @@ void rewrite(const QString &installFolder, bool withViewerLine)
 {
     // The install folder may be shared with the host and writable by others: the list is read
     // and replaced only as a plain file of the folder, never through a link standing in its place.
-    const int folder = ::open(QFile::encodeName(installFolder.isEmpty() ? QStringLiteral(".") : installFolder).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(installFolder.isEmpty() ? QStringLiteral(".") : installFolder).constData(),
+               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return;
     const auto done = qScopeGuard([folder] { ::close(folder); });
@@ -34,7 +35,7 @@ void rewrite(const QString &installFolder, bool withViewerLine)
     if (listFd < 0)
         return;
     QFile list;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(listFd, &st) != 0 || !S_ISREG(st.st_mode)
         || !list.open(listFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(listFd);
@@ -65,8 +66,8 @@ void rewrite(const QString &installFolder, bool withViewerLine)
     // one is made exclusively, so nothing planted at that name is ever written through.
     const QByteArray tmpName("EXTENS.tmp");
     ::unlinkat(folder, tmpName.constData(), 0);
-    const int tmp = ::openat(folder, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             st.st_mode & 0666);
+    const int tmp =
+        ::openat(folder, tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0666);
     if (tmp < 0)
         return;
     bool written = true;

@@ -20,19 +20,18 @@ InstallFolders ResolveFolders()
 {
     InstallFolders folders;
     QString maker;
-    if (ReadRegString(RegRoot::LocalMachine, QLatin1String(regkeys::Maker),
-                      QLatin1String(regkeys::TarvikFilesDir), maker)
+    if (ReadRegString(RegRoot::LocalMachine, QLatin1String(regkeys::Maker), QLatin1String(regkeys::TarvikFilesDir),
+                      maker)
         == RegResult::Ok) {
         folders.programDir = TrimTarvikSuffix(maker, PathSeparator());
     } else {
         ReadRegString(RegRoot::LocalMachine, QLatin1String(regkeys::CurrentVersion),
-                      QLatin1String(regkeys::ProgramFilesDir), DefaultProgramFilesDir(),
-                      folders.programDir);
+                      QLatin1String(regkeys::ProgramFilesDir), DefaultProgramFilesDir(), folders.programDir);
     }
-    ReadRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders),
-                  QLatin1String(regkeys::Programs), DefaultProgramsDir(), folders.startMenuDir);
-    ReadRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders),
-                  QLatin1String(regkeys::Desktop), DefaultDesktopDir(), folders.desktopDir);
+    ReadRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders), QLatin1String(regkeys::Programs),
+                  DefaultProgramsDir(), folders.startMenuDir);
+    ReadRegString(RegRoot::CurrentUser, QLatin1String(regkeys::ShellFolders), QLatin1String(regkeys::Desktop),
+                  DefaultDesktopDir(), folders.desktopDir);
     return folders;
 }
 

@@ -41,7 +41,7 @@ inline constexpr const char *GroupFolderName = "Tarvik";   // below S
 inline constexpr const char *DataFolderName = "DATA";      // below the install folder
 inline constexpr const char *SettingsFileName = "ORVANE.INI";
 inline constexpr const char *ArchiveFileName = "ORVANE_01.ZIP";
-inline constexpr const char *IconFileName = "Orvane.png"; // beside the programs, named by the shortcuts
+inline constexpr const char *IconFileName = "Orvane.png";                // beside the programs, named by the shortcuts
 inline constexpr const char *ReceiveModuleFileName = "OrvaneReceive.so"; // beside the viewer, loaded by it
 
 } // namespace orvane

@@ -24,7 +24,7 @@ QString xdgHome(const char *variable, const char *fallbackBelowHome)
 
 bool privateFolder(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;

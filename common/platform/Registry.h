@@ -27,8 +27,8 @@ inline constexpr int MaxRegString = 254;
 // Clears `out`, then reads the value. On any failure `out` receives `defaultValue` when one is
 // given (the overload with it) and stays empty otherwise.
 RegResult ReadRegString(RegRoot root, const QString &key, const QString &name, QString &out);
-RegResult ReadRegString(RegRoot root, const QString &key, const QString &name,
-                        const QString &defaultValue, QString &out);
+RegResult ReadRegString(RegRoot root, const QString &key, const QString &name, const QString &defaultValue,
+                        QString &out);
 
 // True when the value can be read under the same length limit.
 bool RegValueReadable(RegRoot root, const QString &key, const QString &name);

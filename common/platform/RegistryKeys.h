@@ -7,8 +7,7 @@ inline constexpr const char *Maker = "SOFTWARE\\Microsoft\\Windows\\CurrentVersi
 inline constexpr const char *Product =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tarvik VevedOri Orvane";
 inline constexpr const char *CurrentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-inline constexpr const char *ShellFolders =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+inline constexpr const char *ShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 inline constexpr const char *TarvikFilesDir = "TarvikFilesDir";
 inline constexpr const char *ScheduleFilesDir = "ScheduleFilesDir";

@@ -67,8 +67,8 @@ RegResult ReadRegString(RegRoot root, const QString &key, const QString &name, Q
     return read(root, key, name, out);
 }
 
-RegResult ReadRegString(RegRoot root, const QString &key, const QString &name,
-                        const QString &defaultValue, QString &out)
+RegResult ReadRegString(RegRoot root, const QString &key, const QString &name, const QString &defaultValue,
+                        QString &out)
 {
     const RegResult result = read(root, key, name, out);
     if (result != RegResult::Ok)

@@ -113,8 +113,7 @@ QImage InstallBanner(double ratio)
     sub.setPixelSize(18);
     sub.setBold(false);
     p.setFont(sub);
-    p.drawText(QRectF(102, 56, 250, 26), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("VevedOri Orvane"));
+    p.drawText(QRectF(102, 56, 250, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VevedOri Orvane"));
     sub.setPixelSize(12);
     p.setFont(sub);
     p.setPen(QColor(200, 214, 236));

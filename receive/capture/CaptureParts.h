@@ -26,7 +26,10 @@ public:
 // A clock the caller sets: tests, and a service rehearsing a day.
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(QDateTime now = {}) : m_now(std::move(now)) {}
+    explicit ManualClock(QDateTime now = {})
+        : m_now(std::move(now))
+    {
+    }
     QDateTime nowUtc() const override { return m_now; }
     void set(const QDateTime &now) { m_now = now; }
     void advance(qint64 milliseconds) { m_now = m_now.addMSecs(milliseconds); }

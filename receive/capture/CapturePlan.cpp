@@ -48,8 +48,8 @@ QString PlannedCapture::title() const
     return QStringLiteral("%1 %2 %3").arg(stationName, when.toString(QStringLiteral("HHmm")), contents);
 }
 
-QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &fromTime, int hours,
-                                   QStringList *problems, double sdrRate)
+QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &list, const QDateTime &fromTime,
+                                   int hours, QStringList *problems, double sdrRate)
 {
     const QDateTime from = fromTime.toUTC();
     const QDateTime until = from.addSecs(qint64(hours) * 3600);
@@ -73,7 +73,8 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
             for (const Broadcast &b : plan.covering) {
                 if (!named.contains(b.station))
                     continue;
-                if (!item.contents.isEmpty() && !schedule.entries[b.entry].contents.contains(item.contents, Qt::CaseInsensitive))
+                if (!item.contents.isEmpty()
+                    && !schedule.entries[b.entry].contents.contains(item.contents, Qt::CaseInsensitive))
                     continue;
                 all << makeCapture(schedule, b.station, b.entry, b.when, i, item.frequencyHz);
             }
@@ -89,7 +90,8 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
                 if (!validClock(entry.timeHhmm))
                     continue;
                 if (item.kind == WatchKind::Entry
-                        ? (entry.timeHhmm != item.time || entry.contents.compare(item.contents.simplified(), Qt::CaseInsensitive) != 0)
+                        ? (entry.timeHhmm != item.time
+                           || entry.contents.compare(item.contents.simplified(), Qt::CaseInsensitive) != 0)
                         : (!item.contents.isEmpty() && !entry.contents.contains(item.contents, Qt::CaseInsensitive)))
                     continue;
                 const int minute = minutesOfDay(entry.timeHhmm);
@@ -139,10 +141,11 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
                     continue;
                 }
                 now.missed = true;
-                now.missedReason = QStringLiteral("overlaps %1, which starts first, and %2 kHz does not fit in the SDR's band with it "
-                                                  "(%3 kHz wide)")
-                                       .arg(out[busy].title(), kilohertz(c.frequencyHz))
-                                       .arg(0.8 * sdrRate / 1000, 0, 'f', 0);
+                now.missedReason =
+                    QStringLiteral("overlaps %1, which starts first, and %2 kHz does not fit in the SDR's band with it "
+                                   "(%3 kHz wide)")
+                        .arg(out[busy].title(), kilohertz(c.frequencyHz))
+                        .arg(0.8 * sdrRate / 1000, 0, 'f', 0);
                 continue;
             }
             busy = index;

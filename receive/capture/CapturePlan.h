@@ -15,7 +15,7 @@
 namespace orvane {
 
 struct PlannedCapture {
-    QDateTime when; // broadcast start, UTC
+    QDateTime when;  // broadcast start, UTC
     int station = 0; // index into Schedule::stations (the record number in the station file)
     int entry = 0;   // index into Schedule::entries
     int watchItem = 0;
@@ -23,8 +23,8 @@ struct PlannedCapture {
     QString contents;
     int rpm = 120;
     int ioc = 576;
-    int frequencyHz = 0; // 0 = the station has no frequency on the air at that time
-    int dialHz = 0;      // the upper-sideband dial to set
+    int frequencyHz = 0;        // 0 = the station has no frequency on the air at that time
+    int dialHz = 0;             // the upper-sideband dial to set
     bool dialRuleKnown = false; // the notes gave the dial rule
     QByteArray callSign;
     int expectedSeconds = kMaxChartSeconds; // until the station's next entry, at most kMaxChartSeconds
@@ -35,7 +35,7 @@ struct PlannedCapture {
     int group = -1;
     double sdrCentreHz = 0;
 
-    QString key() const; // station, entry and time: one broadcast
+    QString key() const;   // station, entry and time: one broadcast
     QString title() const; // "BOSTON, MASSACHUSETTS 0233 PRELIMINARY SURFACE ANALYSIS"
     // Where the fax band's middle lies: the dial + 1.9 kHz (the assigned frequency).
     double channelHz() const;
@@ -54,6 +54,5 @@ QList<PlannedCapture> planCaptures(const Schedule &schedule, const WatchList &li
 // be read. Items switched off are checked as if on. Items are named by describe(); the
 // schedule repeats daily, so the day from `from` shows all.
 QStringList watchItemProblems(const Schedule &schedule, const WatchList &list, const QDateTime &from);
-
 
 } // namespace orvane

@@ -56,7 +56,8 @@ public:
         m_sdr.onAudio = [to](int id, const float *audio, std::size_t count) {
             auto block = std::make_shared<std::vector<float>>(audio, audio + count);
             QMetaObject::invokeMethod(
-                to, [to, id, block] {
+                to,
+                [to, id, block] {
                     if (to && to->m_scheduler)
                         to->m_scheduler->feedChannel(id, block->data(), block->size());
                 },
@@ -64,23 +65,27 @@ public:
         };
         m_sdr.onLost = [to](const QString &why) {
             QMetaObject::invokeMethod(
-                to, [to, why] {
+                to,
+                [to, why] {
                     if (!to || !to->m_scheduler)
                         return;
                     to->m_inputLostSince = to->m_clock.nowUtc();
                     to->log(QStringLiteral("input-lost"),
-                            QStringLiteral("the SDR has gone (%1); waiting for it, the time away a gap in the picture").arg(why));
+                            QStringLiteral("the SDR has gone (%1); waiting for it, the time away a gap in the picture")
+                                .arg(why));
                     to->m_scheduler->inputLost();
                 },
                 Qt::QueuedConnection);
         };
         m_sdr.onBack = [to](double seconds) {
             QMetaObject::invokeMethod(
-                to, [to, seconds] {
+                to,
+                [to, seconds] {
                     if (!to || !to->m_scheduler)
                         return;
                     to->m_inputLostSince = QDateTime();
-                    to->log(QStringLiteral("input-back"), QStringLiteral("the SDR is back after %1 s").arg(seconds, 0, 'f', 1));
+                    to->log(QStringLiteral("input-back"),
+                            QStringLiteral("the SDR is back after %1 s").arg(seconds, 0, 'f', 1));
                     to->m_scheduler->inputBack(seconds);
                 },
                 Qt::QueuedConnection);
@@ -102,8 +107,12 @@ private:
     SdrReceiver m_sdr;
 };
 
-CaptureRunner::CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent)
-    : QObject(parent), m_schedule(schedule), m_options(std::move(options)), m_clock(clock)
+CaptureRunner::CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock,
+                             QObject *parent)
+    : QObject(parent)
+    , m_schedule(schedule)
+    , m_options(std::move(options))
+    , m_clock(clock)
 {
 }
 
@@ -124,7 +133,8 @@ QString watchLockPath(const QString &settingsPath)
         key = (folder.isEmpty() ? settings.absolutePath() : folder) + QLatin1Char('/') + settings.fileName();
     }
     return userHome() + QStringLiteral("/.local/state/orvane/watch-")
-         + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) + QStringLiteral(".lock");
+           + QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16))
+           + QStringLiteral(".lock");
 }
 
 bool CaptureRunner::start(QString *error)
@@ -144,10 +154,11 @@ bool CaptureRunner::start(QString *error)
         QString host, program;
         m_lock->getLockInfo(&pid, &host, &program);
         *error = m_lock->error() == QLockFile::LockFailedError
-                   ? QStringLiteral("the watch list %1 is captured already by %2 (process %3)")
-                         .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), program.isEmpty() ? QStringLiteral("another program") : program)
-                         .arg(pid)
-                   : QStringLiteral("cannot take the lock %1 for the watch list").arg(lockPath);
+                     ? QStringLiteral("the watch list %1 is captured already by %2 (process %3)")
+                           .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(),
+                                program.isEmpty() ? QStringLiteral("another program") : program)
+                           .arg(pid)
+                     : QStringLiteral("cannot take the lock %1 for the watch list").arg(lockPath);
         m_lock.reset();
         return false;
     }
@@ -162,8 +173,9 @@ bool CaptureRunner::start(QString *error)
     if (std::optional<WatchList> first = m_loader->take())
         m_list = std::move(*first);
     else
-        m_list.problems << QStringLiteral("the watch list %1 gave no answer within %2 s (a network folder that hangs?): "
-                                          "its captures start when it can be read")
+        m_list.problems << QStringLiteral(
+                               "the watch list %1 gave no answer within %2 s (a network folder that hangs?): "
+                               "its captures start when it can be read")
                                .arg(QFileInfo(m_options.settingsPath).absoluteFilePath())
                                .arg(m_options.firstReadMs / 1000);
     m_lastSettingsCheck = m_clock.nowUtc();
@@ -207,9 +219,11 @@ bool CaptureRunner::start(QString *error)
         m_placer = std::make_unique<geo::ChartPlacer>(
             m_options.coast, [schedule = m_schedule] { return std::make_shared<const Schedule>(schedule); },
             [this](const QString &path, const geo::SavedPlacement &placed) {
-                const QString text = QFileInfo(path).fileName() + QStringLiteral(": ")
-                                   + (placed.searched ? placed.result.note : placed.error)
-                                   + (placed.searched && !placed.written ? QStringLiteral(" (not saved: %1)").arg(placed.error) : QString());
+                const QString text =
+                    QFileInfo(path).fileName() + QStringLiteral(": ")
+                    + (placed.searched ? placed.result.note : placed.error)
+                    + (placed.searched && !placed.written ? QStringLiteral(" (not saved: %1)").arg(placed.error)
+                                                          : QString());
                 const bool ok = placed.written && placed.result.placed;
                 const bool byTags = !placed.searched && placed.error.isEmpty();
                 // The newest chart of each product, kept as KAP for a chart plotter to scan.
@@ -248,8 +262,9 @@ bool CaptureRunner::start(QString *error)
             prune();
     };
     if (m_list.fileFound && m_list.items.isEmpty())
-        log(QStringLiteral("problem"), QStringLiteral("%1 holds no watch items: nothing is captured until some are added")
-                                           .arg(QFileInfo(m_options.settingsPath).absoluteFilePath()));
+        log(QStringLiteral("problem"),
+            QStringLiteral("%1 holds no watch items: nothing is captured until some are added")
+                .arg(QFileInfo(m_options.settingsPath).absoluteFilePath()));
     connect(&m_timer, &QTimer::timeout, this, &CaptureRunner::tick);
     m_timer.start(500);
     m_inputRetry.setSingleShot(true);
@@ -286,14 +301,16 @@ bool CaptureRunner::probeFolder()
     }
     if (why.isEmpty()) {
         if (!m_folderProblem.isEmpty())
-            log(QStringLiteral("folder"), QStringLiteral("the picture folder %1 takes pictures again").arg(m_pictureDir));
+            log(QStringLiteral("folder"),
+                QStringLiteral("the picture folder %1 takes pictures again").arg(m_pictureDir));
         m_folderProblem.clear();
         return true;
     }
     // Captures go on meanwhile (their pictures go elsewhere, and say so), and a card that gets
     // room back gets its pictures back.
     if (why != m_folderProblem)
-        log(QStringLiteral("folder"), why + QStringLiteral("; trying again every %1 s").arg(m_options.folderRetryMs / 1000));
+        log(QStringLiteral("folder"),
+            why + QStringLiteral("; trying again every %1 s").arg(m_options.folderRetryMs / 1000));
     m_folderProblem = why;
     m_folderRetry.start(m_options.folderRetryMs);
     return false;
@@ -306,7 +323,8 @@ std::int64_t CaptureRunner::inputTimeNs() const
 
 bool CaptureRunner::startInput(QString *error)
 {
-    m_input = m_options.makeInput ? m_options.makeInput() : std::make_unique<RecorderInput>(m_options.device, m_options.rate);
+    m_input =
+        m_options.makeInput ? m_options.makeInput() : std::make_unique<RecorderInput>(m_options.device, m_options.rate);
     if (!m_input) {
         *error = QStringLiteral("no sound input");
         return false;
@@ -318,9 +336,10 @@ bool CaptureRunner::startInput(QString *error)
     }
     m_input->onSamples = [this](std::int64_t readNs, const float *s, std::size_t n) {
         if (m_inputLostSince.isValid()) {
-            log(QStringLiteral("input-back"), QStringLiteral("sound again from %1 after %2 without")
-                                                  .arg(m_input->description(),
-                                                       secondsText(std::max<qint64>(0, m_inputLostSince.secsTo(m_clock.nowUtc())))));
+            log(QStringLiteral("input-back"),
+                QStringLiteral("sound again from %1 after %2 without")
+                    .arg(m_input->description(),
+                         secondsText(std::max<qint64>(0, m_inputLostSince.secsTo(m_clock.nowUtc())))));
             m_inputLostSince = QDateTime();
         }
         if (m_timed)
@@ -330,12 +349,13 @@ bool CaptureRunner::startInput(QString *error)
         const bool restart = m_input->restartable();
         if (!m_inputLostSince.isValid()) {
             m_inputLostSince = m_clock.nowUtc();
-            log(QStringLiteral("input-lost"), why + (restart ? QStringLiteral("; starting the recorder again")
-                                                             : QStringLiteral("; waiting for it")));
+            log(QStringLiteral("input-lost"),
+                why + (restart ? QStringLiteral("; starting the recorder again") : QStringLiteral("; waiting for it")));
         }
         // Not from within the input's own call: it goes with the restart.
         if (restart)
-            QMetaObject::invokeMethod(this, [this] { restartStalledInput(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { restartStalledInput(); }, Qt::QueuedConnection);
     };
     m_input->onEnded = [this](const QString &why) {
         if (m_options.restartInput) {
@@ -378,8 +398,10 @@ QString CaptureRunner::description() const
     return QStringLiteral("%1 watch items from %2, pictures in %3, sound %4, %5")
         .arg(m_list.items.size())
         .arg(QFileInfo(m_options.settingsPath).absoluteFilePath(), m_pictureDir,
-             m_sdr ? m_sdr->description() : m_input ? m_input->description() : QString(),
-             m_sdr ? QStringLiteral("tuned by the schedule")
+             m_sdr     ? m_sdr->description()
+             : m_input ? m_input->description()
+                       : QString(),
+             m_sdr   ? QStringLiteral("tuned by the schedule")
              : m_rig ? QStringLiteral("rig model %1 on %2").arg(m_list.settings.rig.model).arg(m_list.settings.rig.port)
                      : QStringLiteral("no radio control"));
 }
@@ -390,9 +412,12 @@ void CaptureRunner::applyList(WatchList fresh)
     // A list that went away, or was written over with something else, stops its captures: said
     // as a problem, not only as a count.
     if (!fresh.fileFound)
-        fresh.problems << QStringLiteral("the watch list %1 is gone: nothing is captured until it is written again").arg(path);
+        fresh.problems
+            << QStringLiteral("the watch list %1 is gone: nothing is captured until it is written again").arg(path);
     else if (!fresh.hasWatchList && !m_list.items.isEmpty())
-        fresh.problems << QStringLiteral("%1 holds no watch list any more (written over?): nothing is captured until it has one").arg(path);
+        fresh.problems << QStringLiteral(
+                              "%1 holds no watch list any more (written over?): nothing is captured until it has one")
+                              .arg(path);
     else if (fresh.items.isEmpty() && !m_list.items.isEmpty())
         fresh.problems << QStringLiteral("the watch list in %1 is empty now: nothing is captured").arg(path);
     const WatchSettings started = m_list.settings; // folder and radio stay as started
@@ -415,17 +440,19 @@ void CaptureRunner::tick()
     // A watch list edited in the viewer, or a route changed, takes effect within a minute.
     if (std::optional<WatchList> fresh = m_loader->take())
         applyList(std::move(*fresh));
-    if (!m_lastSettingsCheck.isValid() || m_lastSettingsCheck.secsTo(now) >= kListCheckSeconds || now < m_lastSettingsCheck) {
+    if (!m_lastSettingsCheck.isValid() || m_lastSettingsCheck.secsTo(now) >= kListCheckSeconds
+        || now < m_lastSettingsCheck) {
         m_lastSettingsCheck = now;
         m_loader->check();
     }
     const qint64 stuck = m_loader->runningMs();
     if (stuck > kListStuckMs && !m_loaderStuckTold) {
         m_loaderStuckTold = true;
-        log(QStringLiteral("problem"), QStringLiteral("the watch list %1 or a route it names gives no answer for %2 s "
-                                                      "(a network folder that hangs?): the captures go on as planned before")
-                                           .arg(QFileInfo(m_options.settingsPath).absoluteFilePath())
-                                           .arg(stuck / 1000));
+        log(QStringLiteral("problem"),
+            QStringLiteral("the watch list %1 or a route it names gives no answer for %2 s "
+                           "(a network folder that hangs?): the captures go on as planned before")
+                .arg(QFileInfo(m_options.settingsPath).absoluteFilePath())
+                .arg(stuck / 1000));
     } else if (stuck == 0) {
         m_loaderStuckTold = false;
     }
@@ -488,11 +515,13 @@ QStringList CaptureRunner::warnings() const
         out << QStringLiteral("No sound from the input since %1 UTC: %2")
                    .arg(m_inputLostSince.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                         m_sdr ? QStringLiteral("the SDR is looked for every second")
-                        : m_input && m_input->restartable() ? QStringLiteral("its recorder is started again until sound comes")
-                                                            : QStringLiteral("waiting for it"));
+                        : m_input && m_input->restartable()
+                            ? QStringLiteral("its recorder is started again until sound comes")
+                            : QStringLiteral("waiting for it"));
     if (!m_folderProblem.isEmpty())
         out << m_folderProblem.left(1).toUpper() + m_folderProblem.mid(1)
-                   + QStringLiteral(": tried again every %1 s, the pictures go elsewhere meanwhile").arg(m_options.folderRetryMs / 1000);
+                   + QStringLiteral(": tried again every %1 s, the pictures go elsewhere meanwhile")
+                         .arg(m_options.folderRetryMs / 1000);
     return out;
 }
 

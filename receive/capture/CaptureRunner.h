@@ -32,8 +32,8 @@ class WatchListLoader;
 
 struct CaptureRunnerOptions {
     QString settingsPath;
-    QString outDir;  // empty: the settings' folder by the one rule (receivedPictureFolder)
-    QString device;  // RecorderInput's device
+    QString outDir; // empty: the settings' folder by the one rule (receivedPictureFolder)
+    QString device; // RecorderInput's device
     int rate = 11025;
     std::optional<RigSettings> rig; // overrides the settings
     // When the recorder ends (the sound server restarted, a USB sound card pulled out), start
@@ -66,7 +66,8 @@ struct CaptureRunnerOptions {
 class CaptureRunner : public QObject {
     Q_OBJECT
 public:
-    CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock, QObject *parent = nullptr);
+    CaptureRunner(const Schedule &schedule, CaptureRunnerOptions options, const Clock &clock,
+                  QObject *parent = nullptr);
     ~CaptureRunner() override;
 
     // False with *error when the captures cannot run: another program captures this watch

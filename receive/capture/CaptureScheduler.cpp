@@ -23,18 +23,30 @@ constexpr double kCheckpointSeconds = 60;
 QString eventKindName(CaptureEventKind kind)
 {
     switch (kind) {
-    case CaptureEventKind::Armed: return QStringLiteral("armed");
-    case CaptureEventKind::Tuned: return QStringLiteral("tuned");
-    case CaptureEventKind::RigFailed: return QStringLiteral("rig-failed");
-    case CaptureEventKind::StartTone: return QStringLiteral("start-tone");
-    case CaptureEventKind::Phasing: return QStringLiteral("phasing");
-    case CaptureEventKind::Receiving: return QStringLiteral("receiving");
-    case CaptureEventKind::Saved: return QStringLiteral("saved");
-    case CaptureEventKind::NothingReceived: return QStringLiteral("nothing-received");
-    case CaptureEventKind::SaveFailed: return QStringLiteral("save-failed");
-    case CaptureEventKind::Missed: return QStringLiteral("missed");
-    case CaptureEventKind::Problem: return QStringLiteral("problem");
-    case CaptureEventKind::Folder: return QStringLiteral("folder");
+    case CaptureEventKind::Armed:
+        return QStringLiteral("armed");
+    case CaptureEventKind::Tuned:
+        return QStringLiteral("tuned");
+    case CaptureEventKind::RigFailed:
+        return QStringLiteral("rig-failed");
+    case CaptureEventKind::StartTone:
+        return QStringLiteral("start-tone");
+    case CaptureEventKind::Phasing:
+        return QStringLiteral("phasing");
+    case CaptureEventKind::Receiving:
+        return QStringLiteral("receiving");
+    case CaptureEventKind::Saved:
+        return QStringLiteral("saved");
+    case CaptureEventKind::NothingReceived:
+        return QStringLiteral("nothing-received");
+    case CaptureEventKind::SaveFailed:
+        return QStringLiteral("save-failed");
+    case CaptureEventKind::Missed:
+        return QStringLiteral("missed");
+    case CaptureEventKind::Problem:
+        return QStringLiteral("problem");
+    case CaptureEventKind::Folder:
+        return QStringLiteral("folder");
     }
     return QString();
 }
@@ -45,7 +57,9 @@ QString eventLine(const CaptureEvent &e)
 }
 
 CaptureScheduler::CaptureScheduler(const Schedule &schedule, WatchList list, Parts parts)
-    : m_schedule(schedule), m_list(std::move(list)), m_parts(std::move(parts))
+    : m_schedule(schedule)
+    , m_list(std::move(list))
+    , m_parts(std::move(parts))
 {
 }
 
@@ -122,8 +136,9 @@ void CaptureScheduler::tick()
         if (now > c.when.addSecs(kLateArmSeconds)) {
             m_handled.insert(c.key(), c.when);
             emitEvent(CaptureEventKind::Missed, c,
-                      c.title() + (!m_active.empty() ? QStringLiteral(": the capture before it ran on")
-                                                     : QStringLiteral(": the service was not running at the start")));
+                      c.title()
+                          + (!m_active.empty() ? QStringLiteral(": the capture before it ran on")
+                                               : QStringLiteral(": the service was not running at the start")));
             continue;
         }
         // Armed when the running captures end, at the latest at this one's start, unless an
@@ -145,7 +160,8 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
     // The next broadcast that won its place ends this capture when it starts (with an SDR,
     // those received with it do not).
     for (const PlannedCapture &next : m_plan)
-        if (!next.missed && next.when > c.when && next.key() != c.key() && !(m_parts.channels && next.group == c.group)) {
+        if (!next.missed && next.when > c.when && next.key() != c.key()
+            && !(m_parts.channels && next.group == c.group)) {
             a.endBy = std::min(a.endBy, next.when);
             break;
         }
@@ -173,9 +189,10 @@ void CaptureScheduler::arm(const PlannedCapture &c, const QDateTime &now)
             sdr->setCentre(c.sdrCentreHz);
         a.channel = sdr->openChannel(c.channelHz());
         const int centre = int(std::lround(sdr->centreHz()));
-        frequency += a.channel >= 0 ? QStringLiteral(", SDR channel %1 kHz from its centre %2 kHz")
-                                          .arg(kilohertz(int(std::lround(c.channelHz())) - centre), kilohertz(centre))
-                                    : QStringLiteral(", outside the SDR's band at its centre %1 kHz").arg(kilohertz(centre));
+        frequency += a.channel >= 0
+                         ? QStringLiteral(", SDR channel %1 kHz from its centre %2 kHz")
+                               .arg(kilohertz(int(std::lround(c.channelHz())) - centre), kilohertz(centre))
+                         : QStringLiteral(", outside the SDR's band at its centre %1 kHz").arg(kilohertz(centre));
     }
     m_active.push_back(std::move(active));
     emitEvent(CaptureEventKind::Armed, c,
@@ -382,22 +399,27 @@ void CaptureScheduler::finish(Active &a, FaxEndReason reason)
     const auto it = std::find_if(m_active.begin(), m_active.end(), [&a](const auto &p) { return p.get() == &a; });
     m_active.erase(it); // `a` is gone from here on
     if (!savedFile.isEmpty()) {
-        emitEvent(CaptureEventKind::Saved, c, QStringLiteral("%1: %2 lines, %3 -> %4").arg(c.title()).arg(lines).arg(ended, savedFile),
-                  savedFile);
+        emitEvent(CaptureEventKind::Saved, c,
+                  QStringLiteral("%1: %2 lines, %3 -> %4").arg(c.title()).arg(lines).arg(ended, savedFile), savedFile);
     } else if (!saveError.isEmpty()) {
         emitEvent(CaptureEventKind::SaveFailed, c, c.title() + QStringLiteral(": ") + saveError);
     } else if (startToneAt.isValid()) {
         emitEvent(CaptureEventKind::NothingReceived, c,
-                  QStringLiteral("%1: a start tone at %2, but no picture lines").arg(c.title(), startToneAt.toString(QStringLiteral("HH:mm:ss"))));
+                  QStringLiteral("%1: a start tone at %2, but no picture lines")
+                      .arg(c.title(), startToneAt.toString(QStringLiteral("HH:mm:ss"))));
     } else if (heard <= 0) {
         emitEvent(CaptureEventKind::NothingReceived, c,
-                  c.title() + QStringLiteral(": no sound came from the input in %1 s armed (the input is lost)").arg(armed));
+                  c.title()
+                      + QStringLiteral(": no sound came from the input in %1 s armed (the input is lost)").arg(armed));
     } else {
         // Sound for much less of the time than it was armed: the input was away for the rest.
         const QString short_ = heard + 10 < double(armed)
-                                   ? QStringLiteral(" (sound for only %1 of the %2 s armed: the input was lost)").arg(qint64(heard)).arg(armed)
+                                   ? QStringLiteral(" (sound for only %1 of the %2 s armed: the input was lost)")
+                                         .arg(qint64(heard))
+                                         .arg(armed)
                                    : QString();
-        emitEvent(CaptureEventKind::NothingReceived, c, c.title() + QStringLiteral(": no start tone, no lines") + short_);
+        emitEvent(CaptureEventKind::NothingReceived, c,
+                  c.title() + QStringLiteral(": no start tone, no lines") + short_);
     }
 }
 
@@ -405,12 +427,14 @@ QList<PlannedCapture> CaptureScheduler::upcoming(int hours) const
 {
     const QDateTime now = m_parts.clock->nowUtc();
     QList<PlannedCapture> list;
-    for (const PlannedCapture &c : planCaptures(m_schedule, m_list, now, hours, nullptr, m_parts.channels ? m_parts.channels->streamRate() : 0.0))
+    for (const PlannedCapture &c :
+         planCaptures(m_schedule, m_list, now, hours, nullptr, m_parts.channels ? m_parts.channels->streamRate() : 0.0))
         list << c;
     return list;
 }
 
-void CaptureScheduler::emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file)
+void CaptureScheduler::emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text,
+                                 const QString &file)
 {
     if (!onEvent)
         return;

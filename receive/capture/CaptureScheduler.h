@@ -29,9 +29,9 @@ enum class CaptureEventKind {
     Saved,           // file = the picture
     NothingReceived, // no start tone, no lines: nothing saved
     SaveFailed,
-    Missed,          // text = the reason
-    Problem,         // a watch item that cannot be resolved
-    Folder,          // the picture folder had gone and is made again, or another took the picture
+    Missed,  // text = the reason
+    Problem, // a watch item that cannot be resolved
+    Folder,  // the picture folder had gone and is made again, or another took the picture
 };
 
 struct CaptureEvent {
@@ -50,7 +50,7 @@ public:
     struct Parts {
         const Clock *clock = nullptr;
         DecoderFactory decoders;
-        QString pictureDir; // where the pictures are saved
+        QString pictureDir;        // where the pictures are saved
         RigControl *rig = nullptr; // null: no radio control
         int sampleRate = 11025;
         // Given each picture saved whole: where the chart's placement is made.
@@ -102,7 +102,10 @@ private:
     // One capture in progress; its samples and its gaps come as a timed input gives them,
     // positions counted in its own samples since it was armed.
     struct Active final : TimedInputSink {
-        explicit Active(CaptureScheduler &owner) : owner(owner) {}
+        explicit Active(CaptureScheduler &owner)
+            : owner(owner)
+        {
+        }
         void samples(const float *s, std::size_t count) override { owner.feedActive(*this, s, count); }
         void gapOpened(std::int64_t fromSample) override { owner.openGap(*this, fromSample); }
         void silence(std::int64_t count) override { owner.fillGap(*this, count); }
@@ -136,7 +139,8 @@ private:
     void reportTuning(bool wait);
     void finish(Active &a, FaxEndReason reason);
     void feedActive(Active &a, const float *samples, std::size_t count);
-    void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text, const QString &file = QString());
+    void emitEvent(CaptureEventKind kind, const PlannedCapture &capture, const QString &text,
+                   const QString &file = QString());
 
     const Schedule &m_schedule;
     WatchList m_list;

@@ -22,7 +22,8 @@ bool setConf(RIG *rig, const char *name, const QByteArray &value)
 
 } // namespace
 
-HamlibRig::HamlibRig(RigSettings settings) : m_settings(std::move(settings))
+HamlibRig::HamlibRig(RigSettings settings)
+    : m_settings(std::move(settings))
 {
     static std::once_flag quiet;
     // Hamlib writes its own chatter to stderr; our log says what matters.
@@ -49,9 +50,10 @@ RigReport HamlibRig::tune(int dialHz)
 
     int rc = rig_open(rig);
     if (rc != RIG_OK) {
-        report.error = QStringLiteral("cannot open rig model %1 on %2: %3")
-                           .arg(m_settings.model)
-                           .arg(m_settings.port.isEmpty() ? QStringLiteral("its default port") : m_settings.port, hamlibError(rc));
+        report.error =
+            QStringLiteral("cannot open rig model %1 on %2: %3")
+                .arg(m_settings.model)
+                .arg(m_settings.port.isEmpty() ? QStringLiteral("its default port") : m_settings.port, hamlibError(rc));
         rig_cleanup(rig);
         return report;
     }
@@ -64,7 +66,8 @@ RigReport HamlibRig::tune(int dialHz)
         freq_t freq = 0;
         rmode_t mode = RIG_MODE_NONE;
         pbwidth_t width = 0;
-        if ((rc = rig_get_freq(rig, RIG_VFO_CURR, &freq)) == RIG_OK && (rc = rig_get_mode(rig, RIG_VFO_CURR, &mode, &width)) == RIG_OK) {
+        if ((rc = rig_get_freq(rig, RIG_VFO_CURR, &freq)) == RIG_OK
+            && (rc = rig_get_mode(rig, RIG_VFO_CURR, &mode, &width)) == RIG_OK) {
             report.ok = true;
             report.readBackHz = freq;
             report.mode = QString::fromLatin1(rig_strrmode(mode));

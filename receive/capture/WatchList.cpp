@@ -1,7 +1,7 @@
 #include "WatchList.h"
 
-#include "Planner.h"
 #include "IniReader.h"
+#include "Planner.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -23,15 +23,17 @@ bool timeOfDay(int hhmm)
 
 bool sameItem(const WatchItem &a, const WatchItem &b)
 {
-    return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents && a.position == b.position
-        && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz && a.enabled == b.enabled && a.followsBoat == b.followsBoat;
+    return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents
+           && a.position == b.position && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz
+           && a.enabled == b.enabled && a.followsBoat == b.followsBoat;
 }
 
 bool sameSettings(const WatchSettings &a, const WatchSettings &b)
 {
     return a.marginMinutes == b.marginMinutes && a.pictureDir == b.pictureDir && a.keepDays == b.keepDays
-        && a.keepMegabytes == b.keepMegabytes && a.kapFolder == b.kapFolder && a.listenAddress == b.listenAddress && a.listenPort == b.listenPort
-        && a.rig.model == b.rig.model && a.rig.port == b.rig.port && a.rig.speed == b.rig.speed && a.rig.sdr == b.rig.sdr;
+           && a.keepMegabytes == b.keepMegabytes && a.kapFolder == b.kapFolder && a.listenAddress == b.listenAddress
+           && a.listenPort == b.listenPort && a.rig.model == b.rig.model && a.rig.port == b.rig.port
+           && a.rig.speed == b.rig.speed && a.rig.sdr == b.rig.sdr;
 }
 
 } // namespace
@@ -45,7 +47,8 @@ QString WatchItem::describe() const
     case WatchKind::Contents:
         return (contents.isEmpty() ? QStringLiteral("every chart") : QStringLiteral("every ") + contents) + from;
     case WatchKind::Position:
-        return QStringLiteral("every chart covering ") + position + from + (followsBoat ? QStringLiteral(" (following the boat)") : QString());
+        return QStringLiteral("every chart covering ") + position + from
+               + (followsBoat ? QStringLiteral(" (following the boat)") : QString());
     case WatchKind::Route:
         return QStringLiteral("every chart covering the route ") + routeFile + from;
     }
@@ -80,9 +83,13 @@ WatchList loadWatchList(const QString &iniPath, bool readRoutes)
     list.hasWatchList = s.contains(QStringLiteral("WATCHLIST/size"));
     const int n = s.bounded(QStringLiteral("WATCHLIST/size"), 0, 0, 10000);
     for (int i = 1; i <= n; ++i) {
-        const auto key = [i](const char *name) { return QStringLiteral("WATCHLIST/%1/%2").arg(i).arg(QLatin1String(name)); };
+        const auto key = [i](const char *name) {
+            return QStringLiteral("WATCHLIST/%1/%2").arg(i).arg(QLatin1String(name));
+        };
         // Numbered as in the file ("3\kind=..."), so that the line can be found.
-        const auto problem = [&](const QString &why) { list.problems << QStringLiteral("watch item %1: %2; left out").arg(i).arg(why); };
+        const auto problem = [&](const QString &why) {
+            list.problems << QStringLiteral("watch item %1: %2; left out").arg(i).arg(why);
+        };
         if (!s.contains(key("kind"))) {
             if (s.contains(key("station")) || s.contains(key("contents")) || s.contains(key("time")))
                 problem(QStringLiteral("no kind (entry, contents, position or route)"));
@@ -121,7 +128,8 @@ WatchList loadWatchList(const QString &iniPath, bool readRoutes)
             }
             if (!t || !timeOfDay(*t)) {
                 problem(time.isEmpty() ? QStringLiteral("an entry of %1 without a time").arg(item.station)
-                                       : QStringLiteral("the time \"%1\" of %2 is no time of day (HHMM, 0000 to 2359)").arg(time, item.station));
+                                       : QStringLiteral("the time \"%1\" of %2 is no time of day (HHMM, 0000 to 2359)")
+                                             .arg(time, item.station));
                 continue;
             }
             item.time = *t;
@@ -220,7 +228,8 @@ bool followBoat(WatchList *list, const Position &boat, double minMiles)
 QString fileStamp(const QString &path)
 {
     const QFileInfo f(path);
-    return f.exists() ? QStringLiteral("%1@%2").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch()) : QStringLiteral("none");
+    return f.exists() ? QStringLiteral("%1@%2").arg(f.size()).arg(f.lastModified().toMSecsSinceEpoch())
+                      : QStringLiteral("none");
 }
 
 void readWatchRoute(WatchItem *item)
@@ -230,8 +239,9 @@ void readWatchRoute(WatchItem *item)
     // A route is a short text file; anything past 1 MB is not one.
     const RegularFileRead read = readRegularFile(item->routeFile, 1 << 20);
     if (read.missing || !read.problem.isEmpty()) {
-        route.problem = QStringLiteral("cannot read the route %1: %2")
-                            .arg(item->routeFile, read.missing ? QStringLiteral("No such file or directory") : read.problem);
+        route.problem =
+            QStringLiteral("cannot read the route %1: %2")
+                .arg(item->routeFile, read.missing ? QStringLiteral("No such file or directory") : read.problem);
         item->route = route;
         return;
     }
@@ -243,7 +253,8 @@ void readWatchRoute(WatchItem *item)
         const auto p = parsePosition(line);
         if (!p) {
             route.positions.clear();
-            route.problem = QStringLiteral("%1 line %2: not a position: \"%3\"").arg(item->routeFile).arg(i + 1).arg(line);
+            route.problem =
+                QStringLiteral("%1 line %2: not a position: \"%3\"").arg(item->routeFile).arg(i + 1).arg(line);
             item->route = route;
             return;
         }

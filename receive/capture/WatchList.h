@@ -16,8 +16,8 @@ namespace orvane {
 // A route file as read: its positions, or why it cannot be used.
 struct WatchRoute {
     QList<Position> positions;
-    QString problem;  // empty when the positions can be used
-    QString stamp;    // the file's time and size when read, to notice a change
+    QString problem; // empty when the positions can be used
+    QString stamp;   // the file's time and size when read, to notice a change
 };
 
 enum class WatchKind {
@@ -61,11 +61,11 @@ struct WatchSettings {
     // RECEIVE/folder, the receive window's, read for that rule (receivedPictureFolder); the
     // window writes it, never the list.
     QString receivePictureDir;
-    int keepDays = 30;     // pictures older than this are removed; 0 = no limit
+    int keepDays = 30;       // pictures older than this are removed; 0 = no limit
     int keepMegabytes = 500; // the folder's pictures are kept under this; 0 = no limit
-    QString kapFolder;     // empty: none; else the newest chart of each product is kept here as KAP
+    QString kapFolder;       // empty: none; else the newest chart of each product is kept here as KAP
     QString listenAddress = QStringLiteral("127.0.0.1"); // web page; "any" for the boat's network
-    int listenPort = 8073; // 0 = no web page
+    int listenPort = 8073;                               // 0 = no web page
     RigSettings rig;
 };
 

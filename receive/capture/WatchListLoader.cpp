@@ -37,12 +37,14 @@ struct WatchListLoader::State {
     std::condition_variable done;
     bool running = false;
     QElapsedTimer since;
-    std::optional<WatchList> last;  // the list as last read
+    std::optional<WatchList> last; // the list as last read
     QString lastFingerprint;
     std::optional<WatchList> fresh; // read and not taken yet
 };
 
-WatchListLoader::WatchListLoader(QString iniPath) : m_path(std::move(iniPath)), m_state(std::make_shared<State>())
+WatchListLoader::WatchListLoader(QString iniPath)
+    : m_path(std::move(iniPath))
+    , m_state(std::make_shared<State>())
 {
 }
 

@@ -41,9 +41,18 @@ constexpr int MaxIoc = 1200;
 constexpr int MaxWidth = 8192;
 constexpr double MaxClockPpm = 10000.0; // 1 %, far beyond any sound card
 
-int normalisedRpm(int rpm) { return rpm > 0 ? std::clamp(rpm, MinRpm, MaxRpm) : 120; }
-int normalisedIoc(int ioc) { return ioc > 0 ? std::clamp(ioc, MinIoc, MaxIoc) : 576; }
-double boundedPpm(double ppm) { return std::isfinite(ppm) ? std::clamp(ppm, -MaxClockPpm, MaxClockPpm) : 0.0; }
+int normalisedRpm(int rpm)
+{
+    return rpm > 0 ? std::clamp(rpm, MinRpm, MaxRpm) : 120;
+}
+int normalisedIoc(int ioc)
+{
+    return ioc > 0 ? std::clamp(ioc, MinIoc, MaxIoc) : 576;
+}
+double boundedPpm(double ppm)
+{
+    return std::isfinite(ppm) ? std::clamp(ppm, -MaxClockPpm, MaxClockPpm) : 0.0;
+}
 
 // How far the phasing's period may be off, pixels per line: the scatter of its pulses about
 // their line over the lines it spans, at least 0.2 ppm (0.4 px over a chart); a picture begun
@@ -68,7 +77,11 @@ public:
         Receiving,
     };
 
-    explicit Impl(const FaxDecoderSettings &s) : settings(s) { configure(); }
+    explicit Impl(const FaxDecoderSettings &s)
+        : settings(s)
+    {
+        configure();
+    }
 
     FaxDecoderSettings settings;
     std::function<void(const FaxEvent &)> handler;
@@ -104,7 +117,7 @@ public:
     double linePeriod = 4000.0; // working samples
     double lineStart = 0;       // working index (fractional) of the next line to make
     int linesMade = 0;
-    bool lateStart = false;     // no phasing: slant and phase from the picture
+    bool lateStart = false; // no phasing: slant and phase from the picture
     double phasePixels = 0;
     double slantPpmNow = 0;
     int linesEmitted = 0;
@@ -192,7 +205,8 @@ public:
             trackStartTone(b);
         }
         checkLimits();
-        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun.length() == 0 && tones.carrierSince() >= 0
+        if (stage == Stage::Waiting && settings.autoStartSeconds > 0 && startRun.length() == 0
+            && tones.carrierSince() >= 0
             && static_cast<double>(workCount() - tones.carrierSince()) >= settings.autoStartSeconds * workRate
             && (lastPictureEnd < 0 || static_cast<double>(workCount() - lastPictureEnd) > 30.0 * workRate)) {
             pictureBegin = std::max(tones.carrierSince(), store.base());
@@ -445,7 +459,8 @@ public:
 
 void FaxDecoder::Impl::configure()
 {
-    settings.sampleRate = std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
+    settings.sampleRate =
+        std::isfinite(settings.sampleRate) ? std::clamp(settings.sampleRate, 8000.0, 96000.0) : 11025.0;
     settings.clockPpm = boundedPpm(settings.clockPpm);
     decim = faxDecimation(settings.sampleRate);
     workRate = settings.sampleRate / decim;
@@ -463,7 +478,10 @@ void FaxDecoder::Impl::configure()
         beginLateStart(0);
 }
 
-FaxDecoder::FaxDecoder(const FaxDecoderSettings &settings) : m_impl(std::make_unique<Impl>(settings)) {}
+FaxDecoder::FaxDecoder(const FaxDecoderSettings &settings)
+    : m_impl(std::make_unique<Impl>(settings))
+{
+}
 FaxDecoder::~FaxDecoder() = default;
 
 void FaxDecoder::setEventHandler(std::function<void(const FaxEvent &)> handler)
@@ -484,7 +502,10 @@ void FaxDecoder::process(const float *samples, std::size_t count)
         m_impl->process(samples, count);
 }
 
-void FaxDecoder::finish() { m_impl->finish(); }
+void FaxDecoder::finish()
+{
+    m_impl->finish();
+}
 
 void FaxDecoder::startNow()
 {
@@ -552,17 +573,53 @@ FaxState FaxDecoder::state() const
     return d.pictureDoneOnce ? FaxState::Stopped : FaxState::WaitingForStart;
 }
 
-const FaxDecoderSettings &FaxDecoder::settings() const { return m_impl->settings; }
-int FaxDecoder::rpm() const { return m_impl->rpmNow; }
-int FaxDecoder::ioc() const { return m_impl->iocNow; }
-int FaxDecoder::width() const { return m_impl->pixelWidth(); }
-int FaxDecoder::lineCount() const { return m_impl->stage == Impl::Stage::Receiving ? m_impl->linesMade : 0; }
-double FaxDecoder::offsetHz() const { return m_impl->offset; }
-double FaxDecoder::slantPpm() const { return m_impl->slantPpmNow; }
-double FaxDecoder::levelDbfs() const { return m_impl->level.levelDbfs(); }
-double FaxDecoder::peakLevel() const { return m_impl->level.peak(); }
-bool FaxDecoder::carrierPresent() const { return m_impl->tones.carrier(); }
-std::int64_t FaxDecoder::samplesProcessed() const { return m_impl->inputCount; }
-int FaxDecoder::widthForIoc(int ioc) { return static_cast<int>(std::lround(normalisedIoc(ioc) * M_PI)); }
+const FaxDecoderSettings &FaxDecoder::settings() const
+{
+    return m_impl->settings;
+}
+int FaxDecoder::rpm() const
+{
+    return m_impl->rpmNow;
+}
+int FaxDecoder::ioc() const
+{
+    return m_impl->iocNow;
+}
+int FaxDecoder::width() const
+{
+    return m_impl->pixelWidth();
+}
+int FaxDecoder::lineCount() const
+{
+    return m_impl->stage == Impl::Stage::Receiving ? m_impl->linesMade : 0;
+}
+double FaxDecoder::offsetHz() const
+{
+    return m_impl->offset;
+}
+double FaxDecoder::slantPpm() const
+{
+    return m_impl->slantPpmNow;
+}
+double FaxDecoder::levelDbfs() const
+{
+    return m_impl->level.levelDbfs();
+}
+double FaxDecoder::peakLevel() const
+{
+    return m_impl->level.peak();
+}
+bool FaxDecoder::carrierPresent() const
+{
+    return m_impl->tones.carrier();
+}
+std::int64_t FaxDecoder::samplesProcessed() const
+{
+    return m_impl->inputCount;
+}
+int FaxDecoder::widthForIoc(int ioc)
+{
+    return static_cast<int>(std::lround(normalisedIoc(ioc) * M_PI));
+}
 
 } // namespace orvane

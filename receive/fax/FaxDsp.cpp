@@ -26,8 +26,9 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
     const double dw = 2 * Pi * transitionHz / rate;
     int n = static_cast<int>(std::ceil((attenuationDb - 8.0) / (2.285 * dw))) + 1;
     n |= 1; // odd: a whole-sample delay
-    const double beta = attenuationDb > 50 ? 0.1102 * (attenuationDb - 8.7)
-                                           : 0.5842 * std::pow(attenuationDb - 21, 0.4) + 0.07886 * (attenuationDb - 21);
+    const double beta = attenuationDb > 50
+                            ? 0.1102 * (attenuationDb - 8.7)
+                            : 0.5842 * std::pow(attenuationDb - 21, 0.4) + 0.07886 * (attenuationDb - 21);
     const double fc = cutoffHz / rate;
     const double m = (n - 1) / 2.0;
     std::vector<float> taps(static_cast<std::size_t>(n));
@@ -49,7 +50,10 @@ std::vector<float> designLowPass(double rate, double cutoffHz, double transition
 // everything after the front end runs at it whatever the input's rate.
 // From 20 kHz up, a first real low-pass brings the input to 10-20 kHz: the complex band-pass
 // after it then needs a tenth of the taps it would at 96 kHz.
-int faxFirstStage(double rate) { return std::max(1, static_cast<int>(rate / 10000.0)); }
+int faxFirstStage(double rate)
+{
+    return std::max(1, static_cast<int>(rate / 10000.0));
+}
 int faxDecimation(double rate)
 {
     const int first = faxFirstStage(rate);
@@ -58,7 +62,10 @@ int faxDecimation(double rate)
 
 // Pass +-1.6 kHz round the carrier (300..3500 Hz of audio, edges at -6 dB about 500 Hz further):
 // the picture's sidebands for sharp line art on a good signal.
-std::vector<float> faxWideLowPass(double rate) { return designLowPass(rate, 1600.0, 1000.0, 55.0); }
+std::vector<float> faxWideLowPass(double rate)
+{
+    return designLowPass(rate, 1600.0, 1000.0, 55.0);
+}
 
 namespace {
 
@@ -118,7 +125,8 @@ double tapCorrelation(const std::vector<float> &h, std::size_t lag)
 } // namespace
 
 FaxFrontEnd::FaxFrontEnd(double rate, int decim, double centerHz)
-    : m_decim(decim), m_center(centerHz)
+    : m_decim(decim)
+    , m_center(centerHz)
 {
     m_first = faxFirstStage(rate);
     if (decim % m_first != 0)
@@ -463,7 +471,8 @@ void FaxLineFilter::measureNoise(FaxRawLine *above, FaxRawLine &line)
     above->noiseNarrow = above->aboveNarrow >= 0 ? std::min(above->aboveNarrow, line.aboveNarrow) : line.aboveNarrow;
 }
 
-std::pair<double, double> FaxLineFilter::noiseAround(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below)
+std::pair<double, double> FaxLineFilter::noiseAround(const FaxRawLine *above, const FaxRawLine &line,
+                                                     const FaxRawLine *below)
 {
     const auto median = [&](double FaxRawLine::*member) {
         double v[3];
@@ -514,7 +523,8 @@ void FaxLineFilter::wiener(const FaxRawLine *above, const FaxRawLine &line, cons
             row.noiseRatio.resize(w);
             row.signalRatio.resize(w);
             for (std::size_t i = 0; i < w; ++i) {
-                const double ratio = row.typicalWeight <= 0 || wt[i] <= 0 ? 1.0 : std::min(1e6, double(row.typicalWeight) / wt[i]);
+                const double ratio =
+                    row.typicalWeight <= 0 || wt[i] <= 0 ? 1.0 : std::min(1e6, double(row.typicalWeight) / wt[i]);
                 row.noiseRatio[i] = static_cast<float>(ratio);
                 row.signalRatio[i] = static_cast<float>(1.0 / ratio);
             }
@@ -527,7 +537,8 @@ void FaxLineFilter::wiener(const FaxRawLine *above, const FaxRawLine &line, cons
         }
     }
     out.resize(w);
-    const float *g[3] = {narrow ? rows[0]->narrow.data() : rows[0]->wide.data(), narrow ? line.narrow.data() : line.wide.data(),
+    const float *g[3] = {narrow ? rows[0]->narrow.data() : rows[0]->wide.data(),
+                         narrow ? line.narrow.data() : line.wide.data(),
                          narrow ? rows[2]->narrow.data() : rows[2]->wide.data()};
     // Per column, the three rows' sums; a pixel's nine are its column and the two beside it.
     m_cols.resize(5 * w);
@@ -593,7 +604,9 @@ void FaxLineFilter::filter(const FaxRawLine *above, const FaxRawLine &line, cons
     if (share > 0)
         wiener(above, line, below, true, noiseNarrow * noiseNarrow, m_narrow);
     for (std::size_t i = 0; i < w; ++i) {
-        const double v = share <= 0 ? m_wide[i] : share >= 1 ? m_narrow[i] : (1 - share) * m_wide[i] + share * m_narrow[i];
+        const double v = share <= 0   ? m_wide[i]
+                         : share >= 1 ? m_narrow[i]
+                                      : (1 - share) * m_wide[i] + share * m_narrow[i];
         out[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
     }
 }

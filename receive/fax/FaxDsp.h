@@ -79,11 +79,11 @@ private:
     std::vector<float> m_taps;   // the wide low-pass at the first stage's output rate
     std::vector<float> m_bandRe; // ... turned up to the carrier, in the order of the window
     std::vector<float> m_bandIm;
-    std::vector<float> m_hist;   // first stage's output, twice the filter length
+    std::vector<float> m_hist; // first stage's output, twice the filter length
     std::size_t m_pos = 0;
-    int m_decim = 1;   // in all
-    int m_second = 1;  // after the first stage
-    int m_inputPhase = 0; // input samples since the last working sample
+    int m_decim = 1;                   // in all
+    int m_second = 1;                  // after the first stage
+    int m_inputPhase = 0;              // input samples since the last working sample
     double m_rotRe = 1, m_rotIm = 0;   // the mixer's phasor at the next working sample
     double m_stepRe = 1, m_stepIm = 0; // ... and its turn over one working sample
     int m_turns = 0;
@@ -207,13 +207,13 @@ private:
 struct FaxRawLine {
     std::vector<float> wide;
     std::vector<float> narrow;
-    std::vector<float> weight; // each pixel's signal to noise (power ratio); empty: all alike
+    std::vector<float> weight;        // each pixel's signal to noise (power ratio); empty: all alike
     mutable float typicalWeight = -1; // the median weight, once the filter has wanted it
     // ... and each pixel's noise against the typical pixel's (and its inverse), likewise
     mutable std::vector<float> noiseRatio, signalRatio;
-    double aboveWide = -1;  // from the difference to the line above
+    double aboveWide = -1; // from the difference to the line above
     double aboveNarrow = -1;
-    double noiseWide = -1;  // the smaller of that and the line below's: a horizontal line of
+    double noiseWide = -1;   // the smaller of that and the line below's: a horizontal line of
     double noiseNarrow = -1; // the chart differs from one neighbour only
 };
 
@@ -236,7 +236,8 @@ public:
                 double noiseNarrow, std::vector<std::uint8_t> &out);
     // The noise to filter `line` with: the median of its own and its neighbours' (a one-pixel
     // line of the chart raises one line's alone).
-    static std::pair<double, double> noiseAround(const FaxRawLine *above, const FaxRawLine &line, const FaxRawLine *below);
+    static std::pair<double, double> noiseAround(const FaxRawLine *above, const FaxRawLine &line,
+                                                 const FaxRawLine *below);
     // The branch the filter leans on for a line of this wide-branch noise: 0 wide .. 1 narrow.
     static double narrowShare(double noiseWide);
 

@@ -29,8 +29,8 @@ public:
     double phasingStart = 0, pictureStart = 0, stopStart = 0, blackStart = 0, end = 0;
     std::int64_t total = 0;
     std::int64_t pos = 0;
-    double phase = 0;      // FM carrier phase, radians
-    double tonePhase = 0;  // plain audio tone phase
+    double phase = 0;     // FM carrier phase, radians
+    double tonePhase = 0; // plain audio tone phase
 
     double startToneHz() const { return s.ioc == 288 ? 675.0 : 300.0; }
 
@@ -79,7 +79,8 @@ public:
     {
         const double span = b - a;
         if (a < phasingStart)
-            return BlackHz * span + (WhiteHz - BlackHz) * (firstHalfTime(b, startToneHz()) - firstHalfTime(a, startToneHz()));
+            return BlackHz * span
+                   + (WhiteHz - BlackHz) * (firstHalfTime(b, startToneHz()) - firstHalfTime(a, startToneHz()));
         if (a < pictureStart) {
             const double pulse = pulseTime(b) - pulseTime(a);
             return BlackHz * span + (WhiteHz - BlackHz) * (s.phasingPulseWhite ? pulse : span - pulse);
@@ -163,9 +164,18 @@ std::size_t FaxEncoder::read(float *out, std::size_t maxCount)
     return n;
 }
 
-bool FaxEncoder::atEnd() const { return m_impl->pos >= m_impl->total; }
-std::int64_t FaxEncoder::totalSamples() const { return m_impl->total; }
-std::int64_t FaxEncoder::position() const { return m_impl->pos; }
+bool FaxEncoder::atEnd() const
+{
+    return m_impl->pos >= m_impl->total;
+}
+std::int64_t FaxEncoder::totalSamples() const
+{
+    return m_impl->total;
+}
+std::int64_t FaxEncoder::position() const
+{
+    return m_impl->pos;
+}
 
 std::int64_t FaxEncoder::pictureStartSample() const
 {

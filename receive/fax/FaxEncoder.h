@@ -9,7 +9,7 @@
 namespace orvane {
 
 struct FaxEncoderSettings {
-    double sampleRate = 11025.0;   // Hz
+    double sampleRate = 11025.0; // Hz
     int rpm = 120;
     int ioc = 576;
     double amplitude = 0.5;        // peak, full scale 1
@@ -27,8 +27,7 @@ double faxFrequencyForGrey(double grey);
 class FaxEncoder {
 public:
     // The picture is copied; each row is stretched to one line (IOC x pi elements).
-    FaxEncoder(const FaxEncoderSettings &settings, const std::uint8_t *grey, int width, int height,
-               int bytesPerLine);
+    FaxEncoder(const FaxEncoderSettings &settings, const std::uint8_t *grey, int width, int height, int bytesPerLine);
     ~FaxEncoder();
     FaxEncoder(const FaxEncoder &) = delete;
     FaxEncoder &operator=(const FaxEncoder &) = delete;
@@ -42,8 +41,8 @@ public:
     std::int64_t pictureStartSample() const;
 
     // The whole signal at once.
-    static std::vector<float> encode(const FaxEncoderSettings &settings, const std::uint8_t *grey,
-                                     int width, int height, int bytesPerLine);
+    static std::vector<float> encode(const FaxEncoderSettings &settings, const std::uint8_t *grey, int width,
+                                     int height, int bytesPerLine);
 
 private:
     class Impl;

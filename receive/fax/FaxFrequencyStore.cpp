@@ -58,7 +58,8 @@ double FaxFrequencyStore::meanFreq(double t0, double t1, double fallback) const
 {
     if (t1 <= t0)
         return m_freq.empty() ? fallback
-                              : m_freq[std::min<std::size_t>(m_freq.size() - 1, static_cast<std::size_t>(std::max(0.0, t0 - m_base)))];
+                              : m_freq[std::min<std::size_t>(m_freq.size() - 1,
+                                                             static_cast<std::size_t>(std::max(0.0, t0 - m_base)))];
     return (integralAt(t1) - integralAt(t0)) / (t1 - t0);
 }
 
@@ -88,8 +89,8 @@ void FaxFrequencyStore::sumsAlong(double t0, double step, std::size_t n, std::co
         if (i >= 1 && i + 2 < m_wideSum.size()) {
             // As sumAt: Catmull-Rom weights of the four sums round the time.
             const double f2 = f * f, f3 = f2 * f;
-            const double w0 = 0.5 * (-f + 2 * f2 - f3), w1 = 0.5 * (2 - 5 * f2 + 3 * f3), w2 = 0.5 * (f + 4 * f2 - 3 * f3),
-                         w3 = 0.5 * (f3 - f2);
+            const double w0 = 0.5 * (-f + 2 * f2 - f3), w1 = 0.5 * (2 - 5 * f2 + 3 * f3),
+                         w2 = 0.5 * (f + 4 * f2 - 3 * f3), w3 = 0.5 * (f3 - f2);
             const std::complex<double> *a = m_wideSum.data() + i - 1, *b = m_narrowSum.data() + i - 1;
             wide[k] = w0 * a[0] + w1 * a[1] + w2 * a[2] + w3 * a[3];
             narrow[k] = w0 * b[0] + w1 * b[1] + w2 * b[2] + w3 * b[3];

@@ -40,7 +40,8 @@ public:
     std::complex<double> wideSumAt(double t) const { return sumAt(m_wideSum, t); }
     std::complex<double> narrowSumAt(double t) const { return sumAt(m_narrowSum, t); }
     // Both sums at n times t0, t0 + step, ...: for a line's pixel edges at once.
-    void sumsAlong(double t0, double step, std::size_t n, std::complex<double> *wide, std::complex<double> *narrow) const;
+    void sumsAlong(double t0, double step, std::size_t n, std::complex<double> *wide,
+                   std::complex<double> *narrow) const;
     // |z|^2 of the wide branch at working index k less base(); 0..size()-1.
     float envelope(std::size_t i) const { return m_envelope[i]; }
     // Mean |z|^2 of the wide branch over [t0, t1].
@@ -57,7 +58,7 @@ private:
     double m_rate = 8000;
     double m_wideLag1 = 0;
     std::vector<float> m_freq;
-    std::vector<double> m_integral; // m_integral[i] = sum of m_freq[0..i)
+    std::vector<double> m_integral;              // m_integral[i] = sum of m_freq[0..i)
     std::vector<std::complex<double>> m_wideSum; // sum of products [0..i)
     std::vector<std::complex<double>> m_narrowSum;
     std::vector<float> m_envelope;
@@ -73,13 +74,15 @@ private:
 inline void FaxFrequencyStore::process(float f, std::complex<double> z, std::complex<double> zn)
 {
     // Clicks of a weak signal swing far out of the fax band: keep them from ruining pixels.
-    f = std::clamp(f, static_cast<float>(faxsignal::BlackHz - 250.0), static_cast<float>(faxsignal::BlackHz + faxsignal::DeviationHz + 250.0));
+    f = std::clamp(f, static_cast<float>(faxsignal::BlackHz - 250.0),
+                   static_cast<float>(faxsignal::BlackHz + faxsignal::DeviationHz + 250.0));
     m_freq.push_back(f);
     m_integral.push_back(m_integral.back() + f);
     // z conj(previous), written out: the library's complex product checks every result for
     // infinities, which no sample here can give.
     const auto lag1 = [](std::complex<double> a, std::complex<double> b) {
-        return std::complex<double>(a.real() * b.real() + a.imag() * b.imag(), a.imag() * b.real() - a.real() * b.imag());
+        return std::complex<double>(a.real() * b.real() + a.imag() * b.imag(),
+                                    a.imag() * b.real() - a.real() * b.imag());
     };
     m_wideSum.push_back(m_wideSum.back() + lag1(z, m_prevWide));
     m_narrowSum.push_back(m_narrowSum.back() + lag1(zn, m_prevNarrow));

@@ -65,8 +65,10 @@ double FaxLateStart::profileDrift(const std::vector<std::vector<double>> &profil
 std::vector<std::vector<double>> FaxLateStart::chunkProfiles(const FaxFrequencyStore &store, const FaxLineMaker &maker,
                                                              int chunks, int chunkLines, int w, double offsetHz) const
 {
-    std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks), std::vector<double>(static_cast<std::size_t>(w), 0.0));
-    const std::vector<std::vector<std::uint8_t>> rows = maker.plainLines(store, m_start, m_period, chunks * chunkLines, w, offsetHz);
+    std::vector<std::vector<double>> profiles(static_cast<std::size_t>(chunks),
+                                              std::vector<double>(static_cast<std::size_t>(w), 0.0));
+    const std::vector<std::vector<std::uint8_t>> rows =
+        maker.plainLines(store, m_start, m_period, chunks * chunkLines, w, offsetHz);
     for (int k = 0; k < chunks * chunkLines; ++k) {
         const std::vector<std::uint8_t> &row = rows[static_cast<std::size_t>(k)];
         auto &p = profiles[static_cast<std::size_t>(k / chunkLines)];

@@ -34,8 +34,12 @@ FaxRawLine FaxLineMaker::process(const FaxFrequencyStore &store, double t0, doub
     for (std::size_t i = 0; i < static_cast<std::size_t>(w); ++i) {
         const std::complex<double> pw = m_wideEdges[i + 1] - m_wideEdges[i] - wideBias;
         const std::complex<double> pn = m_narrowEdges[i + 1] - m_narrowEdges[i] - narrowBias;
-        line.wide[i] = greyAtCarrier + greyPerHz * hzPerRadian * fastAtan2(static_cast<float>(pw.imag()), static_cast<float>(pw.real()));
-        line.narrow[i] = greyAtCarrier + greyPerHz * hzPerRadian * fastAtan2(static_cast<float>(pn.imag()), static_cast<float>(pn.real()));
+        line.wide[i] =
+            greyAtCarrier
+            + greyPerHz * hzPerRadian * fastAtan2(static_cast<float>(pw.imag()), static_cast<float>(pw.real()));
+        line.narrow[i] =
+            greyAtCarrier
+            + greyPerHz * hzPerRadian * fastAtan2(static_cast<float>(pn.imag()), static_cast<float>(pn.real()));
     }
     // Each pixel's signal to noise from the envelope round it (a few pixels either way): in
     // a fade it drops within a line, and the filter trusts such pixels less.
@@ -56,8 +60,11 @@ FaxRawLine FaxLineMaker::process(const FaxFrequencyStore &store, double t0, doub
         const auto c = static_cast<std::int64_t>(std::floor(t0 + (i + 0.5) * step)) - base - first;
         const auto a = std::clamp<std::int64_t>(c - Half, 0, count);
         const auto b = std::clamp<std::int64_t>(c + Half + 1, 0, count);
-        const double power = b > a ? (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)]) / static_cast<double>(b - a) : 0.0;
-        line.weight[static_cast<std::size_t>(i)] = static_cast<float>(std::max(power - noise, 0.01 * floorNoise) / floorNoise);
+        const double power = b > a ? (prefix[static_cast<std::size_t>(b)] - prefix[static_cast<std::size_t>(a)])
+                                         / static_cast<double>(b - a)
+                                   : 0.0;
+        line.weight[static_cast<std::size_t>(i)] =
+            static_cast<float>(std::max(power - noise, 0.01 * floorNoise) / floorNoise);
     }
     return line;
 }

@@ -25,8 +25,8 @@ public:
     // slant and phase from the picture.
     static std::vector<std::uint8_t> plainLine(const FaxRawLine &raw);
     // n plain lines from `start`, each measured against the one before it.
-    std::vector<std::vector<std::uint8_t>> plainLines(const FaxFrequencyStore &store, double start, double period, int n,
-                                                      int width, double offsetHz) const;
+    std::vector<std::vector<std::uint8_t>> plainLines(const FaxFrequencyStore &store, double start, double period,
+                                                      int n, int width, double offsetHz) const;
 
 private:
     double m_wideLag1 = 0;

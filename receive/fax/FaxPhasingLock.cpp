@@ -154,7 +154,6 @@ FaxLineFit fitPulseLine(const std::vector<std::pair<double, double>> &pts, doubl
     return f;
 }
 
-
 void FaxPhasingLock::notePower(double power)
 {
     m_powerSum += power;
@@ -174,7 +173,10 @@ bool FaxPhasingLock::fading() const
     return spread > 0.2 * mean;
 }
 
-double FaxPhasingLock::pathDelayLimit(double workRate) const { return fading() ? 3e-3 * workRate : 0.0; }
+double FaxPhasingLock::pathDelayLimit(double workRate) const
+{
+    return fading() ? 3e-3 * workRate : 0.0;
+}
 
 void FaxPhasingLock::reset(std::int64_t origin)
 {
@@ -248,7 +250,8 @@ std::pair<double, double> FaxPhasingLock::findPulse(const FaxFrequencyStore &sto
     double trail = lead + exactW;
     for (int pass = 0; pass < 3; ++pass) {
         const double hi = meanOver(lead + half, trail - half);
-        const double lo = 0.5 * (meanOver(lead - 0.5 * exactW, lead - half) + meanOver(trail + half, trail + 0.5 * exactW));
+        const double lo =
+            0.5 * (meanOver(lead - 0.5 * exactW, lead - half) + meanOver(trail + half, trail + 0.5 * exactW));
         if (hi - lo < 0.5)
             break;
         lead = edge(lead, half, lo, hi);
@@ -323,8 +326,8 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
             // findPulse gives the pulse's centre less 2.5 % of the line it was given; the
             // analysis gave it the nominal line, so the same is taken off here: else a clock
             // error moves every later pulse against the first ones and bends the fit's slope.
-            double p = pos + 0.025 * (period - nominalPeriod) + start - 0.25 * period - m_origin
-                       - m_nextLine * nominalPeriod;
+            double p =
+                pos + 0.025 * (period - nominalPeriod) + start - 0.25 * period - m_origin - m_nextLine * nominalPeriod;
             const double predicted = m_fit.a + m_fit.b * m_nextLine;
             while (p - predicted > 0.5 * period)
                 p -= period;
@@ -340,7 +343,8 @@ FaxPhasingLock::Outcome FaxPhasingLock::process(const FaxFrequencyStore &store, 
     } else if (look == Look::Picture) {
         int before = 0;
         while (before < static_cast<int>(m_unclearPowers.size())
-               && m_unclearPowers[m_unclearPowers.size() - 1 - static_cast<std::size_t>(before)] >= 0.5 * m_phasingPower)
+               && m_unclearPowers[m_unclearPowers.size() - 1 - static_cast<std::size_t>(before)]
+                      >= 0.5 * m_phasingPower)
             ++before;
         // Under fading a phasing line may look like picture: the next lines say.
         m_pending = start - before * period;
@@ -397,8 +401,8 @@ FaxPhasingLock::Look FaxPhasingLock::classify(const FaxFrequencyStore &store, do
     return Look::Unclear;
 }
 
-FaxPhasingLock::Outcome FaxPhasingLock::analyse(const FaxFrequencyStore &store, double nominalPeriod,
-                                                double &offsetHz, bool offsetKnown)
+FaxPhasingLock::Outcome FaxPhasingLock::analyse(const FaxFrequencyStore &store, double nominalPeriod, double &offsetHz,
+                                                bool offsetKnown)
 {
     // Polarity: the level most of the phasing has.
     const double t0 = static_cast<double>(m_origin);

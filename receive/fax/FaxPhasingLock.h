@@ -28,7 +28,8 @@ class FaxPhasingLock {
 public:
     static constexpr double AnalyseSeconds = 8.0;
     static constexpr double MaxSeconds = 60.0;
-    static constexpr int ConfirmLines = 10; // lines after the picture's first that must be no phasing: a slow fade lasts seconds
+    static constexpr int ConfirmLines =
+        10; // lines after the picture's first that must be no phasing: a slow fade lasts seconds
 
     enum class Outcome {
         Waiting,   // more samples needed
@@ -76,12 +77,12 @@ private:
     FaxLineFit m_fit;
     int m_nextLine = 0;
     int m_unclearLines = 0;
-    std::vector<double> m_unclearPowers; // signal power of each line of the run of unclear lines
-    double m_phasingPower = 0;           // of the phasing lines, a running mean
-    double m_pending = -1;               // where a line that looked like picture began, -1 none
-    int m_pendingLines = 0;              // lines since that were neither
-    double m_candidate = -1;             // where the picture seems to begin, -1 none
-    int m_candidateLines = 0;            // lines since that were no phasing
+    std::vector<double> m_unclearPowers;  // signal power of each line of the run of unclear lines
+    double m_phasingPower = 0;            // of the phasing lines, a running mean
+    double m_pending = -1;                // where a line that looked like picture began, -1 none
+    int m_pendingLines = 0;               // lines since that were neither
+    double m_candidate = -1;              // where the picture seems to begin, -1 none
+    int m_candidateLines = 0;             // lines since that were no phasing
     double m_powerSum = 0, m_powerSq = 0; // of the phasing lines: whether the signal fades
     int m_powerCount = 0;
     double m_pictureStart = 0;

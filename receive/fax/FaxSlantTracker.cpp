@@ -58,7 +58,8 @@ FaxSlantTracker::Correction FaxSlantTracker::process(const std::vector<std::uint
         } else if (m_points.empty() && m_averaged < 8) {
             ++m_averaged;
             for (int i = 0; i < m_width; ++i)
-                m_reference[static_cast<std::size_t>(i)] += (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]) / m_averaged;
+                m_reference[static_cast<std::size_t>(i)] +=
+                    (p[static_cast<std::size_t>(i)] - m_reference[static_cast<std::size_t>(i)]) / m_averaged;
             m_refNorm = 0;
             for (double v : m_reference)
                 m_refNorm += v * v;
@@ -72,7 +73,8 @@ FaxSlantTracker::Correction FaxSlantTracker::process(const std::vector<std::uint
         const double x = i + error + m_width;
         const auto k = static_cast<int>(std::floor(x));
         const double f = x - k;
-        const double moved = (1 - f) * p[static_cast<std::size_t>(k % m_width)] + f * p[static_cast<std::size_t>((k + 1) % m_width)];
+        const double moved =
+            (1 - f) * p[static_cast<std::size_t>(k % m_width)] + f * p[static_cast<std::size_t>((k + 1) % m_width)];
         m_reference[static_cast<std::size_t>(i)] += 0.25 * (moved - m_reference[static_cast<std::size_t>(i)]);
     }
     m_refNorm = 0;
@@ -97,7 +99,8 @@ FaxSlantTracker::Correction FaxSlantTracker::process(const std::vector<std::uint
         double r2 = 0;
         for (const Point &q : m_points)
             r2 += q.weight * (q.y - (m_base + slope) * q.x) * (q.y - (m_base + slope) * q.x);
-        scatter = std::max(scatter, r2 / sw * static_cast<double>(m_points.size()) / static_cast<double>(m_points.size() - 1));
+        scatter = std::max(scatter,
+                           r2 / sw * static_cast<double>(m_points.size()) / static_cast<double>(m_points.size() - 1));
     }
     const double rate = std::clamp(m_base + sxy / (sxx + scatter / (m_prior * m_prior)), -m_bound, m_bound);
     Correction c;
@@ -148,7 +151,8 @@ bool FaxSlantTracker::measure(const std::vector<double> &p, double norm, double 
     for (int lag = -MaxLag; lag <= MaxLag; ++lag) {
         double sum = 0;
         for (int i = 0; i < m_width; ++i)
-            sum += m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
+            sum +=
+                m_reference[static_cast<std::size_t>(i)] * p[static_cast<std::size_t>((i + lag + m_width) % m_width)];
         corr[lag + MaxLag] = sum / std::sqrt(norm * m_refNorm);
         if (corr[lag + MaxLag] > best) {
             best = corr[lag + MaxLag];

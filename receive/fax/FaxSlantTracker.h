@@ -41,11 +41,11 @@ private:
     std::vector<double> m_reference;
     double m_refNorm = 1;
     long m_lines = 0;
-    int m_unlike = 0;         // chunks in a row unlike the reference
-    double m_rate = 0;        // the period's correction in force, pixels per line
-    double m_base = 0;        // ... when the reference began
-    double m_applied = 0;     // all corrections so far as a position, pixels
-    double m_t0 = 0;          // the reference's middle line
+    int m_unlike = 0;     // chunks in a row unlike the reference
+    double m_rate = 0;    // the period's correction in force, pixels per line
+    double m_base = 0;    // ... when the reference began
+    double m_applied = 0; // all corrections so far as a position, pixels
+    double m_t0 = 0;      // the reference's middle line
     double m_appliedAtT0 = 0;
     struct Point {
         double x;      // lines since t0

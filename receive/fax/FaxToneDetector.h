@@ -12,11 +12,11 @@ namespace orvane {
 struct FaxToneBlock {
     std::int64_t start = 0; // working index of the block's first sample
     ToneBank::Result tones;
-    int startIoc = 0;       // a start tone's IOC: 576 (300 Hz), 288 (675 Hz), 0 none
+    int startIoc = 0;        // a start tone's IOC: 576 (300 Hz), 288 (675 Hz), 0 none
     bool startAudio = false; // ... heard as a plain audio tone, not as an alternation
-    int startWeakIoc = 0;   // no start tone heard clearly, but a trace of one
-    bool stop = false;      // the stop tone
-    bool stopWeak = false;  // ... or a trace of it, far above what a picture gives
+    int startWeakIoc = 0;    // no start tone heard clearly, but a trace of one
+    bool stop = false;       // the stop tone
+    bool stopWeak = false;   // ... or a trace of it, far above what a picture gives
 };
 
 class FaxToneDetector {

@@ -33,7 +33,7 @@ public:
 
     int length() const { return m_run; }
     int kind() const { return m_kind; }
-    std::int64_t begin() const { return m_begin; } // working index of the run's first block
+    std::int64_t begin() const { return m_begin; }   // working index of the run's first block
     std::int64_t overAt() const { return m_overAt; } // where the last block with the tone ended
     // The period products summed over the run's alternation blocks, and how many.
     const PeriodProducts &periodSum() const { return m_period; }

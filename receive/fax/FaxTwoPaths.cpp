@@ -42,8 +42,8 @@ void FaxTwoPaths::reset(double phasingDelay)
     m_delayScore.assign(std::size(DelayFactors), 0.0);
 }
 
-void FaxTwoPaths::process(FaxRawLine &line, FaxRawLine *above, double start, double period, int width,
-                          double offsetHz, const FaxFrequencyStore &store, const FaxLineMaker &maker)
+void FaxTwoPaths::process(FaxRawLine &line, FaxRawLine *above, double start, double period, int width, double offsetHz,
+                          const FaxFrequencyStore &store, const FaxLineMaker &maker)
 {
     if (!active())
         return;
@@ -103,7 +103,8 @@ std::vector<float> FaxTwoPaths::beatOf(const FaxFrequencyStore &store, double st
             ++n;
         }
         const double mean = n > 0 ? sum / n : 0;
-        beat[static_cast<std::size_t>(i)] = mean > 0 ? static_cast<float>((sq / n - mean * mean) / (mean * mean)) : 0.0f;
+        beat[static_cast<std::size_t>(i)] =
+            mean > 0 ? static_cast<float>((sq / n - mean * mean) / (mean * mean)) : 0.0f;
     }
     return beat;
 }

@@ -34,9 +34,9 @@ private:
     static std::pair<double, double> pathEvidence(const std::vector<float> &beat, const std::vector<float> &d,
                                                   double delay, double period);
 
-    double m_delay = 0;     // working samples (0: one path)
+    double m_delay = 0; // working samples (0: one path)
     double m_phasingDelay = 0;
-    bool m_onLate = false;  // the line being made follows the later path
+    bool m_onLate = false;            // the line being made follows the later path
     std::vector<double> m_delayScore; // evidence for each of the delay factors
 };
 

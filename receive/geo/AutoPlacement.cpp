@@ -22,7 +22,12 @@ constexpr double Deg = M_PI / 180.0;
 // thin lines and the poles cost more than a remembered placement's check.
 class Evidence {
 public:
-    explicit Evidence(const GreyPicture &p) : m_picture(p), m_ink(p), m_levels(refineLevels(m_ink)) {}
+    explicit Evidence(const GreyPicture &p)
+        : m_picture(p)
+        , m_ink(p)
+        , m_levels(refineLevels(m_ink))
+    {
+    }
 
     const ChartInk &ink() const { return m_ink; }
     const std::vector<ChartInk::Signal> &levels() const { return m_levels; }
@@ -110,7 +115,8 @@ std::optional<SearchPose> poseOf(const ChartGeoref &g, const std::optional<Stand
 
 // `quick`: the graticule judged on the chart's dark lines alone (no thin-line search), as for a
 // remembered placement whose check must be cheap; a faint graticule then agrees less.
-std::optional<RefinedPlacement> fitPose(const Evidence &e, const Coastlines &coast, const SearchPose &pose, bool quick = false)
+std::optional<RefinedPlacement> fitPose(const Evidence &e, const Coastlines &coast, const SearchPose &pose,
+                                        bool quick = false)
 {
     std::optional<RefinedPlacement> fit = refinePlacement(e.ink(), e.levels(), coast, pose);
     // A conic chart's cone constant comes from the step of its meridians, a percent or two off:
@@ -125,7 +131,8 @@ std::optional<RefinedPlacement> fitPose(const Evidence &e, const Coastlines &coa
                     break;
                 const double lat = std::asin(n) * 180 / M_PI;
                 const std::optional<SearchPose> p = poseOf(fit->georef, StandardParallels{lat, lat});
-                std::optional<RefinedPlacement> f = p ? refinePlacement(e.ink(), e.levels(), coast, *p, fit->georef.earth()) : std::nullopt;
+                std::optional<RefinedPlacement> f =
+                    p ? refinePlacement(e.ink(), e.levels(), coast, *p, fit->georef.earth()) : std::nullopt;
                 if (!f || f->cost >= fit->cost)
                     break;
                 fit = std::move(f);
@@ -138,7 +145,8 @@ std::optional<RefinedPlacement> fitPose(const Evidence &e, const Coastlines &coa
         return fit;
     const ChartInk &ink = e.ink();
     auto agreement = [&](const ChartGeoref &g) {
-        return quick ? graticuleAgreement([&ink](int x, int y) { return ink.distance2(x, y) <= 4; }, ink.width(), ink.height(), g)
+        return quick ? graticuleAgreement([&ink](int x, int y) { return ink.distance2(x, y) <= 4; }, ink.width(),
+                                          ink.height(), g)
                      : graticuleAgreement(e.pixels(), g);
     };
     GraticuleAgreement ga = agreement(fit->georef);
@@ -153,7 +161,8 @@ std::optional<RefinedPlacement> fitPose(const Evidence &e, const Coastlines &coa
         if (again && chartExtent(fit->georef, &ext)) {
             Coastlines both = coast;
             std::vector<float> lon, lat;
-            const double step = ga.stepDegrees, south = std::max(-85.0, ext.south - step), north = std::min(85.0, ext.north + step);
+            const double step = ga.stepDegrees, south = std::max(-85.0, ext.south - step),
+                         north = std::min(85.0, ext.north + step);
             for (double l = std::floor((ext.west - step) / step) * step; l <= ext.east + step; l += step) {
                 lon.clear(), lat.clear();
                 for (double f = south; f <= north; f += 0.1)
@@ -187,7 +196,8 @@ ChartGeoref cornersPlacement(const PlacementHint &hint, int width, int height)
     if (hint.projection)
         return ChartGeoref::fromCorners(width, height, *hint.corners, *hint.projection, hint.facts);
     ChartGeoref best;
-    for (ChartProjection p : {ChartProjection::Mercator, ChartProjection::PolarStereographic, ChartProjection::Lambert}) {
+    for (ChartProjection p :
+         {ChartProjection::Mercator, ChartProjection::PolarStereographic, ChartProjection::Lambert}) {
         const ChartGeoref g = ChartGeoref::fromCorners(width, height, *hint.corners, p, hint.facts);
         if (g.isValid() && (!best.isValid() || g.residual() < best.residual()))
             best = g;
@@ -214,7 +224,8 @@ std::vector<SearchArea> searchAreas(const PlacementHint &hint, int width, int he
             a.projections = letter;
             a.near = middle;
             a.nearKm = std::max(500.0, 0.35 * widthKm);
-            a.southern = g.projection() == ChartProjection::Mercator ? std::optional<bool>() : std::optional<bool>(g.southern());
+            a.southern =
+                g.projection() == ChartProjection::Mercator ? std::optional<bool>() : std::optional<bool>(g.southern());
             if (g.projection() != ChartProjection::Mercator && hint.projection) {
                 a.lon0 = g.centralMeridian();
                 a.lon0Degrees = 20;
@@ -251,10 +262,10 @@ QString describe(const AutoPlacement &r)
         QString name = QString::fromLatin1(projectionName(r.georef.projection()));
         if (r.georef.earth() == EarthModel::Sphere)
             name += QStringLiteral(" on a sphere");
-        const QString how = r.source == QLatin1String("memory")
-                                ? QStringLiteral("as an earlier chart of the same kind was")
-                            : r.source == QLatin1String("graticule") ? QStringLiteral("from its graticule and coastlines")
-                                                                      : QStringLiteral("from its coastlines");
+        const QString how =
+            r.source == QLatin1String("memory")      ? QStringLiteral("as an earlier chart of the same kind was")
+            : r.source == QLatin1String("graticule") ? QStringLiteral("from its graticule and coastlines")
+                                                     : QStringLiteral("from its coastlines");
         return QStringLiteral("Placed automatically %1, %2: %3 % of the map's coast in the picture lies on the chart's "
                               "lines (score %4).")
             .arg(how, name)
@@ -279,13 +290,15 @@ QString describe(const AutoPlacement &r)
         break;
     }
     if (q.coastSamples < AutoPlacement::MinCoastWidths * r.georef.width())
-        return QStringLiteral("The best placement found shows too little coast to be trusted (score %1): ").arg(q.score, 0, 'f', 2)
+        return QStringLiteral("The best placement found shows too little coast to be trusted (score %1): ")
+                   .arg(q.score, 0, 'f', 2)
                + handFix;
-    return QStringLiteral("The best placement found is not trustworthy (its coast stands %1 above placements a few pixels off, "
-                          "its graticule %2): ")
+    return QStringLiteral(
+               "The best placement found is not trustworthy (its coast stands %1 above placements a few pixels off, "
+               "its graticule %2): ")
                .arg(q.lift(), 0, 'f', 2)
                .arg(q.graticule, 0, 'f', 2)
-        + handFix;
+           + handFix;
 }
 
 enum class Stages {
@@ -405,7 +418,8 @@ void placeParts(const GreyPicture &picture, const std::vector<PageKind::Part> &p
         AutoPlacement::Panel p;
         p.x = part.x, p.y = part.y, p.width = part.width, p.height = part.height;
         int searches = 0;
-        const Best b = placeOne(partOf(picture, p.x, p.y, p.width, p.height), coast, partHint, Stages::NoCoastSearch, stop, &searches);
+        const Best b = placeOne(partOf(picture, p.x, p.y, p.width, p.height), coast, partHint, Stages::NoCoastSearch,
+                                stop, &searches);
         r->searches += searches;
         if (b.fit) {
             p.georef = b.fit->georef;
@@ -454,7 +468,8 @@ bool AutoPlacement::trustworthy(const PlacementQuality &q, int width)
     const double lift = q.lift();
     // A printed graticule that agrees carries most of the evidence: the coastline need only stand
     // out from the placements a few pixels off, over enough of it that chance does not.
-    if (q.graticule >= MinGraticule && lift >= MinLiftWithGraticule && q.coastSamples >= MinCoastWidthsWithGraticule * width)
+    if (q.graticule >= MinGraticule && lift >= MinLiftWithGraticule
+        && q.coastSamples >= MinCoastWidthsWithGraticule * width)
         return true;
     // Without one, the coastline must stand far above lines met by chance and above the nearby
     // placements alike.
@@ -496,7 +511,9 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
     // for a chart of dense weather: it is bounded by its own steps (a template correlated, a
     // pose moved), not by the clock, so that a slow machine takes longer but finds the same.
     long steps = 0;
-    const long maxSteps = somethingKnown ? 0 : sweep ? AutoPlacement::MaxCoastStepsAfterSweep : AutoPlacement::MaxCoastSteps;
+    const long maxSteps = somethingKnown ? 0
+                          : sweep        ? AutoPlacement::MaxCoastStepsAfterSweep
+                                         : AutoPlacement::MaxCoastSteps;
     const auto bounded = [&] { return (stop && stop()) || (maxSteps > 0 && ++steps > maxSteps); };
     Best best = placeOne(picture, coast, hint, severalMaps || sweep ? Stages::NoCoastSearch : Stages::All, bounded,
                          &r.searches, &evidence);
@@ -533,13 +550,14 @@ AutoPlacement placeAutomatically(const GreyPicture &picture, const Coastlines &c
         }
     }
     if (best.fit) {
-        r.georef = stretched > 0 ? unstretched(best.fit->georef, stretched, picture.width, picture.height) : best.fit->georef;
+        r.georef =
+            stretched > 0 ? unstretched(best.fit->georef, stretched, picture.width, picture.height) : best.fit->georef;
         r.quality = best.fit->quality;
         r.source = best.source;
     }
     if (r.verdict != AutoPlacement::Verdict::SeveralMaps) {
         r.placed = best.trusted && r.georef.isValid();
-        r.verdict = r.placed ? AutoPlacement::Verdict::Placed
+        r.verdict = r.placed   ? AutoPlacement::Verdict::Placed
                     : best.fit ? AutoPlacement::Verdict::NotTrusted
                                : AutoPlacement::Verdict::NoCoast;
     }

@@ -89,14 +89,14 @@ struct AutoPlacement {
         bool placed = false;
     };
 
-    bool placed = false;      // accepted: the placement can be used
+    bool placed = false; // accepted: the placement can be used
     Verdict verdict = Verdict::NoCoast;
-    ChartGeoref georef;       // the best found (also when not accepted, for a hand fix to start from)
+    ChartGeoref georef; // the best found (also when not accepted, for a hand fix to start from)
     PlacementQuality quality;
-    QString note;             // a line for the user: how placed, or why not
-    QString source;           // "memory", "graticule" or "coastlines": what found it
+    QString note;   // a line for the user: how placed, or why not
+    QString source; // "memory", "graticule" or "coastlines": what found it
     std::vector<Panel> panels;
-    int searches = 0;         // the searches made, narrow to wide
+    int searches = 0; // the searches made, narrow to wide
     double seconds = 0;
 
     // The rule above, for a picture `width` pixels wide.

@@ -108,7 +108,8 @@ bool exportPlacedChart(const QString &picturePath, const QString &outPath, QStri
         MbTilesInfo tiles;
         tiles.name = name;
         if (info.startUtc.isValid())
-            tiles.description = QStringLiteral("Radiofax chart received %1").arg(info.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")));
+            tiles.description = QStringLiteral("Radiofax chart received %1")
+                                    .arg(info.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")));
         int minZoom = 0, maxZoom = 0;
         const QByteArray bytes = mbTilesBytes(grey, p.georef, tiles, error, &minZoom, &maxZoom);
         if (bytes.isEmpty() || !writeWholeFile(outPath, bytes, OutputFile::Place::Replace, error))
@@ -128,11 +129,13 @@ bool exportPlacedChart(const QString &picturePath, const QString &outPath, QStri
     }
     if (!writeKap(outPath, mercator.view(), m, header, error))
         return false;
-    const bool taken = p.georef.projection() != ChartProjection::Mercator || p.georef.shear() != 0 || p.georef.earth() != EarthModel::Wgs84;
+    const bool taken = p.georef.projection() != ChartProjection::Mercator || p.georef.shear() != 0
+                       || p.georef.earth() != EarthModel::Wgs84;
     setText(note, QStringLiteral("KAP %1 x %2, Mercator%3")
                       .arg(mercator.width)
                       .arg(mercator.height)
-                      .arg(taken ? QStringLiteral(" (taken from the chart's %1 placement)").arg(QString::fromLatin1(projectionName(p.georef.projection())))
+                      .arg(taken ? QStringLiteral(" (taken from the chart's %1 placement)")
+                                       .arg(QString::fromLatin1(projectionName(p.georef.projection())))
                                  : QString()));
     return true;
 }

@@ -35,6 +35,7 @@ QString productFileName(const QString &station, const QString &contents, const Q
 // Keeps `folder` holding the newest chart of each product as KAP: the picture is written as its
 // product's file unless the file there comes from a newer chart. False with *error when it
 // cannot be written (or the picture is not placed).
-bool keepNewestKap(const QString &folder, const QString &picturePath, QString *error = nullptr, QString *written = nullptr);
+bool keepNewestKap(const QString &folder, const QString &picturePath, QString *error = nullptr,
+                   QString *written = nullptr);
 
 } // namespace orvane::geo

@@ -72,10 +72,11 @@ public:
             latN[i] = proj_torad(latN[i]);
         }
         proj_errno_reset(m_pj);
-        proj_trans_generic(m_pj, PJ_FWD, lonE, sizeof(double), size_t(count), latN, sizeof(double), size_t(count), nullptr, 0, 0,
-                           nullptr, 0, 0);
+        proj_trans_generic(m_pj, PJ_FWD, lonE, sizeof(double), size_t(count), latN, sizeof(double), size_t(count),
+                           nullptr, 0, 0, nullptr, 0, 0);
         for (int i = 0; i < count; ++i)
-            if (!std::isfinite(lonE[i]) || !std::isfinite(latN[i]) || std::fabs(lonE[i]) > 1e15 || std::fabs(latN[i]) > 1e15)
+            if (!std::isfinite(lonE[i]) || !std::isfinite(latN[i]) || std::fabs(lonE[i]) > 1e15
+                || std::fabs(latN[i]) > 1e15)
                 lonE[i] = latN[i] = std::numeric_limits<double>::quiet_NaN();
     }
 
@@ -269,16 +270,19 @@ std::string projDefinition(ChartProjection projection, bool southern, double lon
     const char *figure = earth == EarthModel::Sphere ? "+R=6371000" : "+datum=WGS84";
     switch (projection) {
     case ChartProjection::PolarStereographic:
-        std::snprintf(buf, sizeof buf, "+proj=stere +lat_0=%s90 +lat_ts=%s60 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m", sign, sign,
-                      lon0, figure);
+        std::snprintf(buf, sizeof buf, "+proj=stere +lat_0=%s90 +lat_ts=%s60 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m",
+                      sign, sign, lon0, figure);
         break;
     case ChartProjection::Lambert:
         // The origin half way between the parallels: 45 for the usual 30 and 60.
-        std::snprintf(buf, sizeof buf, "+proj=lcc +lat_1=%s%.10g +lat_2=%s%.10g +lat_0=%s%.10g +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m",
-                      sign, parallels.lat1, sign, parallels.lat2, sign, (parallels.lat1 + parallels.lat2) / 2, lon0, figure);
+        std::snprintf(buf, sizeof buf,
+                      "+proj=lcc +lat_1=%s%.10g +lat_2=%s%.10g +lat_0=%s%.10g +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m",
+                      sign, parallels.lat1, sign, parallels.lat2, sign, (parallels.lat1 + parallels.lat2) / 2, lon0,
+                      figure);
         break;
     case ChartProjection::AzimuthalEqualArea:
-        std::snprintf(buf, sizeof buf, "+proj=laea +lat_0=%s90 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m", sign, lon0, figure);
+        std::snprintf(buf, sizeof buf, "+proj=laea +lat_0=%s90 +lon_0=%.10g +x_0=0 +y_0=0 %s +units=m", sign, lon0,
+                      figure);
         break;
     case ChartProjection::Mercator:
     default:
@@ -421,7 +425,8 @@ ChartGeoref ChartGeoref::fromCorners(int width, int height, const ChartCorners &
     for (int k = 0; k < 4; ++k)
         s.push_back({points[k].x, points[k].y, points[k].pos, 1.0, k < 2 ? 1.0 : 0.0});
     Problem pb{projection, free.isValid() ? free.m_south : (corners.corner[0].lat + corners.corner[3].lat < 0),
-               free.isValid() && projection != ChartProjection::Mercator ? free.m_lon0 : centre, 1.0 / aspect, !free.isValid()};
+               free.isValid() && projection != ChartProjection::Mercator ? free.m_lon0 : centre, 1.0 / aspect,
+               !free.isValid()};
     const Search top = fitProblem(pb, s, width, height);
     ChartGeoref square = free;
     if (top.fit.ok && top.fit.sx > 0 && top.fit.sy > 0) {
@@ -472,8 +477,9 @@ ChartGeoref ChartGeoref::fromGridPoints(int width, int height, const std::vector
     return fitPoints(width, height, points, projection, hint, facts, nullptr);
 }
 
-ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<GridPoint> &points, ChartProjection projection,
-                                   const ChartCorners *hint, const PictureFacts &facts, const double *centre)
+ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<GridPoint> &points,
+                                   ChartProjection projection, const ChartCorners *hint, const PictureFacts &facts,
+                                   const double *centre)
 {
     ChartGeoref g;
     g.m_projection = projection;
@@ -517,8 +523,12 @@ ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<Grid
     for (const LonLat &p : hintPos)
         hintLat += p.lat;
     const double aspect = facts.pixelAspect > 0 && std::isfinite(facts.pixelAspect) ? facts.pixelAspect : 1.0;
-    Problem pb{projection, hint ? hintLat < 0 : latSum < 0, centre ? *centre : meanLongitude(hint ? hintPos : pos),
-               points.size() == 2 ? 1.0 / aspect : -1.0 / aspect, true, hint};
+    Problem pb{projection,
+               hint ? hintLat < 0 : latSum < 0,
+               centre ? *centre : meanLongitude(hint ? hintPos : pos),
+               points.size() == 2 ? 1.0 / aspect : -1.0 / aspect,
+               true,
+               hint};
     g.m_south = pb.south;
     const Search best = fitProblem(pb, s, width, height);
     if (!best.fit.ok) {
@@ -573,7 +583,8 @@ ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<Grid
                     worst[k] = std::hypot(x - s[k].x, y - s[k].y);
             }
             std::vector<size_t> byFar = leftOut, byWorst = leftOut;
-            std::partial_sort(byFar.begin(), byFar.begin() + long(kLeftOutFar), byFar.end(), [&](size_t a, size_t b) { return far[a] > far[b]; });
+            std::partial_sort(byFar.begin(), byFar.begin() + long(kLeftOutFar), byFar.end(),
+                              [&](size_t a, size_t b) { return far[a] > far[b]; });
             std::partial_sort(byWorst.begin(), byWorst.begin() + long(kLeftOutWorst), byWorst.end(),
                               [&](size_t a, size_t b) { return worst[a] > worst[b]; });
             leftOut.assign(byFar.begin(), byFar.begin() + long(kLeftOutFar));
@@ -589,8 +600,17 @@ ChartGeoref ChartGeoref::fitPoints(int width, int height, const std::vector<Grid
                 g.m_bound = kInf;
                 break;
             }
-            const ChartGeoref other = fromParams(width, height, {projection, g.m_south, loo.lon0, EarthModel::Wgs84, loo.fit.sx,
-                                                                 loo.fit.sy, loo.fit.tx, loo.fit.ty, 0.0, {}});
+            const ChartGeoref other = fromParams(width, height,
+                                                 {projection,
+                                                  g.m_south,
+                                                  loo.lon0,
+                                                  EarthModel::Wgs84,
+                                                  loo.fit.sx,
+                                                  loo.fit.sy,
+                                                  loo.fit.tx,
+                                                  loo.fit.ty,
+                                                  0.0,
+                                                  {}});
             double x, y;
             if (!other.toPicture(s[k].pos, &x, &y)) {
                 g.m_bound = kInf;
@@ -642,7 +662,8 @@ Search fitProblem(const Problem &pb, const std::vector<Sample> &s, int width, in
 ChartGeoref ChartGeoref::fromProjection(int width, int height, ChartProjection projection, bool southern, double lon0,
                                         double scaleX, double scaleY, double offsetX, double offsetY)
 {
-    return fromParams(width, height, {projection, southern, lon0, EarthModel::Wgs84, scaleX, scaleY, offsetX, offsetY, 0.0, {}});
+    return fromParams(width, height,
+                      {projection, southern, lon0, EarthModel::Wgs84, scaleX, scaleY, offsetX, offsetY, 0.0, {}});
 }
 
 ChartGeoref ChartGeoref::fromParams(int width, int height, const GeorefParams &p)
@@ -665,8 +686,9 @@ ChartGeoref ChartGeoref::fromParams(int width, int height, const GeorefParams &p
         g.m_error = "the standard parallels are out of range";
         return g;
     }
-    if (width <= 0 || height <= 0 || !(p.scaleX > 0) || !(p.scaleY > 0) || !std::isfinite(p.scaleX) || !std::isfinite(p.scaleY)
-        || !std::isfinite(p.offsetX) || !std::isfinite(p.offsetY) || !std::isfinite(p.shear) || !std::isfinite(p.lon0)) {
+    if (width <= 0 || height <= 0 || !(p.scaleX > 0) || !(p.scaleY > 0) || !std::isfinite(p.scaleX)
+        || !std::isfinite(p.scaleY) || !std::isfinite(p.offsetX) || !std::isfinite(p.offsetY) || !std::isfinite(p.shear)
+        || !std::isfinite(p.lon0)) {
         g.m_error = "the picture or its scale is empty";
         return g;
     }

@@ -184,8 +184,9 @@ public:
 private:
     // `centre`, when given, is the longitude the fit starts from (the middle of a Mercator
     // chart's corners, which may be more than half a turn apart).
-    static ChartGeoref fitPoints(int width, int height, const std::vector<GridPoint> &points, ChartProjection projection,
-                                 const ChartCorners *hint, const PictureFacts &facts, const double *centre);
+    static ChartGeoref fitPoints(int width, int height, const std::vector<GridPoint> &points,
+                                 ChartProjection projection, const ChartCorners *hint, const PictureFacts &facts,
+                                 const double *centre);
 
     std::shared_ptr<Projector> m_proj;
     std::string m_error;

@@ -52,7 +52,9 @@ void envelope(const std::int64_t *f, int n, std::int64_t *d, int *arg, int *v, d
     z[0] = -1e300;
     z[1] = 1e300;
     for (int q = 1; q < n; ++q) {
-        auto cross = [&](int p) { return (double(f[q]) + double(q) * q - double(f[p]) - double(p) * p) / (2.0 * (q - p)); };
+        auto cross = [&](int p) {
+            return (double(f[q]) + double(q) * q - double(f[p]) - double(p) * p) / (2.0 * (q - p));
+        };
         double s = cross(v[k]);
         while (s <= z[k]) // z[0] is minus infinity: never below the first
             s = cross(v[--k]);
@@ -98,7 +100,8 @@ ChartInk::ChartInk(const GreyPicture &picture)
         for (int x = 0; x < W; ++x) {
             if (!dark[std::size_t(y) * W + x])
                 continue;
-            const int x0 = std::max(x - R, 0), y0 = std::max(y - R, 0), x1 = std::min(x + R, W - 1), y1 = std::min(y + R, H - 1);
+            const int x0 = std::max(x - R, 0), y0 = std::max(y - R, 0), x1 = std::min(x + R, W - 1),
+                      y1 = std::min(y + R, H - 1);
             const int area = (x1 - x0 + 1) * (y1 - y0 + 1);
             if (boxCount(x0, y0, x1, y1) == area)
                 continue; // inside a filled area
@@ -201,10 +204,12 @@ ChartInk::Signal ChartInk::signal(int factor) const
     c.values.resize(d.size());
     for (int y = 0; y < c.h; ++y)
         for (int x = 0; x < c.w; ++x) {
-            const int x0 = std::max(0, x - rad), x1 = std::min(c.w - 1, x + rad), y0 = std::max(0, y - rad), y1 = std::min(c.h - 1, y + rad);
+            const int x0 = std::max(0, x - rad), x1 = std::min(c.w - 1, x + rad), y0 = std::max(0, y - rad),
+                      y1 = std::min(c.h - 1, y + rad);
             const double sum = sat[std::size_t(y1 + 1) * (c.w + 1) + x1 + 1] - sat[std::size_t(y0) * (c.w + 1) + x1 + 1]
                                - sat[std::size_t(y1 + 1) * (c.w + 1) + x0] + sat[std::size_t(y0) * (c.w + 1) + x0];
-            c.values[std::size_t(y) * c.w + x] = float(d[std::size_t(y) * c.w + x] - sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
+            c.values[std::size_t(y) * c.w + x] =
+                float(d[std::size_t(y) * c.w + x] - sum / ((x1 - x0 + 1) * (y1 - y0 + 1)));
         }
     smoothGrid(c.values.data(), c.w, c.h);
     for (float v : c.values)
@@ -226,7 +231,10 @@ float ChartInk::Signal::at(double bx, double by) const
     return (1 - ty) * ((1 - tx) * r0[xa] + tx * r0[xb]) + ty * ((1 - tx) * r1[xa] + tx * r1[xb]);
 }
 
-MaskCounts::MaskCounts(const std::vector<std::uint8_t> &mask, int w, int h) : m_w(w), m_h(h), m_sat(std::size_t(w + 1) * (h + 1), 0)
+MaskCounts::MaskCounts(const std::vector<std::uint8_t> &mask, int w, int h)
+    : m_w(w)
+    , m_h(h)
+    , m_sat(std::size_t(w + 1) * (h + 1), 0)
 {
     for (int y = 0; y < h; ++y) {
         std::int32_t run = 0;
@@ -243,8 +251,8 @@ std::int32_t MaskCounts::count(int x0, int y0, int x1, int y1) const
     if (x1 < x0 || y1 < y0)
         return 0;
     const int W = m_w + 1;
-    return m_sat[std::size_t(y1 + 1) * W + x1 + 1] - m_sat[std::size_t(y0) * W + x1 + 1] - m_sat[std::size_t(y1 + 1) * W + x0]
-           + m_sat[std::size_t(y0) * W + x0];
+    return m_sat[std::size_t(y1 + 1) * W + x1 + 1] - m_sat[std::size_t(y0) * W + x1 + 1]
+           - m_sat[std::size_t(y1 + 1) * W + x0] + m_sat[std::size_t(y0) * W + x0];
 }
 
 void smoothGrid(float *a, int w, int h)

@@ -114,7 +114,8 @@ LinePixels::LinePixels(const GreyPicture &picture)
     };
     auto tensor = [&](int smoothRadius, int windowRadius) {
         const std::vector<float> soft = boxMean(ink, W, H, smoothRadius);
-        Tensor t{std::vector<float>(v.size(), 0.0f), std::vector<float>(v.size(), 0.0f), std::vector<float>(v.size(), 0.0f)};
+        Tensor t{std::vector<float>(v.size(), 0.0f), std::vector<float>(v.size(), 0.0f),
+                 std::vector<float>(v.size(), 0.0f)};
         for (int y = 1; y + 1 < H; ++y)
             for (int x = 1; x + 1 < W; ++x) {
                 auto at = [&](int dx, int dy) { return soft[std::size_t(y + dy) * W + x + dx]; };
@@ -163,7 +164,8 @@ GraticuleAgreement graticuleAgreement(const LinePixels &px, const ChartGeoref &g
     return graticuleAgreement([&px](int x, int y) { return px.near(x, y); }, px.width(), px.height(), g);
 }
 
-GraticuleAgreement graticuleAgreement(const std::function<bool(int x, int y)> &nearLine, int W, int H, const ChartGeoref &g)
+GraticuleAgreement graticuleAgreement(const std::function<bool(int x, int y)> &nearLine, int W, int H,
+                                      const ChartGeoref &g)
 {
     GraticuleAgreement best;
     GeoExtent ext;

@@ -19,7 +19,7 @@ struct StraightLine {
     // theta the normal's direction in [0, pi).
     double theta = 0;
     double rho = 0;
-    double strength = 0;  // ink along the line above the background, pixels
+    double strength = 0;     // ink along the line above the background, pixels
     double from = 0, to = 0; // its ink's extent along the line, t = -x sin(theta) + y cos(theta)
     int pixels = 0;          // ink pixels within a pixel and a half of it
 
@@ -60,7 +60,7 @@ private:
 // picture to tell.
 struct GraticuleAgreement {
     double lift = 0;
-    int samples = 0;     // points of the round lines tested
+    int samples = 0; // points of the round lines tested
     double stepDegrees = 0;
 };
 GraticuleAgreement graticuleAgreement(const LinePixels &pixels, const ChartGeoref &georef);
@@ -71,6 +71,7 @@ GraticuleAgreement graticuleAgreement(const std::function<bool(int x, int y)> &n
 // The strongest lines, strongest first, at most `maxLines`, each at least `minLength` pixels of
 // ink long; none within `skipRows` radians of the picture's rows, where noise streaks, text and
 // table rules lie (0: every direction).
-std::vector<StraightLine> findStraightLines(const LinePixels &pixels, int maxLines, double minLength, double skipRows = 0);
+std::vector<StraightLine> findStraightLines(const LinePixels &pixels, int maxLines, double minLength,
+                                            double skipRows = 0);
 
 } // namespace orvane::geo

@@ -61,8 +61,9 @@ SavedPlacement placeSavedPicture(const QString &path, const Coastlines &coast, c
     out.nearKnown = hint.corners || hint.near || !hint.remembered.empty();
     out.handFixed = tags.contains(tag::GridPoints);
     if (!out.nearKnown && !options.wholeWorld) {
-        out.error = QStringLiteral("neither the chart's corners nor its station's position are known: place it by hand, or "
-                                   "with \"Place automatically\", which searches the whole world");
+        out.error =
+            QStringLiteral("neither the chart's corners nor its station's position are known: place it by hand, or "
+                           "with \"Place automatically\", which searches the whole world");
         return out;
     }
     const GreyPicture grey{image.constBits(), image.width(), image.height(), int(image.bytesPerLine())};
@@ -92,7 +93,9 @@ SavedPlacement placeSavedPicture(const QString &path, const Coastlines &coast, c
 }
 
 ChartPlacer::ChartPlacer(CoastSource coast, ScheduleSource schedule, Done done)
-    : m_coastSource(std::move(coast)), m_scheduleSource(std::move(schedule)), m_done(std::move(done))
+    : m_coastSource(std::move(coast))
+    , m_scheduleSource(std::move(schedule))
+    , m_done(std::move(done))
 {
     m_thread = std::thread([this] { run(); });
 }

@@ -25,23 +25,23 @@
 namespace orvane::geo {
 
 struct SavedPlacement {
-    bool searched = false; // false: not read, or already placed by its tags (and not forced)
-    bool written = false;  // the tags the search gave are in the file
+    bool searched = false;  // false: not read, or already placed by its tags (and not forced)
+    bool written = false;   // the tags the search gave are in the file
     bool nearKnown = false; // the search began from corners or a position, not the whole world
     bool handFixed = false; // the picture has a hand fix, which comes before any placement
     AutoPlacement result;
-    QString error;         // the picture or its tags could not be read or written
-    QString memoryError;   // the placement is written, but could not be remembered for the next chart
+    QString error;       // the picture or its tags could not be read or written
+    QString memoryError; // the placement is written, but could not be remembered for the next chart
 };
 
 struct PlaceOptions {
-    bool force = false;                 // search also when the tags place the chart already
-    std::optional<LonLat> near;         // instead of the station's position
-    QString projection;                 // a letter to set (and search first) before placing
+    bool force = false;         // search also when the tags place the chart already
+    std::optional<LonLat> near; // instead of the station's position
+    QString projection;         // a letter to set (and search first) before placing
     // Search the whole world when neither corners nor a position are known: several times the
     // work of a search near the station, too much to do for every chart saved.
     bool wholeWorld = true;
-    std::function<bool()> stop;         // asked now and then: ends the search, nothing written
+    std::function<bool()> stop; // asked now and then: ends the search, nothing written
 };
 
 // Where the station named `name` lies, by the one station-name rule; nullopt when none is named.

@@ -14,7 +14,8 @@ GreyRaster halvedPicture(const GreyPicture &picture, int times)
     r.height = picture.height;
     r.pixels.resize(std::size_t(r.width) * std::size_t(r.height));
     for (int y = 0; y < r.height; ++y)
-        std::copy_n(picture.pixels + std::size_t(y) * picture.stride, r.width, r.pixels.begin() + std::ptrdiff_t(y) * r.width);
+        std::copy_n(picture.pixels + std::size_t(y) * picture.stride, r.width,
+                    r.pixels.begin() + std::ptrdiff_t(y) * r.width);
     for (int t = 0; t < times && r.width > 1 && r.height > 1; ++t) {
         GreyRaster half;
         half.width = r.width / 2;
@@ -23,7 +24,8 @@ GreyRaster halvedPicture(const GreyPicture &picture, int times)
         for (int y = 0; y < half.height; ++y)
             for (int x = 0; x < half.width; ++x) {
                 const std::uint8_t *p = &r.pixels[std::size_t(2 * y) * r.width + std::size_t(2 * x)];
-                half.pixels[std::size_t(y) * half.width + std::size_t(x)] = std::uint8_t((p[0] + p[1] + p[r.width] + p[r.width + 1] + 2) / 4);
+                half.pixels[std::size_t(y) * half.width + std::size_t(x)] =
+                    std::uint8_t((p[0] + p[1] + p[r.width] + p[r.width + 1] + 2) / 4);
             }
         r = std::move(half);
     }
@@ -35,7 +37,8 @@ bool samplePicture(const GreyPicture &picture, double x, double y, std::uint8_t 
     if (!(x >= 0 && y >= 0 && x < picture.width && y < picture.height))
         return false;
     // Pixel centres lie at half pixels.
-    const double fx = std::clamp(x - 0.5, 0.0, picture.width - 1.0), fy = std::clamp(y - 0.5, 0.0, picture.height - 1.0);
+    const double fx = std::clamp(x - 0.5, 0.0, picture.width - 1.0),
+                 fy = std::clamp(y - 0.5, 0.0, picture.height - 1.0);
     const int x0 = int(fx), y0 = int(fy);
     const int x1 = std::min(x0 + 1, picture.width - 1), y1 = std::min(y0 + 1, picture.height - 1);
     const double ax = fx - x0, ay = fy - y0;
@@ -46,7 +49,8 @@ bool samplePicture(const GreyPicture &picture, double x, double y, std::uint8_t 
     return true;
 }
 
-bool resampleToMercator(const GreyPicture &picture, const ChartGeoref &g, GreyRaster *out, ChartGeoref *outGeoref, QString *error)
+bool resampleToMercator(const GreyPicture &picture, const ChartGeoref &g, GreyRaster *out, ChartGeoref *outGeoref,
+                        QString *error)
 {
     GeoExtent e;
     if (!g.isValid() || !chartExtent(g, &e)) {
@@ -79,8 +83,8 @@ bool resampleToMercator(const GreyPicture &picture, const ChartGeoref &g, GreyRa
     const double spanE = eastE - westE, spanN = northN - southN;
     const double metres = std::sqrt(spanE * spanN / (double(picture.width) * picture.height));
     const int w = std::max(1, int(std::ceil(spanE / metres))), h = std::max(1, int(std::ceil(spanN / metres)));
-    const ChartGeoref m = ChartGeoref::fromProjection(w, h, ChartProjection::Mercator, false, lon0, 1 / metres, 1 / metres,
-                                                      -westE / metres, northN / metres);
+    const ChartGeoref m = ChartGeoref::fromProjection(w, h, ChartProjection::Mercator, false, lon0, 1 / metres,
+                                                      1 / metres, -westE / metres, northN / metres);
     if (!m.isValid()) {
         if (error)
             *error = QString::fromStdString(m.error());

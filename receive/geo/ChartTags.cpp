@@ -2,7 +2,6 @@
 
 #include "AreaCorners.h"
 
-
 #include <cmath>
 
 namespace orvane::geo {
@@ -61,7 +60,8 @@ QString formatGridPoints(const std::vector<GridPoint> &points)
 {
     QStringList parts;
     for (const GridPoint &p : points)
-        parts << QStringLiteral("%1 %2 %3 %4").arg(tagNumber(p.x), tagNumber(p.y), tagNumber(p.pos.lon), tagNumber(p.pos.lat));
+        parts << QStringLiteral("%1 %2 %3 %4")
+                     .arg(tagNumber(p.x), tagNumber(p.y), tagNumber(p.pos.lon), tagNumber(p.pos.lat));
     return parts.join(QStringLiteral("; "));
 }
 
@@ -84,11 +84,12 @@ std::optional<std::vector<GridPoint>> parseGridPoints(const QString &text)
 QString formatGeorefParams(const GeorefParams &p)
 {
     auto g = [](double v) { return QString::number(v, 'g', 12); };
-    QString text = QStringLiteral("projection=%1 south=%2 lon0=%3 earth=%4 sx=%5 sy=%6 tx=%7 ty=%8 shear=%9")
-                       .arg(QLatin1Char(projectionLetter(p.projection)))
-                       .arg(p.southern ? 1 : 0)
-                       .arg(g(p.lon0), p.earth == EarthModel::Sphere ? QStringLiteral("sphere") : QStringLiteral("wgs84"),
-                            g(p.scaleX), g(p.scaleY), g(p.offsetX), g(p.offsetY), g(p.shear));
+    QString text =
+        QStringLiteral("projection=%1 south=%2 lon0=%3 earth=%4 sx=%5 sy=%6 tx=%7 ty=%8 shear=%9")
+            .arg(QLatin1Char(projectionLetter(p.projection)))
+            .arg(p.southern ? 1 : 0)
+            .arg(g(p.lon0), p.earth == EarthModel::Sphere ? QStringLiteral("sphere") : QStringLiteral("wgs84"),
+                 g(p.scaleX), g(p.scaleY), g(p.offsetX), g(p.offsetY), g(p.shear));
     // Only where they are not the usual ones, so that what older programs wrote reads the same.
     if (p.projection == ChartProjection::Lambert && p.parallels != StandardParallels())
         text += QStringLiteral(" lat1=%1 lat2=%2").arg(g(p.parallels.lat1), g(p.parallels.lat2));
@@ -159,7 +160,7 @@ bool plausibleFit(const GeorefParams &p, int width, int height)
     const double across = width / p.scaleX, down = height / p.scaleY, aspect = p.scaleX / p.scaleY;
     const auto spans = [](double metres) { return metres >= 5e4 && metres <= 5e8; };
     return width > 0 && height > 0 && spans(across) && spans(down) && aspect >= 0.2 && aspect <= 5.0
-        && std::fabs(p.offsetX) < 1e9 && std::fabs(p.offsetY) < 1e9;
+           && std::fabs(p.offsetX) < 1e9 && std::fabs(p.offsetY) < 1e9;
 }
 
 } // namespace
@@ -188,7 +189,8 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
     QString assumed = p.projectionAssumed ? QStringLiteral(" (no projection given: taken as Mercator)") : QString();
     if (points && points->size() >= 2) {
         p.manual = true;
-        p.georef = ChartGeoref::fromGridPoints(width, height, *points, choice.projection, corners ? &*corners : nullptr, facts);
+        p.georef = ChartGeoref::fromGridPoints(width, height, *points, choice.projection, corners ? &*corners : nullptr,
+                                               facts);
     } else if (fit) {
         p.automatic = true;
         bool ok = false;
@@ -203,8 +205,9 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
     } else {
         p.note = QStringLiteral("No chart corners: this picture cannot be placed on the map.");
         if (tags.value(tag::Placement).trimmed() == QLatin1String("none"))
-            p.note = QStringLiteral("No chart corners, and the chart's coastlines were not recognised: this picture cannot be "
-                                    "placed on the map. Fix it by clicking grid points.");
+            p.note = QStringLiteral(
+                "No chart corners, and the chart's coastlines were not recognised: this picture cannot be "
+                "placed on the map. Fix it by clicking grid points.");
         p.note += aside;
         return p;
     }
@@ -222,15 +225,17 @@ Placement placeFromTags(const TagMap &tags, int width, int height)
         if (p.score >= 0)
             name += QStringLiteral(" (score %1)").arg(p.score, 0, 'f', 2);
     }
-    const QString incomplete = facts.incomplete && !p.manual && !p.automatic
-                                   ? QStringLiteral(" The picture is incomplete: placed from its top corners with square pixels.")
-                                   : QString();
+    const QString incomplete =
+        facts.incomplete && !p.manual && !p.automatic
+            ? QStringLiteral(" The picture is incomplete: placed from its top corners with square pixels.")
+            : QString();
     if (p.georef.fits()) {
         p.note = QStringLiteral("Placed %1, %2%3.%4").arg(how, name, assumed, incomplete);
     } else if (p.georef.squashed()) {
-        p.note = QStringLiteral("Placed %1, %2%3, but the picture is %4 % of the height its corners give with square pixels: "
-                                "placed from its top corners, so the lower part may be off by up to %5 px. "
-                                "Fix it by clicking grid points.")
+        p.note = QStringLiteral(
+                     "Placed %1, %2%3, but the picture is %4 % of the height its corners give with square pixels: "
+                     "placed from its top corners, so the lower part may be off by up to %5 px. "
+                     "Fix it by clicking grid points.")
                      .arg(how, name, assumed)
                      .arg(100.0 * p.georef.heightRatio(), 0, 'f', 0)
                      .arg(p.georef.residual(), 0, 'f', 0);

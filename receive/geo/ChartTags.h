@@ -51,13 +51,13 @@ PictureFacts pictureFacts(const TagMap &tags, int width);
 
 // How a picture is placed according to its tags.
 struct Placement {
-    ChartGeoref georef;        // invalid when it cannot be placed
+    ChartGeoref georef;             // invalid when it cannot be placed
     bool projectionAssumed = false; // no projection letter: Mercator was taken
     bool hasCorners = false;
-    bool manual = false;       // placed from the grid points
-    bool automatic = false;    // placed from its own coastlines
-    double score = -1;         // the automatic placement's score, -1 when none
-    QString note;              // a line for the gallery and the map: why not placed, or how
+    bool manual = false;    // placed from the grid points
+    bool automatic = false; // placed from its own coastlines
+    double score = -1;      // the automatic placement's score, -1 when none
+    QString note;           // a line for the gallery and the map: why not placed, or how
 };
 
 // The grid points when there are two or more, else the automatic placement, else the corners.

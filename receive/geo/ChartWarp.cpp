@@ -26,10 +26,12 @@ struct Interval {
 
 } // namespace
 
-ChartWarp::ChartWarp(const ViewTransform &view, const ChartGeoref &georef, const QImage &picture, const QList<QImage> *halves)
+ChartWarp::ChartWarp(const ViewTransform &view, const ChartGeoref &georef, const QImage &picture,
+                     const QList<QImage> *halves)
     : m_view(view)
     , m_georef(georef)
-    , m_grey(picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8))
+    , m_grey(picture.format() == QImage::Format_Grayscale8 ? picture
+                                                           : picture.convertToFormat(QImage::Format_Grayscale8))
     , m_halves(halves)
 {
 }
@@ -229,7 +231,7 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target, Output o
     std::vector<double> rowX(nx), rowY(nx);
     for (int y = y0; y <= y1; ++y) {
         // Indexed by x - x0 in every case.
-        quint32 *line = output == Output::Blend ? reinterpret_cast<quint32 *>(target->scanLine(y)) + x0
+        quint32 *line = output == Output::Blend           ? reinterpret_cast<quint32 *>(target->scanLine(y)) + x0
                         : output == Output::Premultiplied ? reinterpret_cast<quint32 *>(out.scanLine(y - y0))
                                                           : nullptr;
         uchar *mask = output == Output::Mask ? out.scanLine(y - y0) : nullptr;
@@ -250,7 +252,8 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target, Output o
         auto exact = [&](int x) {
             double px, py;
             if (pictureAt(x, y, &px, &py) && px >= 0 && py >= 0 && px < pw && py < ph)
-                put(x - x0, lut[pic[std::min(sh - 1, int(py * toSource)) * picStride + std::min(sw - 1, int(px * toSource))]]);
+                put(x - x0,
+                    lut[pic[std::min(sh - 1, int(py * toSource)) * picStride + std::min(sw - 1, int(px * toSource))]]);
         };
         int x = x0;
         while (x <= x1) {
@@ -263,7 +266,8 @@ QImage ChartWarp::warp(double opacity, QPoint *topLeft, QImage *target, Output o
             int end = x;
             while (end < x1 && cellX[end + 1 - x0] == c)
                 ++end;
-            if (c < 0 || r < 0 || std::isnan(rowX[c]) || std::isnan(rowX[c + 1]) || std::isnan(rowY[c]) || std::isnan(rowY[c + 1])) {
+            if (c < 0 || r < 0 || std::isnan(rowX[c]) || std::isnan(rowX[c + 1]) || std::isnan(rowY[c])
+                || std::isnan(rowY[c + 1])) {
                 // A cell that touches the projection's edge (or no cell): exactly, pixel by pixel.
                 for (; x <= end; ++x)
                     exact(x);
@@ -293,10 +297,10 @@ void ChartWarp::draw(QPainter &painter, double opacity) const
     QPaintDevice *device = painter.device();
     if (device && device->devType() == QInternal::Image) {
         auto *image = static_cast<QImage *>(device);
-        if (image->format() == QImage::Format_RGB32
-            && image->isDetached() && image->width() == m_view.width && image->height() == m_view.height
-            && painter.transform().isIdentity() && painter.compositionMode() == QPainter::CompositionMode_SourceOver
-            && !painter.hasClipping() && image->devicePixelRatio() == 1.0) {
+        if (image->format() == QImage::Format_RGB32 && image->isDetached() && image->width() == m_view.width
+            && image->height() == m_view.height && painter.transform().isIdentity()
+            && painter.compositionMode() == QPainter::CompositionMode_SourceOver && !painter.hasClipping()
+            && image->devicePixelRatio() == 1.0) {
             warp(opacity, nullptr, image, Output::Blend);
             return;
         }

@@ -18,7 +18,12 @@ struct FftPlans {
 FftPlans fftPlans(int nx, int ny);
 
 struct RealBuffer {
-    explicit RealBuffer(std::size_t n) : data(fftwf_alloc_real(n)), size(n) { std::fill(data, data + n, 0.0f); }
+    explicit RealBuffer(std::size_t n)
+        : data(fftwf_alloc_real(n))
+        , size(n)
+    {
+        std::fill(data, data + n, 0.0f);
+    }
     ~RealBuffer() { fftwf_free(data); }
     RealBuffer(const RealBuffer &) = delete;
     RealBuffer &operator=(const RealBuffer &) = delete;
@@ -27,7 +32,11 @@ struct RealBuffer {
 };
 
 struct ComplexBuffer {
-    explicit ComplexBuffer(std::size_t n) : data(fftwf_alloc_complex(n)), size(n) {}
+    explicit ComplexBuffer(std::size_t n)
+        : data(fftwf_alloc_complex(n))
+        , size(n)
+    {
+    }
     ~ComplexBuffer() { fftwf_free(data); }
     ComplexBuffer(const ComplexBuffer &) = delete;
     ComplexBuffer &operator=(const ComplexBuffer &) = delete;

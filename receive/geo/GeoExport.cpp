@@ -13,8 +13,8 @@
 #include <tiffio.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane::geo {
@@ -89,7 +89,8 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         setError(error, QStringLiteral("the chart is not placed"));
         return false;
     }
-    if (!picture.pixels || picture.width != g.width() || picture.height != g.height() || picture.stride < picture.width) {
+    if (!picture.pixels || picture.width != g.width() || picture.height != g.height()
+        || picture.stride < picture.width) {
         setError(error, QStringLiteral("the picture does not match its placement"));
         return false;
     }
@@ -124,10 +125,22 @@ bool writeGeoTiff(const QString &path, const GreyPicture &picture, const ChartGe
         TIFFSetField(tif, TIFFTAG_GEOPIXELSCALE, 3, scale);
         TIFFSetField(tif, TIFFTAG_GEOTIEPOINTS, 6, tie);
     } else {
-        const double m[16] = {1.0 / g.scaleX(), -g.shear() / g.scaleX(), 0, -g.offsetX() / g.scaleX(),
-                              0, -1.0 / g.scaleY(), 0, g.offsetY() / g.scaleY(),
-                              0, 0, 0, 0,
-                              0, 0, 0, 1};
+        const double m[16] = {1.0 / g.scaleX(),
+                              -g.shear() / g.scaleX(),
+                              0,
+                              -g.offsetX() / g.scaleX(),
+                              0,
+                              -1.0 / g.scaleY(),
+                              0,
+                              g.offsetY() / g.scaleY(),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              1};
         TIFFSetField(tif, TIFFTAG_GEOTRANSMATRIX, 16, m);
     }
     GTIF *gt = GTIFNew(tif);
@@ -157,7 +170,8 @@ QString worldFilePath(const QString &picturePath)
 {
     const QFileInfo info(picturePath);
     const QString ext = info.suffix();
-    const QString worldExt = ext.size() >= 2 ? QString(ext.front()) + ext.back() + QLatin1Char('w') : QStringLiteral("wld");
+    const QString worldExt =
+        ext.size() >= 2 ? QString(ext.front()) + ext.back() + QLatin1Char('w') : QStringLiteral("wld");
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + worldExt;
 }
 
@@ -201,7 +215,8 @@ bool writeWorldFile(const QString &picturePath, const ChartGeoref &g, QString *e
     const double a = 1.0 / g.scaleX(), b = -g.shear() / g.scaleX(), e = -1.0 / g.scaleY();
     const double c = -g.offsetX() / g.scaleX(), f = g.offsetY() / g.scaleY();
     char lines[512];
-    std::snprintf(lines, sizeof lines, "%.12g\n0\n%.12g\n%.12g\n%.12g\n%.12g\n", a, b, e, c + 0.5 * a + 0.5 * b, f + 0.5 * e);
+    std::snprintf(lines, sizeof lines, "%.12g\n0\n%.12g\n%.12g\n%.12g\n%.12g\n", a, b, e, c + 0.5 * a + 0.5 * b,
+                  f + 0.5 * e);
     const QByteArray esri = crsWkt(g, PJ_WKT1_ESRI);
     const QByteArray gdal = crsWkt(g, PJ_WKT1_GDAL);
     if (esri.isEmpty() || gdal.isEmpty()) {
@@ -211,8 +226,8 @@ bool writeWorldFile(const QString &picturePath, const ChartGeoref &g, QString *e
     // GDAL takes a PNG's coordinate system from its .aux.xml, not from the .prj.
     char transform[256];
     std::snprintf(transform, sizeof transform, "%.17g, %.17g, %.17g, %.17g, %.17g, %.17g", c, a, b, f, 0.0, e);
-    const QByteArray aux = "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" + xmlEscaped(gdal) + "</SRS>\n  <GeoTransform>"
-                           + QByteArray(transform) + "</GeoTransform>\n</PAMDataset>\n";
+    const QByteArray aux = "<PAMDataset>\n  <SRS dataAxisToSRSAxisMapping=\"1,2\">" + xmlEscaped(gdal)
+                           + "</SRS>\n  <GeoTransform>" + QByteArray(transform) + "</GeoTransform>\n</PAMDataset>\n";
     const QFileInfo info(picturePath);
     return saveText(worldFilePath(picturePath), lines, error)
            && saveText(info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".prj"), esri, error)

@@ -38,7 +38,7 @@ QString worldFilePath(const QString &picturePath);
 struct GeoTiffPlacement {
     int width = 0;
     int height = 0;
-    std::string proj4;  // the projection as libgeotiff gives it
+    std::string proj4;    // the projection as libgeotiff gives it
     ChartCorners corners; // the picture's outer corners NW, NE, SE, SW
 };
 bool readGeoTiff(const QString &path, GeoTiffPlacement *out, QString *error = nullptr);

@@ -56,7 +56,9 @@ int paletteIndex(std::uint8_t grey)
 // Header values carry commas and slashes as separators: none inside a name.
 QString headerText(QString text)
 {
-    text.replace(QLatin1Char(','), QLatin1Char(' ')).replace(QLatin1Char('/'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char(','), QLatin1Char(' '))
+        .replace(QLatin1Char('/'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
     return text.simplified();
 }
 
@@ -74,7 +76,8 @@ QByteArray kapBytes(const GreyPicture &picture, const ChartGeoref &g, const KapH
             *error = QStringLiteral("a KAP is written from a Mercator placement");
         return {};
     }
-    if (!picture.pixels || picture.width != g.width() || picture.height != g.height() || picture.stride < picture.width) {
+    if (!picture.pixels || picture.width != g.width() || picture.height != g.height()
+        || picture.stride < picture.width) {
         if (error)
             *error = QStringLiteral("the picture does not match its placement");
         return {};
@@ -99,7 +102,11 @@ QByteArray kapBytes(const GreyPicture &picture, const ChartGeoref &g, const KapH
                     *error = QStringLiteral("the placement gives no position at pixel %1, %2").arg(x).arg(y);
                 return {};
             }
-            refs.push_back(QStringLiteral("REF/%1,%2,%3,%4,%5").arg(refs.size() + 1).arg(x).arg(y).arg(degrees(p.lat), degrees(p.lon)));
+            refs.push_back(QStringLiteral("REF/%1,%2,%3,%4,%5")
+                               .arg(refs.size() + 1)
+                               .arg(x)
+                               .arg(y)
+                               .arg(degrees(p.lat), degrees(p.lon)));
         }
     // The border, clockwise from the top left: where the chart has pixels.
     const double border[4][2] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
@@ -116,11 +123,13 @@ QByteArray kapBytes(const GreyPicture &picture, const ChartGeoref &g, const KapH
     lines << QStringLiteral("! Radiofax chart placed and written by Orvane");
     for (const QString &c : header.comments)
         lines << QStringLiteral("! ") + headerText(c);
-    lines
-          << QStringLiteral("VER/3.0")
-          << QStringLiteral("CED/SE=1,RE=1,ED=%1").arg(header.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")) : header.date)
+    lines << QStringLiteral("VER/3.0")
+          << QStringLiteral("CED/SE=1,RE=1,ED=%1")
+                 .arg(header.date.isEmpty() ? QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")) : header.date)
           << QStringLiteral("BSB/NA=%1,NU=%2,RA=%3,%4,DU=%5").arg(name, number).arg(w).arg(h).arg(kDotsPerInch)
-          << QStringLiteral("KNP/SC=%1,GD=WGS84,PR=MERCATOR,PP=0.0,PI=UNKNOWN,SP=UNKNOWN,SK=0.0,TA=90.0,UN=METRES,SD=UNKNOWN,DX=%2,DY=%3")
+          << QStringLiteral("KNP/"
+                            "SC=%1,GD=WGS84,PR=MERCATOR,PP=0.0,PI=UNKNOWN,SP=UNKNOWN,SK=0.0,TA=90.0,UN=METRES,SD="
+                            "UNKNOWN,DX=%2,DY=%3")
                  .arg(scale)
                  .arg(metresX, 0, 'f', 2)
                  .arg(metresY, 0, 'f', 2)
@@ -160,7 +169,8 @@ QByteArray kapBytes(const GreyPicture &picture, const ChartGeoref &g, const KapH
     return out;
 }
 
-bool writeKap(const QString &path, const GreyPicture &picture, const ChartGeoref &mercator, const KapHeader &header, QString *error)
+bool writeKap(const QString &path, const GreyPicture &picture, const ChartGeoref &mercator, const KapHeader &header,
+              QString *error)
 {
     const QByteArray bytes = kapBytes(picture, mercator, header, error);
     return !bytes.isEmpty() && writeWholeFile(path, bytes, OutputFile::Place::Replace, error);

@@ -8,8 +8,7 @@
 
 namespace orvane::geo {
 
-template <int N>
-class LeastSquares {
+template <int N> class LeastSquares {
 public:
     // One observation: sum(row[i] * unknown[i]) = value, with weight w.
     void add(const double (&row)[N], double value, double w = 1.0)

@@ -25,9 +25,9 @@ namespace orvane::geo {
 // What draws one chart: where its pixels come from, its placement (for the drawing side's own
 // use: PROJ objects are not shared between threads), and its warp at the last view scale.
 struct MapChartLayer::Pixels {
-    QString path;        // the picture file; empty for one given in memory
-    QImage memory;       // a picture given in memory, kept
-    ChartGeoref given;   // made from `params` on the drawing side, on first use
+    QString path;      // the picture file; empty for one given in memory
+    QImage memory;     // a picture given in memory, kept
+    ChartGeoref given; // made from `params` on the drawing side, on first use
     GeorefParams params;
     int width = 0;
     int height = 0;
@@ -112,7 +112,10 @@ struct MapChartLayer::BuildKey {
         std::shared_ptr<Pixels> pixels;
         quint64 revision = 0;
         int alpha = 0;
-        bool operator==(const Item &o) const { return pixels == o.pixels && revision == o.revision && alpha == o.alpha; }
+        bool operator==(const Item &o) const
+        {
+            return pixels == o.pixels && revision == o.revision && alpha == o.alpha;
+        }
     };
     ViewTransform view;
     std::vector<Item> items;
@@ -175,7 +178,8 @@ struct MapChartLayer::Build {
             const QRect r = rects[i];
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const uchar *src = p.warp.constScanLine(y - at.y()) + (r.left() - at.x());
-                auto *dst = reinterpret_cast<quint32 *>(out.image.scanLine(y - out.rect.top())) + (r.left() - out.rect.left());
+                auto *dst =
+                    reinterpret_cast<quint32 *>(out.image.scanLine(y - out.rect.top())) + (r.left() - out.rect.left());
                 for (int x = 0; x < r.width(); ++x)
                     if (const uchar g = src[x])
                         dst[x] = over(lut[g], dst[x], inverse);
@@ -235,7 +239,8 @@ struct MapChartLayer::Build {
     // Warps past the budget go, those the view does not need first, the least used first.
     void trim(const Key &key)
     {
-        known.erase(std::remove_if(known.begin(), known.end(), [](const std::weak_ptr<Pixels> &w) { return w.expired(); }),
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [](const std::weak_ptr<Pixels> &w) { return w.expired(); }),
                     known.end());
         qint64 total = 0;
         std::vector<std::shared_ptr<Pixels>> held;
@@ -458,7 +463,8 @@ void MapChartLayer::insert(Entry entry)
     remove(entry.chart.path);
     // Newest first; a chart without a time goes last.
     const auto at = std::find_if(m_entries.begin(), m_entries.end(), [&entry](const Entry &e) {
-        return !e.chart.startUtc.isValid() || (entry.chart.startUtc.isValid() && entry.chart.startUtc > e.chart.startUtc)
+        return !e.chart.startUtc.isValid()
+               || (entry.chart.startUtc.isValid() && entry.chart.startUtc > e.chart.startUtc)
                || (entry.chart.startUtc == e.chart.startUtc && entry.chart.path > e.chart.path);
     });
     m_entries.insert(at, std::move(entry));
@@ -474,8 +480,8 @@ void MapChartLayer::trimList()
             for (auto it = m_entries.end(); it != m_entries.begin();) {
                 --it;
                 const bool shown = isShown(it->chart);
-                if ((pass == 0 && !shown && it->chart.choice != Choice::Shown) || (pass == 1 && it->chart.choice != Choice::Shown)
-                    || pass == 2) {
+                if ((pass == 0 && !shown && it->chart.choice != Choice::Shown)
+                    || (pass == 1 && it->chart.choice != Choice::Shown) || pass == 2) {
                     victim = it;
                     break;
                 }
@@ -690,8 +696,8 @@ bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, Q
     return writeHandFix(path, change, error);
 }
 
-bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error, bool force,
-                 bool *pngWritten)
+bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error,
+                 bool force, bool *pngWritten)
 {
     if (pngWritten)
         *pngWritten = false;

@@ -50,12 +50,12 @@ public:
     };
 
     struct Chart {
-        QString path;      // the picture file, or any name for a picture added in memory
+        QString path; // the picture file, or any name for a picture added in memory
         QDateTime startUtc;
         QString station;
         QString contents;
         Placement placement;
-        GeoExtent extent;  // where it lies, degrees
+        GeoExtent extent; // where it lies, degrees
         Choice choice = Choice::Auto;
         double opacity = -1; // 0..1, or below 0 for the layer's
     };
@@ -147,7 +147,7 @@ bool saveGridPoints(const QString &path, const std::vector<GridPoint> &points, Q
 // Exports a placed picture: a GeoTIFF, and for a Mercator chart a PNG copy with its world file
 // when `pngPath` is not empty (`pngWritten` says whether it was). A placement that does not fit
 // is exported only with `force`; otherwise `error` gets the note that says so.
-bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath, QString *error = nullptr,
-                 bool force = false, bool *pngWritten = nullptr);
+bool exportChart(const QString &picturePath, const QString &geoTiffPath, const QString &pngPath,
+                 QString *error = nullptr, bool force = false, bool *pngWritten = nullptr);
 
 } // namespace orvane::geo

@@ -106,8 +106,8 @@ int mbTilesZoomFor(const ChartGeoref &g)
     return std::clamp(int(std::ceil(level - 0.25)), 0, kMaxZoom);
 }
 
-QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &g, const MbTilesInfo &info, QString *error, int *minZoomOut,
-                        int *maxZoomOut)
+QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &g, const MbTilesInfo &info, QString *error,
+                        int *minZoomOut, int *maxZoomOut)
 {
     GeoExtent e;
     if (!g.isValid() || !chartExtent(g, &e)) {
@@ -157,7 +157,8 @@ QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &g, const 
     bool ok = putMeta("name", info.name.isEmpty() ? QStringLiteral("Received chart") : info.name)
               && putMeta("format", QStringLiteral("png")) && putMeta("type", QStringLiteral("overlay"))
               && putMeta("version", QStringLiteral("1.1"))
-              && putMeta("description", info.description.isEmpty() ? QStringLiteral("Radiofax chart placed by Orvane") : info.description)
+              && putMeta("description", info.description.isEmpty() ? QStringLiteral("Radiofax chart placed by Orvane")
+                                                                   : info.description)
               && putMeta("minzoom", QString::number(minZoom)) && putMeta("maxzoom", QString::number(maxZoom))
               && putMeta("bounds", QStringLiteral("%1,%2,%3,%4")
                                        .arg(std::max(-180.0, west), 0, 'f', 6)
@@ -176,7 +177,8 @@ QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &g, const 
         const double shrink = double(picture.width) / source.width;
         const int n = 1 << z;
         const int x0 = int(std::floor(tileX(west, n))), x1 = int(std::floor(tileX(east, n)));
-        const int y0 = std::max(0, int(std::floor(tileY(e.north, n)))), y1 = std::min(n - 1, int(std::floor(tileY(e.south, n))));
+        const int y0 = std::max(0, int(std::floor(tileY(e.north, n)))),
+                  y1 = std::min(n - 1, int(std::floor(tileY(e.south, n))));
         for (int ty = y0; ok && ty <= y1; ++ty)
             for (int tx = x0; ok && tx <= x1 && tx < x0 + n; ++tx) {
                 const int column = ((tx % n) + n) % n;
@@ -220,7 +222,8 @@ QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &g, const 
     return out;
 }
 
-bool writeMbTiles(const QString &path, const GreyPicture &picture, const ChartGeoref &georef, const MbTilesInfo &info, QString *error)
+bool writeMbTiles(const QString &path, const GreyPicture &picture, const ChartGeoref &georef, const MbTilesInfo &info,
+                  QString *error)
 {
     const QByteArray bytes = mbTilesBytes(picture, georef, info, error);
     return !bytes.isEmpty() && writeWholeFile(path, bytes, OutputFile::Place::Replace, error);

@@ -15,10 +15,10 @@ namespace orvane::geo {
 inline constexpr int MbTileSize = 256;
 
 struct MbTilesInfo {
-    QString name;        // the layer's name
+    QString name; // the layer's name
     QString description;
-    int minZoom = -1;    // -1: four levels below the largest
-    int maxZoom = -1;    // -1: the level whose pixels are as fine as the chart's
+    int minZoom = -1; // -1: four levels below the largest
+    int maxZoom = -1; // -1: the level whose pixels are as fine as the chart's
 };
 
 // The zoom level whose tile pixels are about as fine as the chart's own at its middle.
@@ -26,8 +26,8 @@ int mbTilesZoomFor(const ChartGeoref &georef);
 
 // The whole file (the database serialised), empty with *error when the chart is not placed or
 // SQLite fails; `levels` gets the zoom levels written.
-QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &georef, const MbTilesInfo &info, QString *error = nullptr,
-                        int *minZoom = nullptr, int *maxZoom = nullptr);
+QByteArray mbTilesBytes(const GreyPicture &picture, const ChartGeoref &georef, const MbTilesInfo &info,
+                        QString *error = nullptr, int *minZoom = nullptr, int *maxZoom = nullptr);
 
 // mbTilesBytes written whole through OutputFile.
 bool writeMbTiles(const QString &path, const GreyPicture &picture, const ChartGeoref &georef, const MbTilesInfo &info,

@@ -26,10 +26,12 @@ QString PageKind::why() const
 {
     switch (kind) {
     case Kind::Text:
-        return QStringLiteral("Not a map: this page is text. If it is a map after all, fix it by clicking grid points.");
+        return QStringLiteral(
+            "Not a map: this page is text. If it is a map after all, fix it by clicking grid points.");
     case Kind::Picture:
-        return QStringLiteral("Not a map: this page is a picture (a test chart or a photograph). If it is a map after all, fix it "
-                              "by clicking grid points.");
+        return QStringLiteral(
+            "Not a map: this page is a picture (a test chart or a photograph). If it is a map after all, fix it "
+            "by clicking grid points.");
     case Kind::Map:
         break;
     }
@@ -63,7 +65,8 @@ PageKind pageKind(const GreyPicture &p)
         for (int x = 0; x < W; ++x) {
             if (!dark[std::size_t(y) * W + x])
                 continue;
-            const int x0 = std::max(0, x - R), y0 = std::max(0, y - R), x1 = std::min(W - 1, x + R), y1 = std::min(H - 1, y + R);
+            const int x0 = std::max(0, x - R), y0 = std::max(0, y - R), x1 = std::min(W - 1, x + R),
+                      y1 = std::min(H - 1, y + R);
             mark[std::size_t(y) * W + x] = 2 * counts.count(x0, y0, x1, y1) <= (x1 - x0 + 1) * (y1 - y0 + 1);
         }
     // The marks (8-connected), by union-find over one pass.

@@ -18,11 +18,11 @@ struct PageKind {
         Picture, // large areas of grey: a photograph, grey wedges
     };
     Kind kind = Kind::Map;
-    double greyShare = 0;   // pixels neither dark nor light
-    double darkShare = 0;   // dark pixels
-    double glyphShare = 0;  // line ink in marks no bigger than a letter
-    double longShare = 0;   // line ink in marks longer than a twelfth of the page
-    QString why() const;    // for the user, when not a map
+    double greyShare = 0;  // pixels neither dark nor light
+    double darkShare = 0;  // dark pixels
+    double glyphShare = 0; // line ink in marks no bigger than a letter
+    double longShare = 0;  // line ink in marks longer than a twelfth of the page
+    QString why() const;   // for the user, when not a map
 
     // A page of several maps: the rules that part it (a line across the middle of the page, or
     // down it) give its parts, top to bottom and left to right; empty for a page of one map.

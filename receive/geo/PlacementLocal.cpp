@@ -95,7 +95,8 @@ Nudge simplex(const std::function<double(const Nudge &)> &f, int dims, const dou
 
 } // namespace
 
-double signalScore(const ChartInk::Signal &sig, const std::vector<LocalPoint> &pts, int stride, double spacing, const Affine &a)
+double signalScore(const ChartInk::Signal &sig, const std::vector<LocalPoint> &pts, int stride, double spacing,
+                   const Affine &a)
 {
     double sum = 0;
     int inside = 0;
@@ -114,8 +115,8 @@ double signalScore(const ChartInk::Signal &sig, const std::vector<LocalPoint> &p
     return sum * blocks / (std::sqrt(inside * blocks + 0.33 * sig.w) * (sig.norm + 1e-9));
 }
 
-double localSearch(const std::vector<const ChartInk::Signal *> &levels, const std::vector<LocalPoint> &pts, double spacing,
-                   bool turns, int width, int height, int evaluations, Affine *a)
+double localSearch(const std::vector<const ChartInk::Signal *> &levels, const std::vector<LocalPoint> &pts,
+                   double spacing, bool turns, int width, int height, int evaluations, Affine *a)
 {
     double score = 0;
     for (const ChartInk::Signal *sig : levels) {
@@ -128,7 +129,8 @@ double localSearch(const std::vector<const ChartInk::Signal *> &levels, const st
         // No collapsing the coastline onto a line of the chart: scale, aspect and slant stay
         // within what a received picture can be.
         auto f = [&](const Nudge &n) {
-            if (std::fabs(n.v[2]) > 0.5 || std::fabs(n.v[3]) > 0.7 || std::fabs(n.v[4]) > 0.05 || std::fabs(n.v[5]) > 0.3)
+            if (std::fabs(n.v[2]) > 0.5 || std::fabs(n.v[3]) > 0.7 || std::fabs(n.v[4]) > 0.05
+                || std::fabs(n.v[5]) > 0.3)
                 return 1e9;
             return -signalScore(*sig, pts, stride, spacing, nudged(start, n, cx, cy, sig->factor));
         };

@@ -34,7 +34,7 @@ double signalScore(const ChartInk::Signal &sig, const std::vector<LocalPoint> &p
 // Moves `a` to the best score on each signal in turn (coarse to fine); the score on the last
 // comes back. `turns`: the placement may turn (not for a Mercator chart, whose rows are
 // parallels). `evaluations`: the simplex's budget per signal.
-double localSearch(const std::vector<const ChartInk::Signal *> &levels, const std::vector<LocalPoint> &pts, double spacing,
-                   bool turns, int width, int height, int evaluations, Affine *a);
+double localSearch(const std::vector<const ChartInk::Signal *> &levels, const std::vector<LocalPoint> &pts,
+                   double spacing, bool turns, int width, int height, int evaluations, Affine *a);
 
 } // namespace orvane::geo

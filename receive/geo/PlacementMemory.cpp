@@ -22,7 +22,9 @@ QString key(const QString &text)
 QString field(const QString &text)
 {
     QString t = text;
-    t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
     return t.simplified();
 }
 
@@ -36,8 +38,8 @@ bool pngSize(const QString &path, int *width, int *height)
     if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
         return false;
     auto be32 = [&](int at) {
-        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16) | (quint32(quint8(head[at + 2])) << 8)
-               | quint32(quint8(head[at + 3]));
+        return (quint32(quint8(head[at])) << 24) | (quint32(quint8(head[at + 1])) << 16)
+               | (quint32(quint8(head[at + 2])) << 8) | quint32(quint8(head[at + 3]));
     };
     const quint32 w = be32(16), h = be32(20);
     if (w == 0 || h == 0 || w > 1000000 || h > 1000000)
@@ -101,7 +103,8 @@ bool PlacementMemory::write(const QString &folder, QString *error) const
     return writeWholeFile(QDir(folder).filePath(fileName()), out, OutputFile::Place::Replace, error);
 }
 
-std::vector<GeorefParams> PlacementMemory::candidates(const QString &station, const QString &contents, int width, int height) const
+std::vector<GeorefParams> PlacementMemory::candidates(const QString &station, const QString &contents, int width,
+                                                      int height) const
 {
     (void)height;
     std::vector<const Entry *> mine;
@@ -155,7 +158,8 @@ void PlacementMemory::remember(const QString &station, const QString &contents, 
             mine.push_back(i);
     if (int(mine.size()) <= PerStation)
         return;
-    std::sort(mine.begin(), mine.end(), [&](std::size_t a, std::size_t b) { return m_entries[a].used < m_entries[b].used; });
+    std::sort(mine.begin(), mine.end(),
+              [&](std::size_t a, std::size_t b) { return m_entries[a].used < m_entries[b].used; });
     m_entries.erase(m_entries.begin() + long(mine.front()));
 }
 
@@ -179,7 +183,8 @@ bool writeHandFix(const QString &picturePath, const TagMap &changes, QString *er
     TagMap tags;
     int width = 0, height = 0;
     QString e;
-    if (!readPngText(picturePath, &tags, &e) || !pngSize(picturePath, &width, &height) || !rememberPlacement(picturePath, tags, width, height, &e)) {
+    if (!readPngText(picturePath, &tags, &e) || !pngSize(picturePath, &width, &height)
+        || !rememberPlacement(picturePath, tags, width, height, &e)) {
         if (memoryError)
             *memoryError = e.isEmpty() ? QStringLiteral("the picture could not be read back") : e;
     }

@@ -78,7 +78,7 @@ bool project(std::vector<Point> *pts, const SearchPose &pose, double lon0, Earth
 constexpr double Mm = 1e-6;
 // Pixels across per line: another decoder's slant left in a picture reaches 0.08 at our width.
 constexpr double MaxSlant = 0.12;
-constexpr double MaxAspect = 2.5;  // one axis's scale over the other's
+constexpr double MaxAspect = 2.5; // one axis's scale over the other's
 
 bool solveAffine(const std::vector<Point> &pts, const std::vector<double> &qx, const std::vector<double> &qy,
                  const std::vector<double> &w, bool turns, Affine *a)
@@ -223,7 +223,8 @@ double turnFactor(const SearchPose &pose)
 }
 
 // The fine fit on one figure of the earth, from the picture positions x0, y0 of the points.
-std::optional<RefinedPlacement> refineOn(const ChartInk &ink, std::vector<Point> pts, const SearchPose &pose, EarthModel earth)
+std::optional<RefinedPlacement> refineOn(const ChartInk &ink, std::vector<Point> pts, const SearchPose &pose,
+                                         EarthModel earth)
 {
     const bool turns = pose.projection != ChartProjection::Mercator;
     double lon0 = pose.lonRef;
@@ -304,7 +305,8 @@ std::vector<ChartInk::Signal> refineLevels(const ChartInk &ink)
 }
 
 std::optional<RefinedPlacement> refinePlacement(const ChartInk &ink, const std::vector<ChartInk::Signal> &levels,
-                                                const Coastlines &coast, const SearchPose &pose, std::optional<EarthModel> model)
+                                                const Coastlines &coast, const SearchPose &pose,
+                                                std::optional<EarthModel> model)
 {
     double spacing = 1.5;
     std::vector<Point> pts = nearbyPoints(coast, pose, ink.width(), ink.height(), &spacing);
@@ -378,7 +380,8 @@ PlacementQuality placementQuality(const ChartInk &ink, const Coastlines &coast, 
     const double r2 = PlacementQuality::ScoreRadius * PlacementQuality::ScoreRadius;
     constexpr int Edge = 2; // the picture's outermost pixels are not judged
     int hits = 0, samples = 0;
-    const int d = int(PlacementQuality::NearbyShift), e = int(std::lround(PlacementQuality::NearbyShift / std::sqrt(2.0)));
+    const int d = int(PlacementQuality::NearbyShift),
+              e = int(std::lround(PlacementQuality::NearbyShift / std::sqrt(2.0)));
     const int shifts[8][2] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
     int nearHits = 0, nearSamples = 0;
     // The same over the picture's halves (top, bottom, left, right).
@@ -443,7 +446,8 @@ PlacementQuality placementQuality(const ChartInk &ink, const Coastlines &coast, 
         // Halves with little coast tell little.
         if (halfSamples[h] < W / 2 || halfNearSamples[h] == 0)
             continue;
-        const double score = double(halfHits[h]) / halfSamples[h], nearby = double(halfNearHits[h]) / halfNearSamples[h];
+        const double score = double(halfHits[h]) / halfSamples[h],
+                     nearby = double(halfNearHits[h]) / halfNearSamples[h];
         q.weakestHalfLift = std::min(q.weakestHalfLift, nearby < 1 ? (score - nearby) / (1 - nearby) : 0.0);
     }
     return q;

@@ -24,8 +24,8 @@ struct PlacementQuality {
     double score = 0;
     // The same share for a place picked at random in the picture: what lines met by chance give.
     double chance = 0;
-    int coastSamples = 0;     // coastline samples inside the picture
-    double rmsPixels = 0;     // of the coastline points matched at the end
+    int coastSamples = 0; // coastline samples inside the picture
+    double rmsPixels = 0; // of the coastline points matched at the end
     int matched = 0;
     // The score with the placement moved NearbyShift pixels each way (the mean of eight moves):
     // what the chart's ink around the coast gives anyway. Isobars that lie all along a coast

@@ -67,7 +67,8 @@ struct PlanePoints {
     }
 };
 
-PlanePoints planePoints(const SearchPlane &plane, const Coastlines &coast, const std::optional<LonLat> &near, double roiKm)
+PlanePoints planePoints(const SearchPlane &plane, const Coastlines &coast, const std::optional<LonLat> &near,
+                        double roiKm)
 {
     PlanePoints p;
     const bool mercator = plane.projection() == ChartProjection::Mercator;
@@ -96,8 +97,8 @@ PlanePoints planePoints(const SearchPlane &plane, const Coastlines &coast, const
 }
 
 struct Turn {
-    double scale;   // coarse pixels per plane unit
-    double angle;   // radians, counter-clockwise about the apex
+    double scale; // coarse pixels per plane unit
+    double angle; // radians, counter-clockwise about the apex
 };
 
 struct Peak {
@@ -112,7 +113,11 @@ struct Peak {
 struct TurnMap {
     double c, s, k, ky, apex;
     TurnMap(const Turn &t, double apexY, double aspect)
-        : c(std::cos(t.angle)), s(std::sin(t.angle)), k(t.scale), ky(t.scale / aspect), apex(apexY)
+        : c(std::cos(t.angle))
+        , s(std::sin(t.angle))
+        , k(t.scale)
+        , ky(t.scale / aspect)
+        , apex(apexY)
     {
     }
     void map(double X, double Y, double *u, double *v) const
@@ -132,7 +137,10 @@ struct Template {
 
 class Correlator {
 public:
-    explicit Correlator(const ChartLevel &chart) : m_chart(chart) {}
+    explicit Correlator(const ChartLevel &chart)
+        : m_chart(chart)
+    {
+    }
 
     // Scores every shift of the chart over the template and adds the best ones.
     void correlate(const Template &t, const Peak &base, std::vector<Peak> *peaks, int perTile, int *count)
@@ -161,14 +169,15 @@ private:
             w.spectrum = std::make_unique<ComplexBuffer>(bins);
             w.chart = std::make_unique<ComplexBuffer>(bins);
             for (int y = 0; y < m_chart.h; ++y)
-                std::copy(m_chart.values.begin() + std::size_t(y) * m_chart.w, m_chart.values.begin() + std::size_t(y + 1) * m_chart.w,
-                          w.in->data + std::size_t(y) * nx);
+                std::copy(m_chart.values.begin() + std::size_t(y) * m_chart.w,
+                          m_chart.values.begin() + std::size_t(y + 1) * m_chart.w, w.in->data + std::size_t(y) * nx);
             fftwf_execute_dft_r2c(fftPlans(nx, ny).forward, w.in->data, w.chart->data);
         }
         return w;
     }
 
-    void tile(const Template &t, int tx0, int ty0, int tw, int th, const Peak &base, std::vector<Peak> *peaks, int perTile)
+    void tile(const Template &t, int tx0, int ty0, int tw, int th, const Peak &base, std::vector<Peak> *peaks,
+              int perTile)
     {
         const int cw = m_chart.w, ch = m_chart.h;
         const int nx = fastSize(tw), ny = fastSize(th);
@@ -251,7 +260,8 @@ PlanePoints thinned(const PlanePoints &p, double spacing)
     double lx = 0, ly = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const bool lineEnd = i + 1 == n || !p.joined[i + 1];
-        if (p.joined[i] && !lineEnd && (p.x[i] - lx) * (p.x[i] - lx) + (p.y[i] - ly) * (p.y[i] - ly) < spacing * spacing)
+        if (p.joined[i] && !lineEnd
+            && (p.x[i] - lx) * (p.x[i] - lx) + (p.y[i] - ly) * (p.y[i] - ly) < spacing * spacing)
             continue;
         t.x.push_back(p.x[i]);
         t.y.push_back(p.y[i]);
@@ -301,7 +311,8 @@ void drawTemplate(const PlanePoints &pp, const TurnMap &tm, int cw, int ch, cons
         u0 = std::min(u0, cu0), u1 = std::max(u1, cu1), v0 = std::min(v0, cv0), v1 = std::max(v1, cv1);
     }
     if (window) {
-        u0 = std::max(u0, window[0]), u1 = std::min(u1, window[1]), v0 = std::max(v0, window[2]), v1 = std::min(v1, window[3]);
+        u0 = std::max(u0, window[0]), u1 = std::min(u1, window[1]), v0 = std::max(v0, window[2]),
+        v1 = std::min(v1, window[3]);
     }
     if (chunks.empty() || !(u1 > u0) || !(v1 > v0) || (u1 - u0) * (v1 - v0) > 4e6)
         return;
@@ -400,7 +411,11 @@ std::vector<SearchPose> searchPlacements(const ChartInk &ink, const Coastlines &
                 PlaneSetup ps{SearchPlane(pr, south, ref), {}, 0, {}, 0};
                 ps.points = planePoints(ps.plane, coast, area.near, roiKm > 0 ? std::min(roiKm, 20000.0) : 20000.0);
                 if (pr != ChartProjection::Mercator)
-                    ps.angleHalf = ps.plane.coneFactor() * (area.lon0 ? area.lon0Degrees : area.near ? 45.0 : 180.0) * Deg;
+                    ps.angleHalf = ps.plane.coneFactor()
+                                   * (area.lon0   ? area.lon0Degrees
+                                      : area.near ? 45.0
+                                                  : 180.0)
+                                   * Deg;
                 if (!ps.points.x.empty())
                     planes.push_back(std::move(ps));
             }

@@ -24,7 +24,7 @@ struct SearchArea {
     std::optional<bool> southern;             // the hemisphere, when known
     std::optional<LonLat> near;               // the chart's centre lies within nearKm of this
     double nearKm = 0;
-    std::optional<double> lon0;               // the central meridian (polar, Lambert), to within lon0Degrees
+    std::optional<double> lon0; // the central meridian (polar, Lambert), to within lon0Degrees
     double lon0Degrees = 60;
     // The width of the chart's picture on the ground, kilometres (the chart's own scale at its
     // middle), between these.

@@ -92,13 +92,14 @@ double apexOf(const SearchPlane &plane)
 
 struct Grid {
     int rows = 0;
-    double origin = 0; // log radius (chart) or log plane radius (template) of row 0
+    double origin = 0;        // log radius (chart) or log plane radius (template) of row 0
     std::vector<float> cells; // rows x columns
 };
 
 // The world's coastline in (cone constant x longitude, log of the plane radius), lines drawn
 // cell by cell and blurred like the chart.
-Grid coastTemplate(const Family &f, const LogPolar &lp, const Coastlines &coast, const std::optional<LonLat> &near, double roiKm)
+Grid coastTemplate(const Family &f, const LogPolar &lp, const Coastlines &coast, const std::optional<LonLat> &near,
+                   double roiKm)
 {
     const int columns = lp.columns;
     const double cellStep = lp.step;
@@ -413,8 +414,9 @@ std::vector<ChartPole> findPoles(const std::vector<StraightLine> &all, int W, in
     return out;
 }
 
-std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines &coast, const std::vector<ChartPole> &poles,
-                                          const PoleSearchArea &area, int keep, const std::function<bool()> &stop)
+std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines &coast,
+                                          const std::vector<ChartPole> &poles, const PoleSearchArea &area, int keep,
+                                          const std::function<bool()> &stop)
 {
     std::vector<SearchPose> out;
     if (ink.empty() || coast.empty() || poles.empty())
@@ -428,7 +430,8 @@ std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines 
     else
         hemispheres = {false, true};
     auto wanted = [&](ChartProjection p) {
-        return area.projections.empty() || std::find(area.projections.begin(), area.projections.end(), p) != area.projections.end();
+        return area.projections.empty()
+               || std::find(area.projections.begin(), area.projections.end(), p) != area.projections.end();
     };
     const double roiKm = area.near ? std::min(20000.0, area.nearKm + 4000.0) : 20000.0;
     const int W = ink.width(), H = ink.height();
@@ -438,7 +441,8 @@ std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines 
         // step is no round step of longitude, Lambert's conics whose cone constant makes it one.
         std::vector<double> cones;
         const double stepDeg = pole.spacing / Deg;
-        const bool azimuthal = pole.spacing > 0 && std::fabs(stepDeg - std::round(stepDeg)) < 0.02 * stepDeg && stepDeg >= 0.98;
+        const bool azimuthal =
+            pole.spacing > 0 && std::fabs(stepDeg - std::round(stepDeg)) < 0.02 * stepDeg && stepDeg >= 0.98;
         if (pole.spacing > 0 && !azimuthal)
             for (double lonStep : {1.0, 2.0, 2.5, 5.0, 10.0, 15.0, 20.0}) {
                 const double n = stepDeg / lonStep;
@@ -526,7 +530,8 @@ std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines 
                     const double value = *best;
                     for (int y = -5; y <= 5; ++y)
                         for (int x = -5; x <= 5; ++x)
-                            score[std::size_t(((r + y) % rows + rows) % rows) * columns + ((dc + x) % columns + columns) % columns] = -1;
+                            score[std::size_t(((r + y) % rows + rows) % rows) * columns
+                                  + ((dc + x) % columns + columns) % columns] = -1;
                     // Back to a pose: the central meridian from the turn, the scale from the shift
                     // in log radius. A cone's longitudes fill only n of the turn: the turn says
                     // the meridian of the picture's middle, from the template's column unwrapped,
@@ -576,7 +581,8 @@ std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines 
             }
         }
     }
-    std::sort(candidates.begin(), candidates.end(), [](const PoleCandidate &a, const PoleCandidate &b) { return a.score > b.score; });
+    std::sort(candidates.begin(), candidates.end(),
+              [](const PoleCandidate &a, const PoleCandidate &b) { return a.score > b.score; });
     for (const PoleCandidate &c : candidates) {
         if (int(out.size()) >= keep)
             break;

@@ -21,9 +21,9 @@
 namespace orvane::geo {
 
 struct ChartPole {
-    double x = 0, y = 0;       // where the meridians meet, picture pixels
-    int meridians = 0;         // distinct directions among the lines through it
-    double support = 0;        // their ink
+    double x = 0, y = 0; // where the meridians meet, picture pixels
+    int meridians = 0;   // distinct directions among the lines through it
+    double support = 0;  // their ink
     std::vector<StraightLine> lines;
     // The angle between neighbouring meridians in the picture, radians (0 when not regular):
     // the longitude step times the cone constant.
@@ -38,14 +38,15 @@ struct PoleSearchArea {
     std::optional<LonLat> near; // the chart's middle lies within nearKm of this
     double nearKm = 6000;
     std::optional<bool> southern;
-    double pixelAspect = 1.0;    // pixel height over width
+    double pixelAspect = 1.0; // pixel height over width
     // Projections to try: empty for all the converging ones (polar stereographic, azimuthal
     // equal-area, Lambert with the cone constants the meridians suggest).
     std::vector<ChartProjection> projections;
 };
 
 // The best poses around the given poles, best first, at most `keep`.
-std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines &coast, const std::vector<ChartPole> &poles,
-                                          const PoleSearchArea &area, int keep, const std::function<bool()> &stop = {});
+std::vector<SearchPose> searchAroundPoles(const ChartInk &ink, const Coastlines &coast,
+                                          const std::vector<ChartPole> &poles, const PoleSearchArea &area, int keep,
+                                          const std::function<bool()> &stop = {});
 
 } // namespace orvane::geo

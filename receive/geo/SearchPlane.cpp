@@ -20,7 +20,9 @@ double wrapPi(double a)
 } // namespace
 
 SearchPlane::SearchPlane(ChartProjection projection, bool southern, double lonRef, const StandardParallels &parallels)
-    : m_projection(projection), m_south(southern), m_lonRef(lonRef)
+    : m_projection(projection)
+    , m_south(southern)
+    , m_lonRef(lonRef)
 {
     if (projection == ChartProjection::Lambert) {
         // The apex at rho(origin) above the origin, the origin half way between the parallels as

@@ -38,8 +38,8 @@ private:
     StandardParallels m_parallels;
     bool m_south;
     double m_lonRef;
-    double m_n = 1.0;     // cone factor
-    double m_f = 1.0;     // Lambert: rho = F / tan^n(pi/4 + phi/2)
+    double m_n = 1.0; // cone factor
+    double m_f = 1.0; // Lambert: rho = F / tan^n(pi/4 + phi/2)
     double m_apexY = 0.0;
 };
 

@@ -9,9 +9,9 @@ namespace orvane::geo {
 //   x = trunc((lonMinutes + offsetX) / scale) + centerX
 //   y = trunc((latMinutes + offsetY) / scaleY) + centerY
 struct ViewTransform {
-    int width = 0;      // the pane (or the image it paints), pixels
+    int width = 0; // the pane (or the image it paints), pixels
     int height = 0;
-    int centerX = 0;    // the pane pixel of the view's centre
+    int centerX = 0; // the pane pixel of the view's centre
     int centerY = 0;
     double scale = 1;   // minutes of longitude per pixel
     double scaleY = 1;  // minutes of latitude per pixel

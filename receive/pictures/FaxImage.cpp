@@ -139,8 +139,8 @@ void noteSaved(const QString &path, const QImage &picture, const FaxPictureInfo 
 
 // A new picture of these bytes (made of `picture`) in `dir`, under its name or the first free
 // one after it.
-bool saveNewBytes(const QString &dir, const QByteArray &png, const QImage &picture, const FaxPictureInfo &info, QString *path,
-                  QString *error)
+bool saveNewBytes(const QString &dir, const QByteArray &png, const QImage &picture, const FaxPictureInfo &info,
+                  QString *path, QString *error)
 {
     if (!QDir().mkpath(dir)) {
         if (error)
@@ -169,7 +169,8 @@ bool saveNewBytes(const QString &dir, const QByteArray &png, const QImage &pictu
 
 } // namespace
 
-bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path, QString *error)
+bool saveNewFaxPicture(const QString &dir, const QImage &picture, const FaxPictureInfo &info, QString *path,
+                       QString *error)
 {
     QByteArray png;
     return encodePicture(picture, info, &png, error) && saveNewBytes(dir, png, picture, info, path, error);
@@ -187,8 +188,8 @@ bool writeFaxPicture(const QString &path, const QImage &picture, const FaxPictur
     return true;
 }
 
-bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info, PictureSaved *saved,
-                         QString *error)
+bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info,
+                         PictureSaved *saved, QString *error)
 {
     *saved = PictureSaved();
     QByteArray png;
@@ -205,7 +206,8 @@ bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture
         if (gone)
             saved->notice = QStringLiteral("the folder %1 had gone: made again").arg(where.dir);
         // Its earlier save is replaced, or, gone with its folder, written again under its name.
-        const qint64 stamp = where.earlier.isEmpty() ? 0 : PictureCatalogue::folderStamp(QFileInfo(where.earlier).absolutePath());
+        const qint64 stamp =
+            where.earlier.isEmpty() ? 0 : PictureCatalogue::folderStamp(QFileInfo(where.earlier).absolutePath());
         ok = where.earlier.isEmpty() ? saveNewBytes(where.dir, png, picture, info, &saved->path, &why)
                                      : writeWholeFile(where.earlier, png, OutputFile::Place::Replace, &why);
         if (ok && !where.earlier.isEmpty()) {

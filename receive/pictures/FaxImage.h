@@ -15,18 +15,18 @@
 namespace orvane {
 
 struct FaxPictureInfo {
-    QDateTime startUtc;       // start of the picture: its start tone, else its first line
+    QDateTime startUtc; // start of the picture: its start tone, else its first line
     QString station;
-    QString frequency;        // as shown, e.g. "12750.0 kHz"
+    QString frequency; // as shown, e.g. "12750.0 kHz"
     int rpm = 0;
     int ioc = 0;
     QString contents;
-    QString corners;          // "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in degrees, or empty
-    QString projection;       // the chart's projection letter from the schedule (M, P, L), or empty
+    QString corners;    // "NW lat,lon NE lat,lon SE lat,lon SW lat,lon" in degrees, or empty
+    QString projection; // the chart's projection letter from the schedule (M, P, L), or empty
     double offsetHz = 0;
     double slantPpm = 0;
-    bool incomplete = false;  // ended by anything but the stop tone
-    QString ended;            // how it ended: "stop tone", "stopped", "time limit", "signal lost", "input ended"
+    bool incomplete = false;      // ended by anything but the stop tone
+    QString ended;                // how it ended: "stop tone", "stopped", "time limit", "signal lost", "input ended"
     QMap<QString, QString> extra; // further tags (one-word keys), kept as they are
 };
 
@@ -63,8 +63,8 @@ struct PictureSaved {
 // notice says so); when it cannot be made or cannot take the picture, the picture goes new into
 // the first fallback that takes it, the earlier save is removed, and the notice names the
 // fallback. False with *error (every folder's reason) when none takes it.
-bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info, PictureSaved *saved,
-                         QString *error = nullptr);
+bool saveReceivedPicture(const ReceivedPictureSave &where, const QImage &picture, const FaxPictureInfo &info,
+                         PictureSaved *saved, QString *error = nullptr);
 // Reads the tags back; false (and *error) when the file is no readable picture.
 bool readFaxPictureInfo(const QString &path, FaxPictureInfo *info, QString *error = nullptr);
 

@@ -29,8 +29,8 @@ namespace {
 
 // Raised with every change of the tables; a catalogue of another version is made anew.
 constexpr int kSchemaVersion = 1;
-constexpr int kBatch = 200;         // rows per write while syncing: other programs' notes go between
-constexpr int kBusyMs = 5000;       // how long a write waits for another program's
+constexpr int kBatch = 200;   // rows per write while syncing: other programs' notes go between
+constexpr int kBusyMs = 5000; // how long a write waits for another program's
 constexpr const char *kStampKey = "folder_stamp";
 
 const char *const kSchema = R"sql(
@@ -367,7 +367,8 @@ bool PictureCatalogue::openAt(const QString &path, bool create, QString *error)
     if (!path.isEmpty() && !exec("PRAGMA journal_mode=WAL")) {
         if (damaged(sqlite3_extended_errcode(m_db)))
             return m_db != nullptr;
-        return fail(QStringLiteral("cannot use the catalogue %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+        return fail(
+            QStringLiteral("cannot use the catalogue %1: %2").arg(path, QString::fromUtf8(sqlite3_errmsg(m_db))));
     }
     exec("PRAGMA synchronous=NORMAL"); // a power cut may lose the last notes, which a sync finds again
     return version == kSchemaVersion || makeSchema(error);
@@ -381,7 +382,8 @@ bool PictureCatalogue::makeSchema(QString *error)
             *error = QStringLiteral("the catalogue %1 is busy").arg(m_path);
         return false;
     }
-    const bool ok = exec(kSchema) && exec(QByteArray("PRAGMA user_version=" + QByteArray::number(kSchemaVersion)).constData());
+    const bool ok =
+        exec(kSchema) && exec(QByteArray("PRAGMA user_version=" + QByteArray::number(kSchemaVersion)).constData());
     if (!ok || !exec("COMMIT")) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
         exec("ROLLBACK");
@@ -433,7 +435,8 @@ qint64 PictureCatalogue::metaValue(const char *key)
 
 bool PictureCatalogue::setMeta(const char *key, qint64 value)
 {
-    sqlite3_stmt *s = prepare("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    sqlite3_stmt *s =
+        prepare("INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!s)
         return false;
     sqlite3_bind_text(s, 1, key, -1, SQLITE_STATIC);
@@ -456,7 +459,8 @@ bool PictureCatalogue::put(const CatalogueEntry &e, quint64 inode)
     sqlite3_stmt *s = prepare(
         "INSERT INTO pictures(name, start, station, contents, frequency, rpm, ioc, width, height, bytes, mtime, inode, "
         "ours, incomplete, ended, gaps, placement, score, named, tags) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
-        "ON CONFLICT(name) DO UPDATE SET start = excluded.start, station = excluded.station, contents = excluded.contents, "
+        "ON CONFLICT(name) DO UPDATE SET start = excluded.start, station = excluded.station, contents = "
+        "excluded.contents, "
         "frequency = excluded.frequency, rpm = excluded.rpm, ioc = excluded.ioc, width = excluded.width, "
         "height = excluded.height, bytes = excluded.bytes, mtime = excluded.mtime, inode = excluded.inode, "
         "ours = excluded.ours, incomplete = excluded.incomplete, ended = excluded.ended, gaps = excluded.gaps, "
@@ -488,7 +492,8 @@ bool PictureCatalogue::put(const CatalogueEntry &e, quint64 inode)
     return rc == SQLITE_DONE || (damaged(sqlite3_extended_errcode(m_db)), false);
 }
 
-QList<CatalogueEntry> PictureCatalogue::select(const char *sql, bool withTags, const std::function<void(sqlite3_stmt *)> &bind)
+QList<CatalogueEntry> PictureCatalogue::select(const char *sql, bool withTags,
+                                               const std::function<void(sqlite3_stmt *)> &bind)
 {
     QList<CatalogueEntry> out;
     // A damaged catalogue found while reading is made anew from the pictures, and read again.
@@ -596,9 +601,10 @@ QList<CatalogueEntry> PictureCatalogue::pastLimits(const QDateTime &before, qint
     }
     const qint64 ageLimit = before.isValid() ? before.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     const bool bySize = limitBytes > 0 && total > limitBytes;
-    sqlite3_stmt *s = prepare(bySize ? "SELECT name, named, bytes FROM pictures WHERE ours = 1 ORDER BY named DESC, name DESC"
-                                     : "SELECT name, named, bytes FROM pictures WHERE ours = 1 AND named < ? "
-                                       "ORDER BY named DESC, name DESC");
+    sqlite3_stmt *s =
+        prepare(bySize ? "SELECT name, named, bytes FROM pictures WHERE ours = 1 ORDER BY named DESC, name DESC"
+                       : "SELECT name, named, bytes FROM pictures WHERE ours = 1 AND named < ? "
+                         "ORDER BY named DESC, name DESC");
     if (!s)
         return out;
     if (!bySize)
@@ -625,8 +631,9 @@ QList<CatalogueEntry> PictureCatalogue::pastLimits(const QDateTime &before, qint
 
 QList<CatalogueEntry> PictureCatalogue::placed(const QDateTime &since)
 {
-    return select(selectSql("WHERE placement IN (1, 2, 3) AND start >= ? ORDER BY start DESC, name DESC", true).constData(), true,
-                  [&since](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, since.isValid() ? since.toSecsSinceEpoch() : 0); });
+    return select(
+        selectSql("WHERE placement IN (1, 2, 3) AND start >= ? ORDER BY start DESC, name DESC", true).constData(), true,
+        [&since](sqlite3_stmt *s) { sqlite3_bind_int64(s, 1, since.isValid() ? since.toSecsSinceEpoch() : 0); });
 }
 
 int PictureCatalogue::count()
@@ -648,8 +655,9 @@ QByteArray PictureCatalogue::thumbnail(const QString &name)
     if (!ensureOpen())
         return png;
     // Only one made from the picture as catalogued now.
-    if (sqlite3_stmt *s = prepare("SELECT t.png FROM thumbnails t JOIN pictures p ON p.name = t.name AND p.mtime = t.mtime "
-                                  "WHERE t.name = ?")) {
+    if (sqlite3_stmt *s =
+            prepare("SELECT t.png FROM thumbnails t JOIN pictures p ON p.name = t.name AND p.mtime = t.mtime "
+                    "WHERE t.name = ?")) {
         bindText(s, 1, name);
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW)
@@ -665,8 +673,9 @@ bool PictureCatalogue::storeThumbnail(const QString &name, qint64 modifiedNs, co
 {
     if (png.isEmpty() || !ensureOpen())
         return false;
-    sqlite3_stmt *s = prepare("INSERT INTO thumbnails(name, mtime, png) SELECT name, mtime, ? FROM pictures WHERE name = ? "
-                              "AND mtime = ? ON CONFLICT(name) DO UPDATE SET mtime = excluded.mtime, png = excluded.png");
+    sqlite3_stmt *s =
+        prepare("INSERT INTO thumbnails(name, mtime, png) SELECT name, mtime, ? FROM pictures WHERE name = ? "
+                "AND mtime = ? ON CONFLICT(name) DO UPDATE SET mtime = excluded.mtime, png = excluded.png");
     if (!s)
         return false;
     sqlite3_bind_blob(s, 1, png.constData(), int(png.size()), SQLITE_TRANSIENT);
@@ -692,7 +701,8 @@ CatalogueSync PictureCatalogue::sync(const std::function<bool()> &stop, const st
     return result;
 }
 
-CatalogueSync PictureCatalogue::syncOnce(const std::function<bool()> &stop, const std::function<void(int, int)> &progress)
+CatalogueSync PictureCatalogue::syncOnce(const std::function<bool()> &stop,
+                                         const std::function<void(int, int)> &progress)
 {
     CatalogueSync result;
     if (!ensureOpen()) {
@@ -715,7 +725,8 @@ CatalogueSync PictureCatalogue::syncOnce(const std::function<bool()> &stop, cons
     if (sqlite3_stmt *s = prepare("SELECT name, bytes, mtime, inode FROM pictures")) {
         int rc;
         while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-            known.insert(text(s, 0), {sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), quint64(sqlite3_column_int64(s, 3))});
+            known.insert(text(s, 0),
+                         {sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), quint64(sqlite3_column_int64(s, 3))});
         sqlite3_finalize(s);
         if (rc != SQLITE_DONE && damaged(sqlite3_extended_errcode(m_db))) {
             result.failed = true; // made anew: sync() starts again
@@ -819,8 +830,8 @@ bool PictureCatalogue::syncIfNeeded()
     return !s.failed && !s.stopped;
 }
 
-bool PictureCatalogue::notePicture(const QString &name, const TagMap &tags, int width, int height, const QByteArray &thumbnail,
-                                   bool samePixels, qint64 folderStampBefore)
+bool PictureCatalogue::notePicture(const QString &name, const TagMap &tags, int width, int height,
+                                   const QByteArray &thumbnail, bool samePixels, qint64 folderStampBefore)
 {
     if (!isPictureFile(name.toUtf8().constData()))
         return true; // never listed

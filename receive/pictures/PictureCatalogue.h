@@ -42,15 +42,15 @@ inline bool isPlaced(ChartPlacement p)
 }
 
 struct CatalogueEntry {
-    QString name;          // file name in the folder
-    QDateTime startUtc;    // the StartTime tag, else the name's time, else the file's
-    QDateTime namedUtc;    // the time in the name, for our names; invalid for others
-    QString station;       // the tags', else the name's parts
+    QString name;       // file name in the folder
+    QDateTime startUtc; // the StartTime tag, else the name's time, else the file's
+    QDateTime namedUtc; // the time in the name, for our names; invalid for others
+    QString station;    // the tags', else the name's parts
     QString contents;
     QString frequency;
     int rpm = 0;
     int ioc = 0;
-    int width = 0;         // pixels, from the PNG header
+    int width = 0; // pixels, from the PNG header
     int height = 0;
     qint64 bytes = 0;
     qint64 modifiedNs = 0; // the file's modification time as catalogued
@@ -59,8 +59,8 @@ struct CatalogueEntry {
     QString ended;
     QString gaps;
     ChartPlacement placement = ChartPlacement::None;
-    double score = -1;     // the automatic placement's score, -1 for none
-    TagMap tags;           // every tag; filled only where asked for
+    double score = -1; // the automatic placement's score, -1 for none
+    TagMap tags;       // every tag; filled only where asked for
 };
 
 // The row of a picture from what its file gives: name, tags, size and file facts.
@@ -162,8 +162,8 @@ private:
     bool setMeta(const char *key, qint64 value);
 
     QString m_folder;
-    QString m_path;      // empty: in memory
-    int m_resets = 0;        // times made anew: a sync that saw one starts again
+    QString m_path;   // empty: in memory
+    int m_resets = 0; // times made anew: a sync that saw one starts again
     bool m_resetting = false;
     sqlite3 *m_db = nullptr;
     quint64 m_inode = 0; // of the file opened, to see a catalogue put in its place

@@ -48,7 +48,8 @@ QString receivedPictureFolder(const QString &settingsPath, const QString &given)
 
 void setReceivedPictureFolder(const QString &settingsPath, const QString &folder)
 {
-    const bool watchFolderSet = QFileInfo::exists(settingsPath) && !IniReader(settingsPath).text(kWatchFolderKey).isEmpty();
+    const bool watchFolderSet =
+        QFileInfo::exists(settingsPath) && !IniReader(settingsPath).text(kWatchFolderKey).isEmpty();
     QSettings settings(settingsPath, QSettings::IniFormat);
     settings.setValue(kReceiveFolderKey, folder);
     if (watchFolderSet)
@@ -132,8 +133,8 @@ QList<PictureRemoval> removeStaleTemporaries(const QString &dir, const QDateTime
 {
     static const QRegularExpression ours(QStringLiteral("^(\\d{8}T\\d{4}Z[_.]|\\.orvane-(watch|fax)-probe$)"));
     QList<PictureRemoval> removed;
-    const QFileInfoList files =
-        QDir(dir).entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral(".*.part")},
+                                                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
     for (const QFileInfo &f : files) {
         const QString target = outputTemporaryTarget(f.fileName());
         if (target.isEmpty() || !ours.match(target).hasMatch() || f.isSymLink())

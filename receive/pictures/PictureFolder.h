@@ -30,7 +30,7 @@ QString pictureFolderOf(const QString &given, const QString &watchFolder, const 
 void setReceivedPictureFolder(const QString &settingsPath, const QString &folder);
 
 struct PictureFile {
-    QString name; // file name only
+    QString name;       // file name only
     QDateTime startUtc; // from the name
     qint64 bytes = 0;
 };

@@ -13,7 +13,7 @@ struct PictureName {
     QDateTime startUtc; // to the minute
     QString station;    // as in the name: '-' for what the name could not hold
     QString contents;
-    int sequence = 1;   // 2 for "_2.png", ...
+    int sequence = 1; // 2 for "_2.png", ...
 };
 
 // The name for a picture started at `startUtc`; characters unsafe in file names become '-',

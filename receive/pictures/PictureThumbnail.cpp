@@ -42,7 +42,8 @@ QImage thumbnailOf(const QImage &picture)
 {
     if (picture.isNull())
         return {};
-    const QImage grey = picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey =
+        picture.format() == QImage::Format_Grayscale8 ? picture : picture.convertToFormat(QImage::Format_Grayscale8);
     const int longer = std::max(grey.width(), grey.height());
     if (longer <= kThumbnailPixels)
         return grey;

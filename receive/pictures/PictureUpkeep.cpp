@@ -16,11 +16,15 @@ struct PictureUpkeep::State {
     using Done = std::function<void(const QList<PictureRemoval> &)>;
     std::optional<UpkeepRequest> pending; // the latest asked
     std::vector<Done> pendingDone;        // everyone who asked meanwhile
-    Job job = [](const UpkeepRequest &r) { return upkeepPictureFolder(r.dir, r.keepDays, r.keepMegabytes, r.now, r.realNow); };
+    Job job = [](const UpkeepRequest &r) {
+        return upkeepPictureFolder(r.dir, r.keepDays, r.keepMegabytes, r.now, r.realNow);
+    };
     std::thread thread;
 };
 
-PictureUpkeep::PictureUpkeep(QObject *parent) : QObject(parent), m_state(std::make_shared<State>())
+PictureUpkeep::PictureUpkeep(QObject *parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>())
 {
     State *state = m_state.get();
     m_state->thread = std::thread([state, self = this] {

@@ -13,7 +13,7 @@ namespace orvane {
 namespace {
 
 const QByteArray kSignature("\x89PNG\r\n\x1a\n", 8);
-constexpr qint64 kMaxText = 1 << 20; // a tag longer than this is no tag of ours
+constexpr qint64 kMaxText = 1 << 20;         // a tag longer than this is no tag of ours
 constexpr qint64 kMaxFile = qint64(1) << 31; // a picture we rewrite is read whole
 
 quint32 be32(const char *p)
@@ -227,7 +227,8 @@ bool setPngText(QByteArray *png, const TagMap &changes, QString *error)
         putBe32(outBytes, quint32(data.size()));
         const QByteArray body = type + data;
         outBytes.append(body);
-        putBe32(outBytes, quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))));
+        putBe32(outBytes, quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(body.constData()),
+                                        uInt(body.size()))));
     };
     bool written = false;
     for (const Chunk &c : chunks) {

@@ -8,8 +8,8 @@ namespace {
 
 // The estimate forgets what is 2-4 s old: a device clock 200 ppm off moves it by 0.8 ms then.
 constexpr std::int64_t kWindowNs = 2'000'000'000;
-constexpr double kSettleSeconds = 1.0;             // a new stream's start is known after this
-constexpr int kSettleReads = 8;                    // ... and this many reads
+constexpr double kSettleSeconds = 1.0; // a new stream's start is known after this
+constexpr int kSettleReads = 8;        // ... and this many reads
 
 } // namespace
 

@@ -43,10 +43,10 @@ private:
     double samplesToNs(double samples, double ppm) const;
 
     double m_rate;
-    double m_endNs = 0;      // the timeline's end while no joined stream runs
-    bool m_open = false;     // a stream is open
+    double m_endNs = 0;  // the timeline's end while no joined stream runs
+    bool m_open = false; // a stream is open
     bool m_joined = false;
-    std::int64_t m_frames = 0;  // the stream's samples so far
+    std::int64_t m_frames = 0; // the stream's samples so far
     int m_reads = 0;
     // The least (read time - samples / rate) in this window and the one before, so that a
     // device clock off by some ppm moves the estimate by milliseconds, not by hours' worth.

@@ -5,7 +5,10 @@ namespace {
 
 class FaxPictureDecoder : public PictureDecoder {
 public:
-    explicit FaxPictureDecoder(const FaxDecoderSettings &settings) : m_decoder(settings) {}
+    explicit FaxPictureDecoder(const FaxDecoderSettings &settings)
+        : m_decoder(settings)
+    {
+    }
 
     double sampleRate() const override { return m_decoder.settings().sampleRate; }
     void process(const float *samples, std::size_t count) override { m_decoder.process(samples, count); }

@@ -34,10 +34,10 @@ public:
     virtual int lateStartLines() const { return 0; }
 
     // Changes by hand while receiving; a stand-in may ignore them.
-    virtual void startNow() {}
-    virtual void setRpm(int) {}
-    virtual void setIoc(int) {}
-    virtual void setClockPpm(double) {}
+    virtual void startNow() { }
+    virtual void setRpm(int) { }
+    virtual void setIoc(int) { }
+    virtual void setClockPpm(double) { }
 };
 
 // The radiofax decoder behind the interface.

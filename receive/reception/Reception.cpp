@@ -91,7 +91,8 @@ FaxPictureInfo pictureLabels(const BroadcastLabels &broadcast)
     return info;
 }
 
-Reception::Reception(std::unique_ptr<PictureDecoder> decoder, FaxPictureInfo labels, QDateTime recordingStartUtc, QString folder)
+Reception::Reception(std::unique_ptr<PictureDecoder> decoder, FaxPictureInfo labels, QDateTime recordingStartUtc,
+                     QString folder)
     : m_decoder(std::move(decoder))
     , m_labels(std::move(labels))
     , m_recordingStart(recordingStartUtc.isValid() ? recordingStartUtc.toUTC() : QDateTime::currentDateTimeUtc())
@@ -226,7 +227,7 @@ QString Reception::gapsText() const
     for (const auto &[first, last] : m_gapRows)
         ranges << (first == last ? QString::number(first + 1) : QStringLiteral("%1-%2").arg(first + 1).arg(last + 1));
     return (m_gapRows.size() == 1 && m_gapRows[0].first == m_gapRows[0].second ? QStringLiteral("line ")
-                                                                                : QStringLiteral("lines "))
+                                                                               : QStringLiteral("lines "))
            + ranges.join(QStringLiteral(", "));
 }
 
@@ -313,7 +314,9 @@ void Reception::handle(const FaxEvent &e)
                                         [&](const auto &g) { return double(g.second) + edge <= span.start; }),
                          m_gaps.end());
             const int row = m_picture.height - 1;
-            if (!m_gaps.empty() && blankRow(span, m_picture.pixels.data() + std::size_t(row) * std::size_t(m_picture.width), m_picture.width))
+            if (!m_gaps.empty()
+                && blankRow(span, m_picture.pixels.data() + std::size_t(row) * std::size_t(m_picture.width),
+                            m_picture.width))
                 markGapRow(row);
         }
         m_offsetHz = e.offsetHz;
@@ -369,8 +372,8 @@ void Reception::pictureEnded(const FaxEvent &e)
     m_slantPpm = e.slantPpm;
     r.info = currentInfo();
     r.info.incomplete = reason != FaxEndReason::StopTone;
-    r.info.ended = reason == FaxEndReason::SignalLost && m_filling ? QString::fromLatin1(kInputLostText)
-                                                                   : endReasonText(reason);
+    r.info.ended =
+        reason == FaxEndReason::SignalLost && m_filling ? QString::fromLatin1(kInputLostText) : endReasonText(reason);
     const bool keep = r.lines >= MinLines;
     m_inPicture = false;
     m_pictureStart = -1;
@@ -379,7 +382,8 @@ void Reception::pictureEnded(const FaxEvent &e)
     if (!keep || m_folder.isEmpty())
         return;
     ReceptionEvent s = r;
-    s.kind = save(r.info, &s.path, &s.error, &s.notice) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
+    s.kind =
+        save(r.info, &s.path, &s.error, &s.notice) ? ReceptionEvent::Kind::Saved : ReceptionEvent::Kind::SaveFailed;
     report(s);
     if (s.kind == ReceptionEvent::Kind::Saved && afterSave)
         afterSave(s.path);

@@ -33,15 +33,15 @@ struct ReceptionEvent {
         Line,           // fax: lineNumber, pixels
         StopTone,
         SignalLost,
-        PictureEnded,   // endReason, lines, info; saved or not, Saved or SaveFailed follows
-        Saved,          // path, info, lines
-        SaveFailed,     // error, info, lines
-        Checkpoint,     // the picture so far saved while receiving: path, or error
-        RowsBlanked,    // rows given before lie in a gap found since: row (the first), lines
+        PictureEnded, // endReason, lines, info; saved or not, Saved or SaveFailed follows
+        Saved,        // path, info, lines
+        SaveFailed,   // error, info, lines
+        Checkpoint,   // the picture so far saved while receiving: path, or error
+        RowsBlanked,  // rows given before lie in a gap found since: row (the first), lines
     };
     Kind kind = Kind::Line;
-    std::int64_t sampleIndex = 0; // the input sample it belongs to
-    QDateTime at;                 // that sample's time
+    std::int64_t sampleIndex = 0;  // the input sample it belongs to
+    QDateTime at;                  // that sample's time
     const FaxEvent *fax = nullptr; // the decoder's event, during the call only
     int width = 0;
     int lines = 0;
@@ -90,7 +90,8 @@ public:
     // `labels`: what the schedule says of the picture (station, contents, frequency, corners,
     // projection; rpm and ioc are taken from the decoder). `recordingStartUtc`: the time of
     // sample 0. `folder`: where pictures are saved when they end; empty: not saved.
-    Reception(std::unique_ptr<PictureDecoder> decoder, FaxPictureInfo labels, QDateTime recordingStartUtc, QString folder);
+    Reception(std::unique_ptr<PictureDecoder> decoder, FaxPictureInfo labels, QDateTime recordingStartUtc,
+              QString folder);
     ~Reception();
     Reception(const Reception &) = delete;
     Reception &operator=(const Reception &) = delete;
@@ -173,8 +174,8 @@ private:
     double m_slantPpm = 0;
     int m_rpm = 0;
     int m_ioc = 0;
-    FaxPictureInfo m_lastInfo; // the last picture's tags, as it ended
-    QString m_savedPath; // where this picture was saved
+    FaxPictureInfo m_lastInfo;            // the last picture's tags, as it ended
+    QString m_savedPath;                  // where this picture was saved
     std::int64_t m_checkpointSamples = 0; // 0: no checkpoints
     std::int64_t m_lastCheckpoint = 0;
     bool m_overrideReason = false;

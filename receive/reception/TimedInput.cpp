@@ -5,7 +5,9 @@
 namespace orvane {
 
 TimedInput::TimedInput(double sampleRate, TimedInputSink &sink, bool timeFirstStream)
-    : m_sink(sink), m_timeline(sampleRate), m_timeNext(timeFirstStream)
+    : m_sink(sink)
+    , m_timeline(sampleRate)
+    , m_timeNext(timeFirstStream)
 {
 }
 

@@ -100,12 +100,13 @@ IqChannel::IqChannel(double inputRate, double offsetHz)
     const int rest = m_stages - m_firstHalvings;
     if (rest > 0) {
         // The cut-off is given at the lowest rate.
-        m_dsp->decimator = msresamp2_crcf_create(LIQUID_RESAMP_DECIM, unsigned(rest), float(kFaxHalfBandHz / m_audioRate), 0.0f,
-                                                 kStopBandDb);
+        m_dsp->decimator = msresamp2_crcf_create(LIQUID_RESAMP_DECIM, unsigned(rest),
+                                                 float(kFaxHalfBandHz / m_audioRate), 0.0f, kStopBandDb);
     }
     const float transition = float((kFaxStopHz - kFaxHalfBandHz) / m_audioRate);
     const unsigned taps = std::max(9u, estimate_req_filter_len(transition, kStopBandDb));
-    m_dsp->band = firfilt_crcf_create_kaiser(taps, float((kFaxStopHz + kFaxHalfBandHz) / 2 / m_audioRate), kStopBandDb, 0.0f);
+    m_dsp->band =
+        firfilt_crcf_create_kaiser(taps, float((kFaxStopHz + kFaxHalfBandHz) / 2 / m_audioRate), kStopBandDb, 0.0f);
     firfilt_crcf_set_scale(m_dsp->band, 1.0f);
 }
 
@@ -144,14 +145,16 @@ void IqChannel::process(const IqSample *iq, std::size_t count, std::vector<float
     std::copy(m_pending.begin(), m_pending.end(), m_mixed.begin());
     if (m_dsp->first) {
         if (firstOut > 0)
-            firdecim_cccf_execute_block(m_dsp->first, const_cast<IqSample *>(in), unsigned(firstOut), m_mixed.data() + kept);
+            firdecim_cccf_execute_block(m_dsp->first, const_cast<IqSample *>(in), unsigned(firstOut),
+                                        m_mixed.data() + kept);
     } else {
         std::copy(in, in + firstOut, m_mixed.begin() + std::ptrdiff_t(kept));
     }
     m_pendingFirst.assign(in + firstOut * firstFactor, in + n);
     // The rest of the mixer's turn, at the lower rate.
     if (firstOut > 0) {
-        volk_32fc_s32fc_x2_rotator_32fc(m_mixed.data() + kept, m_mixed.data() + kept, m_dsp->step, &m_dsp->phase, unsigned(firstOut));
+        volk_32fc_s32fc_x2_rotator_32fc(m_mixed.data() + kept, m_mixed.data() + kept, m_dsp->step, &m_dsp->phase,
+                                        unsigned(firstOut));
         m_dsp->phase /= std::abs(m_dsp->phase); // a float phasor's length drifts over millions of turns
     }
     const std::size_t factor = std::size_t(1) << (m_stages - m_firstHalvings);

@@ -60,7 +60,7 @@ private:
     std::vector<IqSample> m_pending; // short of the half-band chain's factor, for the next block
     std::vector<IqSample> m_narrow;  // decimated, before the fax-band filter
     std::vector<IqSample> m_band;
-    double m_audioPhase = 0;         // turns of the shift to audio
+    double m_audioPhase = 0; // turns of the shift to audio
 };
 
 } // namespace orvane

@@ -16,7 +16,7 @@ namespace {
 quint32 le32(const QByteArray &b, int at)
 {
     return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 | quint32(quint8(b[at + 2])) << 16
-         | quint32(quint8(b[at + 3])) << 24;
+           | quint32(quint8(b[at + 3])) << 24;
 }
 
 quint16 le16(const QByteArray &b, int at)
@@ -72,7 +72,8 @@ IqNameFacts parseIqFileName(const QString &fileName)
         facts.sampleRate = m.captured(4).toDouble();
         return facts;
     }
-    static const QRegularExpression frequency(QStringLiteral(R"((?:^|[_ \-])(\d+(?:\.\d+)?)\s?(MHz|kHz|Hz)(?=$|[_ .\-]))"),
+    static const QRegularExpression frequency(QStringLiteral(
+                                                  R"((?:^|[_ \-])(\d+(?:\.\d+)?)\s?(MHz|kHz|Hz)(?=$|[_ .\-]))"),
                                               QRegularExpression::CaseInsensitiveOption);
     if (const QRegularExpressionMatch m = frequency.match(name); m.hasMatch())
         facts.centreHz = scaled(m.captured(1), m.captured(2));
@@ -97,7 +98,7 @@ bool isIqRecording(const QString &path)
         return false;
     // 96 kHz: the fastest sound card the decoder takes.
     return probe.info().sampleRate > 96000 || probe.info().centreFrom == QLatin1String("auxi chunk")
-        || probe.info().format == QLatin1String("raw 32-bit float");
+           || probe.info().format == QLatin1String("raw 32-bit float");
 }
 
 IqFileReader::~IqFileReader()
@@ -112,7 +113,8 @@ bool IqFileReader::open(const QString &path, QString *error)
 {
     const QFileInfo file(path);
     if (!file.exists() || file.isDir()) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.isDir() ? QStringLiteral("a folder") : QStringLiteral("no such file"));
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(path, file.isDir() ? QStringLiteral("a folder") : QStringLiteral("no such file"));
         return false;
     }
     const IqNameFacts named = parseIqFileName(path);
@@ -120,7 +122,8 @@ bool IqFileReader::open(const QString &path, QString *error)
     if (file.suffix().compare(QLatin1String("raw"), Qt::CaseInsensitive) == 0
         || file.suffix().compare(QLatin1String("cf32"), Qt::CaseInsensitive) == 0) {
         if (!(named.sampleRate >= kMinIqRate && named.sampleRate <= kMaxIqRate)) {
-            *error = QStringLiteral("%1: a raw IQ file's name must give its rate (gqrx_DATE_TIME_FREQ_RATE_fc.raw)").arg(path);
+            *error = QStringLiteral("%1: a raw IQ file's name must give its rate (gqrx_DATE_TIME_FREQ_RATE_fc.raw)")
+                         .arg(path);
             return false;
         }
         m_raw = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -135,16 +138,19 @@ bool IqFileReader::open(const QString &path, QString *error)
         SF_INFO sf{};
         SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
         if (!f) {
-            *error = QStringLiteral("cannot read %1 as an IQ recording: %2").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+            *error = QStringLiteral("cannot read %1 as an IQ recording: %2")
+                         .arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
             return false;
         }
         m_file = f;
         if (sf.channels != 2) {
-            *error = QStringLiteral("%1 has %2 channel(s): an IQ recording has two (I and Q)").arg(path).arg(sf.channels);
+            *error =
+                QStringLiteral("%1 has %2 channel(s): an IQ recording has two (I and Q)").arg(path).arg(sf.channels);
             return false;
         }
         if (!(sf.samplerate >= kMinIqRate && sf.samplerate <= kMaxIqRate)) {
-            *error = QStringLiteral("%1: a rate of %2 samples per second is no IQ stream this program takes (8 kHz to 20 MHz)")
+            *error = QStringLiteral(
+                         "%1: a rate of %2 samples per second is no IQ stream this program takes (8 kHz to 20 MHz)")
                          .arg(path)
                          .arg(sf.samplerate);
             return false;
@@ -153,12 +159,24 @@ bool IqFileReader::open(const QString &path, QString *error)
         m_info.frames = sf.frames >= 0 ? sf.frames : -1;
         switch (sf.format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_S8: m_info.format = QStringLiteral("8-bit"); break;
-        case SF_FORMAT_PCM_16: m_info.format = QStringLiteral("16-bit"); break;
-        case SF_FORMAT_PCM_24: m_info.format = QStringLiteral("24-bit"); break;
-        case SF_FORMAT_PCM_32: m_info.format = QStringLiteral("32-bit"); break;
-        case SF_FORMAT_FLOAT: m_info.format = QStringLiteral("32-bit float"); break;
-        default: m_info.format = QStringLiteral("other"); break;
+        case SF_FORMAT_PCM_S8:
+            m_info.format = QStringLiteral("8-bit");
+            break;
+        case SF_FORMAT_PCM_16:
+            m_info.format = QStringLiteral("16-bit");
+            break;
+        case SF_FORMAT_PCM_24:
+            m_info.format = QStringLiteral("24-bit");
+            break;
+        case SF_FORMAT_PCM_32:
+            m_info.format = QStringLiteral("32-bit");
+            break;
+        case SF_FORMAT_FLOAT:
+            m_info.format = QStringLiteral("32-bit float");
+            break;
+        default:
+            m_info.format = QStringLiteral("other");
+            break;
         }
         SF_CHUNK_INFO wanted{};
         std::memcpy(wanted.id, "auxi", 4);

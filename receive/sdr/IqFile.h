@@ -18,7 +18,7 @@ namespace orvane {
 
 // What an `auxi` chunk says (the SYSTEMTIME start and stop, then 32-bit little-endian fields).
 struct AuxiChunk {
-    QDateTime startUtc; // invalid when the chunk's time is no time
+    QDateTime startUtc;  // invalid when the chunk's time is no time
     double centreHz = 0; // 0: not given
     double sampleRate = 0;
 };
@@ -30,7 +30,7 @@ std::optional<AuxiChunk> parseAuxiChunk(const QByteArray &bytes);
 // "gqrx_DATE_TIME_FREQ_RATE_fc.raw"), the rate where the name gives one, and the start
 // ("_20261215_023000Z_", UTC).
 struct IqNameFacts {
-    double centreHz = 0;  // 0: not in the name
+    double centreHz = 0; // 0: not in the name
     double sampleRate = 0;
     QDateTime startUtc;
 };

@@ -48,7 +48,8 @@ std::optional<double> chooseSdrCentre(const std::vector<double> &assignedHz, dou
     std::optional<double> best;
     for (double c : candidates) {
         c = std::round(c);
-        const bool ok = std::all_of(assignedHz.begin(), assignedHz.end(), [&](double f) { return sdrChannelFits(f - c, sampleRate); });
+        const bool ok = std::all_of(assignedHz.begin(), assignedHz.end(),
+                                    [&](double f) { return sdrChannelFits(f - c, sampleRate); });
         if (ok && (!best || std::abs(c - preferred) < std::abs(*best - preferred)))
             best = c;
     }

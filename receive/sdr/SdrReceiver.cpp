@@ -36,7 +36,7 @@ double pickRate(SoapySDR::Device *d, double wanted)
         const double candidate = std::clamp(kPreferredRate, r.minimum(), r.maximum());
         // The lowest rate at or above the preferred one, else the highest below it.
         const bool better = best == 0 || (candidate >= kPreferredRate && (best < kPreferredRate || candidate < best))
-                         || (candidate < kPreferredRate && best < kPreferredRate && candidate > best);
+                            || (candidate < kPreferredRate && best < kPreferredRate && candidate > best);
         if (better)
             best = candidate;
     }
@@ -88,8 +88,9 @@ QStringList describeSdrDevice(const QString &args, QString *error)
     auto ranges = [](const SoapySDR::RangeList &list, double unit, const char *suffix) {
         QStringList parts;
         for (const SoapySDR::Range &r : list)
-            parts << (r.minimum() == r.maximum() ? QString::number(r.minimum() / unit)
-                                                 : QStringLiteral("%1-%2").arg(r.minimum() / unit).arg(r.maximum() / unit));
+            parts << (r.minimum() == r.maximum()
+                          ? QString::number(r.minimum() / unit)
+                          : QStringLiteral("%1-%2").arg(r.minimum() / unit).arg(r.maximum() / unit));
         return parts.join(QStringLiteral(", ")) + QLatin1String(suffix);
     };
     try {
@@ -107,7 +108,8 @@ QStringList describeSdrDevice(const QString &args, QString *error)
         if (!antennas.isEmpty())
             lines << QStringLiteral("antennas: ") + antennas.join(QStringLiteral(", "));
         for (const SoapySDR::ArgInfo &info : d->getSettingInfo())
-            lines << QStringLiteral("setting %1 = %2 (%3)").arg(text(info.key), text(d->readSetting(info.key)), text(info.description));
+            lines << QStringLiteral("setting %1 = %2 (%3)")
+                         .arg(text(info.key), text(d->readSetting(info.key)), text(info.description));
     } catch (const std::exception &e) {
         *error = QStringLiteral("the SDR \"%1\" does not say its settings: %2").arg(args, QString::fromUtf8(e.what()));
         lines.clear();
@@ -251,7 +253,9 @@ void SdrReceiver::run()
     bool haveNow = false, haveBefore = false;
     std::int64_t streamSamples = 0;
     bool haveStart = false;
-    const auto streamStart = [&] { return haveNow && haveBefore ? std::min(minNow, minBefore) : haveNow ? minNow : minBefore; };
+    const auto streamStart = [&] {
+        return haveNow && haveBefore ? std::min(minNow, minBefore) : haveNow ? minNow : minBefore;
+    };
     double lastSampleAt = 0;
     SteadyClock::time_point lastData = SteadyClock::now();
     SteadyClock::time_point lastTry;
@@ -294,7 +298,8 @@ void SdrReceiver::run()
         int n = 0;
         QString why;
         try {
-            n = m_device->device->readStream(m_device->stream, buffs, m_device->buffer.size(), flags, timeNs, kReadTimeoutUs);
+            n = m_device->device->readStream(m_device->stream, buffs, m_device->buffer.size(), flags, timeNs,
+                                             kReadTimeoutUs);
         } catch (const std::exception &e) {
             n = SOAPY_SDR_STREAM_ERROR;
             why = QString::fromUtf8(e.what());

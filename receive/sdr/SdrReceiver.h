@@ -22,9 +22,9 @@
 namespace orvane {
 
 struct SdrSettings {
-    QString args;               // SoapySDR's device arguments, "driver=rtlsdr,direct_samp=2"
-    double sampleRate = 0;      // samples per second; 0: the device's rate nearest 250 kS/s above it
-    double centreHz = 0;        // where the device is tuned
+    QString args;                 // SoapySDR's device arguments, "driver=rtlsdr,direct_samp=2"
+    double sampleRate = 0;        // samples per second; 0: the device's rate nearest 250 kS/s above it
+    double centreHz = 0;          // where the device is tuned
     std::optional<double> gainDb; // none: the device's automatic gain where it has one
 };
 

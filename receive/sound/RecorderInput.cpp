@@ -13,7 +13,10 @@
 
 namespace orvane {
 
-RecorderInput::RecorderInput(QString device, int rate, QObject *parent) : QObject(parent), m_device(std::move(device)), m_rate(rate)
+RecorderInput::RecorderInput(QString device, int rate, QObject *parent)
+    : QObject(parent)
+    , m_device(std::move(device))
+    , m_rate(rate)
 {
 }
 
@@ -89,8 +92,8 @@ bool RecorderInput::start(QString *error)
         if (!m_device.isEmpty())
             args << QStringLiteral("--device=") + m_device;
     } else if (!(program = QStandardPaths::findExecutable(QStringLiteral("arecord"))).isEmpty()) {
-        args << QStringLiteral("-q") << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-f") << QStringLiteral("S16_LE")
-             << QStringLiteral("-c") << QStringLiteral("1") << QStringLiteral("-r") << rate;
+        args << QStringLiteral("-q") << QStringLiteral("-t") << QStringLiteral("raw") << QStringLiteral("-f")
+             << QStringLiteral("S16_LE") << QStringLiteral("-c") << QStringLiteral("1") << QStringLiteral("-r") << rate;
         if (!m_device.isEmpty())
             args << QStringLiteral("-D") << m_device;
     } else {
@@ -100,7 +103,8 @@ bool RecorderInput::start(QString *error)
     }
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(m_process, &QProcess::readyReadStandardOutput, this, [this] { consume(m_process->readAllStandardOutput()); });
+    connect(m_process, &QProcess::readyReadStandardOutput, this,
+            [this] { consume(m_process->readAllStandardOutput()); });
     connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus) {
         m_watchdog.stop(); // an input that ended says so; it is not silent
         if (onEnded)

@@ -3,8 +3,8 @@
 // folder keeps its own permissions, and below it there are only plain files and folders with
 // no setuid, setgid or sticky bit. Progress starts at 0 and ends at 100 whenever the archive
 // could be opened.
-#include "FuzzCheck.h"
 #include "ArchiveExtractor.h"
+#include "FuzzCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,11 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 
     std::vector<int> progress;
     int problems = 0;
-    const int result = ExtractArchive(f.archive, f.target, [&](int position) { progress.push_back(position); },
-                                      [&](const QString &text) {
-                                          check(!text.isEmpty());
-                                          ++problems;
-                                      });
+    const int result = ExtractArchive(
+        f.archive, f.target, [&](int position) { progress.push_back(position); },
+        [&](const QString &text) {
+            check(!text.isEmpty());
+            ++problems;
+        });
     check(result == 0 || result == 1);
     check(!progress.empty() && progress.front() == 0);
     check(result == 1 ? progress.size() == 1 : progress.back() == 100);

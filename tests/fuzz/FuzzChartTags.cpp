@@ -26,7 +26,8 @@ bool sameCorners(const ChartCorners &a, const ChartCorners &b)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
-    const QStringList lines = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)).split(QLatin1Char('\n'));
     const QString cornersText = lines.value(0), pointsText = lines.value(1), letter = lines.value(2);
 
     if (const std::optional<ChartCorners> corners = parseCorners(cornersText)) {
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
     }
     if (const std::optional<std::vector<GridPoint>> points = parseGridPoints(pointsText)) {
         for (const GridPoint &p : *points)
-            check(std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.pos.lat) <= 90 && std::fabs(p.pos.lon) <= 360);
+            check(std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.pos.lat) <= 90
+                  && std::fabs(p.pos.lon) <= 360);
         const QString text = formatGridPoints(*points);
         const std::optional<std::vector<GridPoint>> again = parseGridPoints(text);
         check(again.has_value() && again->size() == points->size());

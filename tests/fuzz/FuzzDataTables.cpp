@@ -9,7 +9,6 @@
 // s bytes of station file, f bytes of frequency file and the rest as schedule file (each cut
 // short by the input's end). The files are written to a temporary data folder and loaded by
 // path, exactly as the viewer loads them.
-#include "FuzzCheck.h"
 #include "ByteFields.h"
 #include "ChartArea.h"
 #include "Cp1252.h"
@@ -17,6 +16,7 @@
 #include "FitText.h"
 #include "FormLayout.h"
 #include "FrameSet.h"
+#include "FuzzCheck.h"
 #include "NotesText.h"
 #include "ScheduleColumns.h"
 #include "ScheduleModels.h"
@@ -144,8 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         // Choosing the station: the form's header, both lists and the notes. The header is the
         // name and the country the record holds.
         const QString header = fromCp1252(station->stationName() + ", " + station->country());
-        check(header == fieldText(*station, FrameRecord::StationNameAt, FrameRecord::StationNameWidth) + QLatin1String(", ")
-                            + fieldText(*station, FrameRecord::CountryAt, FrameRecord::CountryWidth));
+        check(header
+              == fieldText(*station, FrameRecord::StationNameAt, FrameRecord::StationNameWidth) + QLatin1String(", ")
+                     + fieldText(*station, FrameRecord::CountryAt, FrameRecord::CountryWidth));
 
         const int frqRows = frqModel.fill(*station, frequencies);
         check(frqRows == station->usableFrqCount() && frqRows <= FrameRecord::MaxFrequencies);
@@ -156,8 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         const int entryRows = entryModel.fill(*station);
         check(entryRows >= 0 && entryRows <= EntryListModel::MaxRows);
         if (station->firstEntry() <= station->lastEntry())
-            check(entryRows == int(std::min<qint64>(qint64(station->lastEntry()) - station->firstEntry() + 1,
-                                                    EntryListModel::MaxRows)));
+            check(entryRows
+                  == int(std::min<qint64>(qint64(station->lastEntry()) - station->firstEntry() + 1,
+                                          EntryListModel::MaxRows)));
         bool zeroShown = false;
         for (int r = 0; r < entryRows; ++r) {
             const qint64 number = entryModel.recordNumber(r);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
         check(head.minorVersion == 0 || head.minorVersion == 1);
         check(!(head.minorVersion == 0 && head.keepAlive));
     }
-    const QByteArray answer = httpResponseHead(head.status ? head.status : 200, {{"Allow", "GET, HEAD"}}, 12, head.keepAlive);
+    const QByteArray answer =
+        httpResponseHead(head.status ? head.status : 200, {{"Allow", "GET, HEAD"}}, 12, head.keepAlive);
     check(answer.startsWith("HTTP/1.1 ") && answer.endsWith("\r\n\r\n") && answer.count("\r\n\r\n") == 1);
     return 0;
 }

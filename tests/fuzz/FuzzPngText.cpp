@@ -6,7 +6,6 @@
 #include "FuzzScratch.h"
 #include "PngText.h"
 
-
 #include <cstdint>
 
 using namespace orvane;

@@ -7,8 +7,8 @@
 // region number (signed), byte 2 bit 0 a chart selected, bytes 3-10 the station's longitude and
 // latitude (int32 each), then 7,840 bytes of region table and a 264-byte schedule record for
 // the chart (each cut short by the input's end; a short table has empty regions).
-#include "FuzzCheck.h"
 #include "ByteFields.h"
+#include "FuzzCheck.h"
 #include "MapOverlays.h"
 #include "MapRender.h"
 

@@ -6,7 +6,6 @@
 #include "FuzzScratch.h"
 #include "SoundFileReader.h"
 
-
 #include <cmath>
 #include <cstdint>
 
@@ -16,7 +15,8 @@ using fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
     const QString path =
-        fuzz::scratchFile(QStringLiteral("sound.wav"), QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+        fuzz::scratchFile(QStringLiteral("sound.wav"),
+                          QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     SoundFileReader reader;
     QString error;
     const SoundFileReader::OpenResult opened = reader.open(path, &error);

@@ -17,8 +17,9 @@ namespace {
 
 bool same(const WatchItem &a, const WatchItem &b)
 {
-    return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents && a.position == b.position
-        && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz && a.enabled == b.enabled;
+    return a.kind == b.kind && a.station == b.station && a.time == b.time && a.contents == b.contents
+           && a.position == b.position && a.routeFile == b.routeFile && a.frequencyHz == b.frequencyHz
+           && a.enabled == b.enabled;
 }
 
 } // namespace
@@ -26,7 +27,8 @@ bool same(const WatchItem &a, const WatchItem &b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)
 {
     const QString written =
-        fuzz::scratchFile(QStringLiteral("HAND.INI"), QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+        fuzz::scratchFile(QStringLiteral("HAND.INI"),
+                          QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
     const WatchList list = loadWatchList(written);
     check(list.items.size() <= 10000);
     for (const WatchItem &item : list.items) {

@@ -36,7 +36,6 @@ struct Part {
     }
 };
 
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size)

@@ -59,7 +59,8 @@ Playback &playback(const std::string &scene)
 
 class TestSdr : public SoapySDR::Device {
 public:
-    explicit TestSdr(std::string scene) : m_scenePath(std::move(scene))
+    explicit TestSdr(std::string scene)
+        : m_scenePath(std::move(scene))
     {
         if (!m_file.read(m_scenePath))
             throw std::runtime_error("cannot read the scene " + m_scenePath);
@@ -106,8 +107,8 @@ public:
         std::vector<iqtest::SceneStation> stations;
         for (const iqtest::SceneFile::Station &s : m_file.stations)
             stations.push_back({s.assignedHz, s.amplitude, iqtest::readIq(s.file)});
-        m_scene = std::make_unique<iqtest::Scene>(m_file.basebandRate, m_file.rate, std::move(stations), m_file.snrDb, m_file.dc,
-                                                  m_centre);
+        m_scene = std::make_unique<iqtest::Scene>(m_file.basebandRate, m_file.rate, std::move(stations), m_file.snrDb,
+                                                  m_file.dc, m_centre);
         return reinterpret_cast<SoapySDR::Stream *>(m_scene.get());
     }
     void closeStream(SoapySDR::Stream *) override { m_scene.reset(); }

@@ -3,11 +3,11 @@
 #include "ByteFields.h"
 #include "Cp1252.h"
 #include "DataFiles.h"
-#include "PathNoCase.h"
 #include "FrameRecord.h"
 #include "FrqRecord.h"
 #include "ListRecord.h"
 #include "OutputFile.h"
+#include "PathNoCase.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,12 +27,23 @@ void appendEscaped(QString &out, const std::uint8_t *bytes, int length)
     for (int i = 0; i < length; ++i) {
         const unsigned char b = bytes[i];
         switch (b) {
-        case '\\': out += QLatin1String("\\\\"); continue;
-        case '\t': out += QLatin1String("\\t"); continue;
-        case '\n': out += QLatin1String("\\n"); continue;
-        case '\r': out += QLatin1String("\\r"); continue;
-        case 0: out += QLatin1String("\\0"); continue;
-        default: break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            continue;
+        case '\t':
+            out += QLatin1String("\\t");
+            continue;
+        case '\n':
+            out += QLatin1String("\\n");
+            continue;
+        case '\r':
+            out += QLatin1String("\\r");
+            continue;
+        case 0:
+            out += QLatin1String("\\0");
+            continue;
+        default:
+            break;
         }
         if (b < 0x20 || b == 0x7F || undefinedInCp1252(b))
             out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
@@ -69,8 +80,8 @@ bool parseText(const QString &cell, QByteArray *bytes, QString *error)
             bool ok = false;
             const QByteArray b = toCp1252(QString(c), &ok);
             if (!ok) {
-                *error = QStringLiteral("character U+%1 is not in Windows-1252")
-                             .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                *error =
+                    QStringLiteral("character U+%1 is not in Windows-1252").arg(c.unicode(), 4, 16, QLatin1Char('0'));
                 return false;
             }
             bytes->append(b);
@@ -81,11 +92,21 @@ bool parseText(const QString &cell, QByteArray *bytes, QString *error)
             return false;
         }
         switch (cell[i].unicode()) {
-        case '\\': bytes->append('\\'); break;
-        case 't': bytes->append('\t'); break;
-        case 'n': bytes->append('\n'); break;
-        case 'r': bytes->append('\r'); break;
-        case '0': bytes->append('\0'); break;
+        case '\\':
+            bytes->append('\\');
+            break;
+        case 't':
+            bytes->append('\t');
+            break;
+        case 'n':
+            bytes->append('\n');
+            break;
+        case 'r':
+            bytes->append('\r');
+            break;
+        case '0':
+            bytes->append('\0');
+            break;
         case 'x': {
             bool ok = false;
             const QString hex = cell.mid(i + 1, 2);
@@ -110,11 +131,16 @@ QString dumpCell(const FieldSpec &f, const std::uint8_t *record)
 {
     const std::uint8_t *p = record + f.offset;
     switch (f.kind) {
-    case FieldKind::Int32: return QString::number(readI32(p));
-    case FieldKind::UInt16: return QString::number(readU16(p));
-    case FieldKind::UInt8: return QString::number(*p);
-    case FieldKind::Char: return *p ? dumpText(p, 1) : QString();
-    case FieldKind::Text: return dumpText(p, f.width);
+    case FieldKind::Int32:
+        return QString::number(readI32(p));
+    case FieldKind::UInt16:
+        return QString::number(readU16(p));
+    case FieldKind::UInt8:
+        return QString::number(*p);
+    case FieldKind::Char:
+        return *p ? dumpText(p, 1) : QString();
+    case FieldKind::Text:
+        return dumpText(p, f.width);
     case FieldKind::Int32Array: {
         int n = f.width / 4;
         while (n > 0 && readI32(p + 4 * (n - 1)) == 0)
@@ -199,8 +225,7 @@ bool compileCell(const FieldSpec &f, const QString &cell, std::uint8_t *record, 
     return false;
 }
 
-template <class Record>
-std::vector<Record> recordsOf(const QByteArray &bytes)
+template <class Record> std::vector<Record> recordsOf(const QByteArray &bytes)
 {
     std::vector<Record> records(static_cast<size_t>(bytes.size() / Record::Size));
     if (!records.empty())
@@ -245,8 +270,7 @@ QByteArray dumpTable(const RecordLayout &layout, const QByteArray &binary)
     return out.toUtf8();
 }
 
-bool compileTable(const RecordLayout &layout, const QByteArray &text, QByteArray *binary,
-                  QStringList *errors)
+bool compileTable(const RecordLayout &layout, const QByteArray &text, QByteArray *binary, QStringList *errors)
 {
     binary->clear();
     QByteArray tail;
@@ -269,7 +293,9 @@ bool compileTable(const RecordLayout &layout, const QByteArray &text, QByteArray
             for (const QString &name : cells) {
                 const FieldSpec *f = layout.field(name.trimmed().toLatin1().constData());
                 if (!f) {
-                    *errors << where + QStringLiteral("unknown column \"%1\" for the %2 file").arg(name, QLatin1String(layout.name));
+                    *errors << where
+                                   + QStringLiteral("unknown column \"%1\" for the %2 file")
+                                         .arg(name, QLatin1String(layout.name));
                     return false;
                 }
                 columns << f;
@@ -316,8 +342,9 @@ QList<Finding> checkSet(const QByteArray &stationBytes, const QByteArray &freque
 
     auto checkLength = [&](const QString &file, const QByteArray &bytes, int size) {
         if (bytes.size() % size)
-            findings << Finding{file, -1, QString(),
-                                QStringLiteral("%1 bytes after the last whole record are ignored").arg(bytes.size() % size)};
+            findings << Finding{
+                file, -1, QString(),
+                QStringLiteral("%1 bytes after the last whole record are ignored").arg(bytes.size() % size)};
     };
     checkLength(sf, stationBytes, FrameRecord::Size);
     checkLength(ff, frequencyBytes, FrqRecord::Size);
@@ -326,11 +353,13 @@ QList<Finding> checkSet(const QByteArray &stationBytes, const QByteArray &freque
     auto checkTexts = [&](const QString &file, int r, const RecordLayout &layout, const std::uint8_t *rec) {
         for (const FieldSpec &f : layout.fields)
             if (f.kind == FieldKind::Text && !textTerminated(rec + f.offset, f.width))
-                findings << Finding{file, r, QLatin1String(f.name), QStringLiteral("text has no terminating zero byte")};
+                findings << Finding{file, r, QLatin1String(f.name),
+                                    QStringLiteral("text has no terminating zero byte")};
     };
     auto checkClock = [&](const QString &file, int r, const char *field, std::int32_t t) {
         if (!validClock(t))
-            findings << Finding{file, r, QLatin1String(field), QStringLiteral("%1 is not a time of day 0000..2400").arg(t)};
+            findings << Finding{file, r, QLatin1String(field),
+                                QStringLiteral("%1 is not a time of day 0000..2400").arg(t)};
     };
 
     const auto stations = recordsOf<FrameRecord>(stationBytes);
@@ -344,17 +373,22 @@ QList<Finding> checkSet(const QByteArray &stationBytes, const QByteArray &freque
         if (s.region() < 1 || s.region() > 7)
             findings << Finding{sf, r, QStringLiteral("region"), QStringLiteral("%1 is outside 1..7").arg(s.region())};
         if (s.frqCount() < 0 || s.frqCount() > FrameRecord::MaxFrequencies)
-            findings << Finding{sf, r, QStringLiteral("frqCount"), QStringLiteral("%1 is outside 0..16").arg(s.frqCount())};
+            findings << Finding{sf, r, QStringLiteral("frqCount"),
+                                QStringLiteral("%1 is outside 0..16").arg(s.frqCount())};
         for (int i = 0; i < s.usableFrqCount(); ++i)
             if (s.frqRecord(i) < 0 || s.frqRecord(i) >= nf)
-                findings << Finding{sf, r, QStringLiteral("frqRecords[%1]").arg(i),
-                                    QStringLiteral("%1 is not a record of %2 (%3 records)").arg(s.frqRecord(i)).arg(ff).arg(nf)};
+                findings << Finding{
+                    sf, r, QStringLiteral("frqRecords[%1]").arg(i),
+                    QStringLiteral("%1 is not a record of %2 (%3 records)").arg(s.frqRecord(i)).arg(ff).arg(nf)};
         const qint64 first = s.firstEntry();
         const qint64 last = s.lastEntry();
         if (first > last) {
             if (last != first - 1) // last = first - 1 is the form for "no entries"
                 findings << Finding{sf, r, QStringLiteral("firstEntry"),
-                                    QStringLiteral("%1 is above lastEntry %2 (write lastEntry = firstEntry - 1 for none)").arg(first).arg(last)};
+                                    QStringLiteral(
+                                        "%1 is above lastEntry %2 (write lastEntry = firstEntry - 1 for none)")
+                                        .arg(first)
+                                        .arg(last)};
         } else {
             if (first < 0 || first >= nl)
                 findings << Finding{sf, r, QStringLiteral("firstEntry"),
@@ -364,7 +398,8 @@ QList<Finding> checkSet(const QByteArray &stationBytes, const QByteArray &freque
                                     QStringLiteral("%1 is not a record of %2 (%3 records)").arg(last).arg(lf).arg(nl)};
         }
         if (s.updateMonth() < 1 || s.updateMonth() > 12)
-            findings << Finding{sf, r, QStringLiteral("updateMonth"), QStringLiteral("%1 is not a month").arg(s.updateMonth())};
+            findings << Finding{sf, r, QStringLiteral("updateMonth"),
+                                QStringLiteral("%1 is not a month").arg(s.updateMonth())};
         checkClock(sf, r, "scheduleTime1", s.scheduleTime1());
         checkClock(sf, r, "scheduleTime2", s.scheduleTime2());
         checkTexts(sf, r, FrameRecord::layout(), s.bytes.data());

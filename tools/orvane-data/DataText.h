@@ -31,8 +31,7 @@ QList<DataFileKind> dataFileKinds();
 QByteArray dumpTable(const RecordLayout &layout, const QByteArray &binary);
 
 // Compiles TSV text into binary records; false with messages "line N: ..." on any error.
-bool compileTable(const RecordLayout &layout, const QByteArray &text, QByteArray *binary,
-                  QStringList *errors);
+bool compileTable(const RecordLayout &layout, const QByteArray &text, QByteArray *binary, QStringList *errors);
 
 struct Finding {
     QString file;  // binary file name
@@ -44,8 +43,7 @@ struct Finding {
 };
 
 // Checks a set of the three files, given by their bytes.
-QList<Finding> checkSet(const QByteArray &stations, const QByteArray &frequencies,
-                        const QByteArray &schedule);
+QList<Finding> checkSet(const QByteArray &stations, const QByteArray &frequencies, const QByteArray &schedule);
 
 // The command line: "dump DATADIR TEXTDIR", "compile TEXTDIR DATADIR", "check DATADIR".
 // Returns the exit status: 0 done and clean, 1 findings or failure, 2 usage error.

@@ -57,7 +57,8 @@ const char *const kUsage =
 
 // The broadcast of the station `name` names at `hhmm` (the one look-up of StationLookup.h), with
 // its labels; `wantedHz` the frequency it was received on, 0: the best on the air then.
-std::optional<BroadcastLabels> findBroadcast(const Schedule &schedule, const QString &name, int hhmm, int wantedHz, QString *error)
+std::optional<BroadcastLabels> findBroadcast(const Schedule &schedule, const QString &name, int hhmm, int wantedHz,
+                                             QString *error)
 {
     const EntryMatch match = orvane::findEntry(schedule, name, hhmm);
     if (!match.found()) {
@@ -71,7 +72,8 @@ std::optional<BroadcastLabels> findBroadcast(const Schedule &schedule, const QSt
             if (const ScheduleFrequency *f = schedule.frequency(index); f && f->frequencyHz > 0)
                 listed << kilohertz(f->frequencyHz);
         *error = QStringLiteral("%1 has no frequency %2 kHz; it lists %3")
-                     .arg(labels.stationName, kilohertz(wantedHz), listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", ")));
+                     .arg(labels.stationName, kilohertz(wantedHz),
+                          listed.isEmpty() ? QStringLiteral("none") : listed.join(QStringLiteral(", ")));
         return std::nullopt;
     }
     return labels;
@@ -146,8 +148,9 @@ public:
               [this](const QString &path, const geo::SavedPlacement &placed) {
                   QString line;
                   if (placed.written)
-                      line = QStringLiteral("%1 %2: %3").arg(placed.result.placed ? QStringLiteral("placed") : QStringLiteral("not placed"),
-                                                            path, placed.result.note);
+                      line = QStringLiteral("%1 %2: %3")
+                                 .arg(placed.result.placed ? QStringLiteral("placed") : QStringLiteral("not placed"),
+                                      path, placed.result.note);
                   else if (!placed.error.isEmpty())
                       line = QStringLiteral("not placed %1: %2").arg(path, placed.error);
                   else
@@ -168,9 +171,11 @@ public:
             m_err << e.notice << Qt::endl;
         if (e.kind == ReceptionEvent::Kind::Saved) {
             ++m_written;
-            m_out << "wrote " << e.path << " (" << e.lines << " lines, " << e.info.rpm << " RPM, IOC " << e.info.ioc << ", offset "
-                  << QString::number(e.info.offsetHz, 'f', 1) << " Hz, slant " << QString::number(e.info.slantPpm, 'f', 1) << " ppm"
-                  << (e.info.incomplete ? QStringLiteral(", incomplete: ") + e.info.ended : QString()) << ")" << Qt::endl;
+            m_out << "wrote " << e.path << " (" << e.lines << " lines, " << e.info.rpm << " RPM, IOC " << e.info.ioc
+                  << ", offset " << QString::number(e.info.offsetHz, 'f', 1) << " Hz, slant "
+                  << QString::number(e.info.slantPpm, 'f', 1) << " ppm"
+                  << (e.info.incomplete ? QStringLiteral(", incomplete: ") + e.info.ended : QString()) << ")"
+                  << Qt::endl;
         } else if (e.kind == ReceptionEvent::Kind::SaveFailed) {
             ++m_failed;
             m_err << e.error << Qt::endl;
@@ -214,9 +219,10 @@ struct IqBroadcast {
     std::unique_ptr<Reception> reception;
 };
 
-int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, const std::atomic<bool> *stop,
-             const std::optional<BroadcastLabels> &entry, const std::shared_ptr<const Schedule> &schedule, QDateTime recordingStart,
-             const QString &outDir, int rpm, int ioc)
+int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err,
+             const std::atomic<bool> *stop, const std::optional<BroadcastLabels> &entry,
+             const std::shared_ptr<const Schedule> &schedule, QDateTime recordingStart, const QString &outDir, int rpm,
+             int ioc)
 {
     IqFileReader input;
     QString error;
@@ -231,7 +237,8 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
     if (parser.isSet(QStringLiteral("center")))
         centreFrom = QStringLiteral("--center");
     if (centre <= 0) {
-        err << rec << " does not say its centre frequency (no auxi chunk, none in its name): give it with --center KHZ" << Qt::endl;
+        err << rec << " does not say its centre frequency (no auxi chunk, none in its name): give it with --center KHZ"
+            << Qt::endl;
         return 2;
     }
     const double rate = input.info().sampleRate;
@@ -257,7 +264,8 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
     if (schedule && parser.isSet(QStringLiteral("station"))) {
         const QList<int> named = stationsNamed(*schedule, parser.value(QStringLiteral("station")));
         if (named.size() != 1 && !entry) {
-            err << (named.isEmpty() ? QStringLiteral("no station is named \"%1\"") : QStringLiteral("\"%1\" names %2 stations: say which"))
+            err << (named.isEmpty() ? QStringLiteral("no station is named \"%1\"")
+                                    : QStringLiteral("\"%1\" names %2 stations: say which"))
                        .arg(parser.value(QStringLiteral("station")))
                        .arg(named.size())
                 << Qt::endl;
@@ -276,7 +284,8 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
     } else if (station) {
         QList<int> seen;
         for (int index : station->frequencies)
-            if (const ScheduleFrequency *f = schedule->frequency(index); f && f->frequencyHz > 0 && !seen.contains(f->frequencyHz)) {
+            if (const ScheduleFrequency *f = schedule->frequency(index);
+                f && f->frequencyHz > 0 && !seen.contains(f->frequencyHz)) {
                 seen << f->frequencyHz;
                 const UsbDial dial = usbDial(f->frequencyHz, station->dialOffsetHz);
                 if (std::abs(dial.hz + kAssignedAudioHz - centre) <= sdrMaxOffsetHz(rate))
@@ -299,21 +308,24 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
         b.channelHz = w.dialHz + kAssignedAudioHz;
         const double offset = b.channelHz - centre;
         if (std::abs(offset) > sdrMaxOffsetHz(rate)) {
-            err << kilohertz(w.listedHz) << " kHz lies outside " << rec << "'s band (centre " << khz(centre) << " kHz from the "
-                << centreFrom << ", " << khz(sdrMaxOffsetHz(rate)) << " kHz either side)" << Qt::endl;
+            err << kilohertz(w.listedHz) << " kHz lies outside " << rec << "'s band (centre " << khz(centre)
+                << " kHz from the " << centreFrom << ", " << khz(sdrMaxOffsetHz(rate)) << " kHz either side)"
+                << Qt::endl;
             return 2;
         }
         // The Frequency tag and the line as every program writes a frequency and its dial.
         b.frequency = frequencyText(w.listedHz, w.dialHz, w.assumed);
-        out << "channel " << b.frequency << ", " << khz(offset) << " kHz from the centre " << khz(centre) << " kHz (" << centreFrom << ")"
+        out << "channel " << b.frequency << ", " << khz(offset) << " kHz from the centre " << khz(centre) << " kHz ("
+            << centreFrom << ")"
             << (std::abs(offset) < sdrMinOffsetHz() ? QStringLiteral(", in the DC spike") : QString()) << Qt::endl;
         b.channel = std::make_unique<IqChannel>(rate, offset);
         FaxPictureInfo labels = entry ? pictureLabels(*entry) : FaxPictureInfo{};
         if (!entry && station)
             labels.station = station->name.simplified();
         labels.frequency = b.frequency;
-        const FaxDecoderSettings settings = recordingDecoderSettings(b.channel->audioRate(), rpm ? rpm : (entry ? entry->rpm : 0),
-                                                                     ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
+        const FaxDecoderSettings settings =
+            recordingDecoderSettings(b.channel->audioRate(), rpm ? rpm : (entry ? entry->rpm : 0),
+                                     ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
         b.reception = std::make_unique<Reception>(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
         // As for a sound recording: a folder that cannot take a picture any more leaves it in
         // the working folder, said.
@@ -348,11 +360,12 @@ int decodeIq(const QCommandLineParser &parser, const QString &rec, QTextStream &
     return report.finish(stopped, rec);
 }
 
-int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err, QIODevice *rawInput,
-           const std::atomic<bool> *stop)
+int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &out, QTextStream &err,
+           QIODevice *rawInput, const std::atomic<bool> *stop)
 {
     int rpm = 0, ioc = 0, rawRate = 0;
-    if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err) || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err))
+    if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err)
+        || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err))
         return 2;
     if (parser.isSet(QStringLiteral("raw"))) {
         bool ok = false;
@@ -362,8 +375,9 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             return 2;
         }
     }
-    const bool iq = rec != QLatin1String("-")
-                 && (parser.isSet(QStringLiteral("tune")) || parser.isSet(QStringLiteral("center")) || isIqRecording(rec));
+    const bool iq =
+        rec != QLatin1String("-")
+        && (parser.isSet(QStringLiteral("tune")) || parser.isSet(QStringLiteral("center")) || isIqRecording(rec));
     // An IQ recording may hold several of the station's broadcasts: --time is then optional.
     if (parser.isSet(QStringLiteral("time")) && !parser.isSet(QStringLiteral("station"))) {
         err << "--station and --time go together" << Qt::endl;
@@ -378,7 +392,8 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
         bool ok = false;
         const double khz = parser.value(QStringLiteral("frequency")).toDouble(&ok);
         if (!ok || khz < 100 || khz > 30000 || !parser.isSet(QStringLiteral("station"))) {
-            err << "--frequency takes the station's frequency the recording was made on, in kHz (e.g. 6340.5), with --station"
+            err << "--frequency takes the station's frequency the recording was made on, in kHz (e.g. 6340.5), with "
+                   "--station"
                 << Qt::endl;
             return 2;
         }
@@ -439,7 +454,9 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
             // "no such file": said as what it is.
             const int code = probe.errorCode();
             err << "cannot write pictures in " << outDir << ": "
-                << (code == ENOENT ? QStringLiteral("no file can be made there") : QString::fromLocal8Bit(std::strerror(code))) << Qt::endl;
+                << (code == ENOENT ? QStringLiteral("no file can be made there")
+                                   : QString::fromLocal8Bit(std::strerror(code)))
+                << Qt::endl;
             return 4;
         }
     }
@@ -494,8 +511,9 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
     }
 
     const FaxPictureInfo labels = entry ? pictureLabels(*entry) : FaxPictureInfo{};
-    const FaxDecoderSettings settings = recordingDecoderSettings(input.sampleRate(), rpm ? rpm : (entry ? entry->rpm : 0),
-                                                                 ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
+    const FaxDecoderSettings settings =
+        recordingDecoderSettings(input.sampleRate(), rpm ? rpm : (entry ? entry->rpm : 0),
+                                 ioc ? ioc : (entry ? entry->ioc : 0), ioc != 0);
     Reception reception(makeFaxPictureDecoder(settings), labels, recordingStart, outDir);
     // A folder that cannot take a picture any more (removed and not to be made again, full):
     // the working folder takes it, and the line says where it went.
@@ -530,7 +548,8 @@ int decode(const QCommandLineParser &parser, const QString &rec, QTextStream &ou
 int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStream &out, QTextStream &err)
 {
     int rpm = 120, ioc = 576, rate = 11025;
-    if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err) || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err)
+    if (!parseRange(parser, QStringLiteral("rpm"), 30, 480, &rpm, err)
+        || !parseRange(parser, QStringLiteral("ioc"), 100, 1200, &ioc, err)
         || !parseRange(parser, QStringLiteral("rate"), 8000, 96000, &rate, err))
         return 2;
     if (!parser.isSet(QStringLiteral("o"))) {
@@ -557,7 +576,8 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
     settings.sampleRate = rate;
     settings.rpm = rpm;
     settings.ioc = ioc;
-    FaxEncoder encoder(settings, image.constBits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()));
+    FaxEncoder encoder(settings, image.constBits(), image.width(), image.height(),
+                       static_cast<int>(image.bytesPerLine()));
     // A WAV file counts its bytes in 32 bits: a longer signal goes into RF64, which does not.
     if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV && double(encoder.totalSamples()) * 2 > 4.0e9)
         format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
@@ -595,8 +615,9 @@ int encode(const QCommandLineParser &parser, const QString &imagePath, QTextStre
         err << error << Qt::endl;
         return 4;
     }
-    out << "wrote " << outPath << " (" << image.width() << "x" << image.height() << ", " << rpm << " RPM, IOC " << ioc << ", "
-        << rate << " Hz, " << QString::number(encoder.totalSamples() / double(rate), 'f', 1) << " s)" << Qt::endl;
+    out << "wrote " << outPath << " (" << image.width() << "x" << image.height() << ", " << rpm << " RPM, IOC " << ioc
+        << ", " << rate << " Hz, " << QString::number(encoder.totalSamples() / double(rate), 'f', 1) << " s)"
+        << Qt::endl;
     return 0;
 }
 
@@ -631,7 +652,8 @@ int listSdrs(const QStringList &args, QTextStream &out, QTextStream &err)
     return 0;
 }
 
-int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput, const std::atomic<bool> *stop)
+int runFaxTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice *rawInput,
+               const std::atomic<bool> *stop)
 {
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("watch"))
         return runWatchCommand(arguments.mid(1), out, err); // the capture service, options of its own

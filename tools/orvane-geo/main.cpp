@@ -43,7 +43,8 @@ const char *const kUsage =
     "       orvane-geo export PICTURE OUT... [--force]  the format by each name: OUT.kap (chart plotters),\n"
     "                                               OUT.mbtiles, OUT.tif (GeoTIFF), OUT.png (world file, Mercator)\n"
     "       orvane-geo show PICTURE... [--opacity PERCENT]\n"
-    "Latitude first, degrees north and east positive (or 54.5N 10.25W); x y are picture pixels from the top-left corner. place takes the\n"
+    "Latitude first, degrees north and east positive (or 54.5N 10.25W); x y are picture pixels from the top-left "
+    "corner. place takes the\n"
     "station's position from the Station tag and the station file in DIR (default: data below the\n"
     "working folder), or from --near.";
 
@@ -79,7 +80,8 @@ int info(const QStringList &paths, QTextStream &out)
                        .arg(p.georef.residual(), 0, 'f', 2)
                        .arg(p.georef.rmsResidual(), 0, 'f', 2)
                        .arg(std::isfinite(p.georef.errorBound())
-                                ? QStringLiteral("off by up to %1 px inside the picture").arg(p.georef.errorBound(), 0, 'f', 1)
+                                ? QStringLiteral("off by up to %1 px inside the picture")
+                                      .arg(p.georef.errorBound(), 0, 'f', 1)
                                 : QStringLiteral("how far off inside the picture cannot be told"));
     }
     out.flush();
@@ -149,7 +151,8 @@ int place(const QStringList &args, QTextStream &out, QTextStream &err)
         if (r.georef.isValid()) {
             ChartCorners c;
             if (r.georef.pictureCorners(&c))
-                out << "  corners " << (r.placed ? "as placed" : "of the best found") << ": " << formatCorners(c) << "\n";
+                out << "  corners " << (r.placed ? "as placed" : "of the best found") << ": " << formatCorners(c)
+                    << "\n";
             out << "  " << QString::fromStdString(r.georef.projString()) << "\n";
         }
         out << QStringLiteral("  score %1 (lines met by chance %2, %3 coastline pixels judged); %4 search%5, %6 s\n")
@@ -249,7 +252,8 @@ int exportPicture(const QStringList &args, QTextStream &out, QTextStream &err)
     int status = 0;
     for (const QString &file : files) {
         QString error, note;
-        if (exportFormatOf(file) == ExportFormat::WorldPng && p.georef.isValid() && p.georef.projection() != ChartProjection::Mercator) {
+        if (exportFormatOf(file) == ExportFormat::WorldPng && p.georef.isValid()
+            && p.georef.projection() != ChartProjection::Mercator) {
             err << "not written: " << file << ": a world file can only place a Mercator chart, and this one is "
                 << projectionName(p.georef.projection()) << Qt::endl;
             status = 1;
@@ -296,13 +300,15 @@ int show(QApplication &app, const QStringList &args, QTextStream &err)
     view.setRegionTable(readResource(":/WMO_REGION.bin"));
     view.setWindowTitle(QStringLiteral("orvane-geo: %1").arg(paths.join(QStringLiteral(", "))));
     view.setMapData(readResource(":/WORLD_HDR.bin"), readResource(":/WORLD_WIN.bin"), readResource(":/WORLD_LIN.bin"));
-    view.setChartLayer([&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewTransformOf(viewport)); });
+    view.setChartLayer(
+        [&layer](QPainter &painter, const MapViewport &viewport) { layer.draw(painter, viewTransformOf(viewport)); });
     view.resize(960, 640);
     view.show();
     view.OnInitialUpdate();
     QObject::connect(&view, &WorldMapView::commandRequested, &view, [&view](int id) { view.runCommand(id); });
     const double margin = 0.05 * std::max(all.east - all.west, all.north - all.south);
-    view.zoomToArea((all.west - margin) * 60, -(all.north + margin) * 60, (all.east + margin) * 60, -(all.south - margin) * 60);
+    view.zoomToArea((all.west - margin) * 60, -(all.north + margin) * 60, (all.east + margin) * 60,
+                    -(all.south - margin) * 60);
     return app.exec();
 }
 
@@ -336,7 +342,8 @@ int main(int argc, char **argv)
         const auto corners = parseCorners(args[2]);
         const QString letter = args.value(3);
         if (!corners || (!letter.isEmpty() && !isLetter(letter))) {
-            err << "not corners and a projection letter: " << args.mid(2).join(QLatin1Char(' ')) << "\n" << kUsage << Qt::endl;
+            err << "not corners and a projection letter: " << args.mid(2).join(QLatin1Char(' ')) << "\n"
+                << kUsage << Qt::endl;
             return 2;
         }
         // Corners given by hand say where the chart lies: an automatic placement, which would
@@ -344,13 +351,15 @@ int main(int argc, char **argv)
         const Placement before = placePicture(picture);
         TagMap tags{{tag::Corners, formatCorners(*corners)}, {tag::Projection, letter}};
         if (before.automatic)
-            tags.insert({{tag::Placement, QString()}, {tag::PlacementScore, QString()}, {tag::PlacementFit, QString()}});
+            tags.insert(
+                {{tag::Placement, QString()}, {tag::PlacementScore, QString()}, {tag::PlacementFit, QString()}});
         if (!writePngText(picture, tags, &error)) {
             err << picture << ": " << error << Qt::endl;
             return 1;
         }
         if (before.automatic)
-            out << picture << ": the automatic placement" << (before.score >= 0 ? QStringLiteral(" (score %1)").arg(before.score, 0, 'f', 2) : QString())
+            out << picture << ": the automatic placement"
+                << (before.score >= 0 ? QStringLiteral(" (score %1)").arg(before.score, 0, 'f', 2) : QString())
                 << " is removed: these corners place it now\n";
         const int status = info({picture}, out);
         if (before.manual)

@@ -30,7 +30,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    const WorldMapData data(readAll(dir + QStringLiteral("/WORLD_HDR.bin")), readAll(dir + QStringLiteral("/WORLD_WIN.bin")),
+    const WorldMapData data(readAll(dir + QStringLiteral("/WORLD_HDR.bin")),
+                            readAll(dir + QStringLiteral("/WORLD_WIN.bin")),
                             readAll(dir + QStringLiteral("/WORLD_LIN.bin")));
     const int width = argc >= 4 ? QByteArray(argv[3]).toInt() : 2000;
     double west = -180, north = 90, east = 180, south = -90;
@@ -52,8 +53,16 @@ int main(int argc, char **argv)
         QColor colour;
         Qt::PenStyle pen;
     };
-    const Look looks[10] = {{}, {}, {}, {}, {QColor(144, 96, 0), Qt::SolidLine}, {QColor(0, 0, 208), Qt::SolidLine},
-                            {}, {QColor(0, 0, 208), Qt::SolidLine}, {}, {QColor(255, 216, 0), Qt::DashDotDotLine}};
+    const Look looks[10] = {{},
+                            {},
+                            {},
+                            {},
+                            {QColor(144, 96, 0), Qt::SolidLine},
+                            {QColor(0, 0, 208), Qt::SolidLine},
+                            {},
+                            {QColor(0, 0, 208), Qt::SolidLine},
+                            {},
+                            {QColor(255, 216, 0), Qt::DashDotDotLine}};
     std::vector<MapPoint> buffer(WorldMapData::MaxPoints);
     const WorldMapHeader header = data.header();
     for (int layer = 0; layer < worldmap::ReadLayers; ++layer) {

@@ -48,7 +48,7 @@ int main(int argc, char **argv)
             return 2;
         }
 
-        struct stat st {};
+        struct stat st { };
         if (!source.empty() && ::stat(source.c_str(), &st) != 0) {
             std::fprintf(stderr, "orvane-pack: %s: %s\n", source.c_str(), std::strerror(errno));
             zip_discard(archive);

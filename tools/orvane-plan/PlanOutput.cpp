@@ -76,16 +76,19 @@ QString frequencyList(const Broadcast &b)
 QString formatPlanText(const ScheduleFiles &data, const PlanRequest &request, const Plan &plan)
 {
     QString out;
-    const QString where = request.route.size() == 1
-        ? formatPosition(request.route.first())
-        : QStringLiteral("a route of %1 points").arg(request.route.size());
-    out += QStringLiteral("Charts covering %1, %2 to %3 UTC (%4 h)\n")
-               .arg(where, request.from.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-                    request.from.toUTC().addSecs(qint64(request.hours) * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-               .arg(request.hours);
+    const QString where = request.route.size() == 1 ? formatPosition(request.route.first())
+                                                    : QStringLiteral("a route of %1 points").arg(request.route.size());
+    out +=
+        QStringLiteral("Charts covering %1, %2 to %3 UTC (%4 h)\n")
+            .arg(
+                where, request.from.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                request.from.toUTC().addSecs(qint64(request.hours) * 3600).toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+            .arg(request.hours);
     for (const Broadcast &b : plan.covering) {
         const ListRecord &e = entryOf(data, b);
-        out += QStringLiteral("\n%1Z  %2  %3\n").arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), countdown(request.from, b.when), broadcastTitle(data, b));
+        out += QStringLiteral("\n%1Z  %2  %3\n")
+                   .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), countdown(request.from, b.when),
+                        broadcastTitle(data, b));
         QString details = QStringLiteral("valid %1").arg(validText(e));
         const QString area = fromCp1252(areaCellText(e));
         if (!area.isEmpty())
@@ -97,12 +100,13 @@ QString formatPlanText(const ScheduleFiles &data, const PlanRequest &request, co
             out += QStringLiteral("    covers route points %1\n").arg(points);
     }
     if (!plan.notGivenAsCorners.isEmpty()) {
-        out += QStringLiteral("\nArea not given as corners (stations within %1 nm; judge the chart yourself):\n").arg(kNearbyMiles);
+        out += QStringLiteral("\nArea not given as corners (stations within %1 nm; judge the chart yourself):\n")
+                   .arg(kNearbyMiles);
         for (const Broadcast &b : plan.notGivenAsCorners) {
             const QString area = fromCp1252(entryOf(data, b).areaText());
             out += QStringLiteral("%1Z  %2  %3  [%4]\n")
-                       .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), countdown(request.from, b.when), broadcastTitle(data, b),
-                            area.isEmpty() ? QStringLiteral("no area given") : area);
+                       .arg(b.when.toString(QStringLiteral("yyyy-MM-dd HH:mm")), countdown(request.from, b.when),
+                            broadcastTitle(data, b), area.isEmpty() ? QStringLiteral("no area given") : area);
         }
     }
     return out;
@@ -111,19 +115,16 @@ QString formatPlanText(const ScheduleFiles &data, const PlanRequest &request, co
 QByteArray formatPlanCsv(const ScheduleFiles &data, const PlanRequest &request, const Plan &plan)
 {
     QStringList lines;
-    lines << QStringLiteral("utc,minutes_from_start,station,status,contents,valid,scale_area,rpm,ioc,frequencies,route_points,area_given");
+    lines << QStringLiteral(
+        "utc,minutes_from_start,station,status,contents,valid,scale_area,rpm,ioc,frequencies,route_points,area_given");
     auto add = [&](const Broadcast &b, bool placed) {
         const ListRecord &e = entryOf(data, b);
         QStringList f;
-        f << b.when.toString(QStringLiteral("yyyy-MM-ddTHH:mmZ"))
-          << QString::number(request.from.secsTo(b.when) / 60)
+        f << b.when.toString(QStringLiteral("yyyy-MM-ddTHH:mmZ")) << QString::number(request.from.secsTo(b.when) / 60)
           << csvField(fromCp1252(stationOf(data, b).stationName()))
           << (b.status == StationStatus::Uncertain ? QStringLiteral("uncertain") : QStringLiteral("on air"))
-          << csvField(fromCp1252(e.contents()))
-          << validText(e)
-          << csvField(fromCp1252(areaCellText(e)))
-          << QString::number(e.rpm()) << QString::number(e.ioc())
-          << csvField(frequencyList(b))
+          << csvField(fromCp1252(e.contents())) << validText(e) << csvField(fromCp1252(areaCellText(e)))
+          << QString::number(e.rpm()) << QString::number(e.ioc()) << csvField(frequencyList(b))
           << csvField(pointsText(b, int(request.route.size())))
           << (placed ? QStringLiteral("yes") : QStringLiteral("no"));
         lines << f.join(QLatin1Char(','));
@@ -140,23 +141,30 @@ QByteArray formatPlanIcs(const ScheduleFiles &data, const Plan &plan, int alarmM
     icalcomponent *calendar = icalcomponent_new_vcalendar();
     icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar, icalproperty_new_prodid("-//Tarvik//Orvane watch planner//EN"));
-    const icaltimetype now = icaltime_from_timet_with_zone(QDateTime::currentSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+    const icaltimetype now =
+        icaltime_from_timet_with_zone(QDateTime::currentSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
     for (const Broadcast &b : plan.covering) {
         const ListRecord &e = entryOf(data, b);
         icalcomponent *event = icalcomponent_new_vevent();
         const QByteArray uid = QStringLiteral("%1-%2-%3@orvane.tarvik.example")
-                                   .arg(b.when.toString(QStringLiteral("yyyyMMddTHHmmZ"))).arg(b.station).arg(b.entry).toUtf8();
+                                   .arg(b.when.toString(QStringLiteral("yyyyMMddTHHmmZ")))
+                                   .arg(b.station)
+                                   .arg(b.entry)
+                                   .toUtf8();
         icalcomponent_add_property(event, icalproperty_new_uid(uid.constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(now));
-        const icaltimetype start = icaltime_from_timet_with_zone(b.when.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+        const icaltimetype start =
+            icaltime_from_timet_with_zone(b.when.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
         icalcomponent_add_property(event, icalproperty_new_dtstart(start));
         icalcomponent_add_property(event, icalproperty_new_duration(icaldurationtype_from_int(15 * 60)));
         const QByteArray summary = broadcastTitle(data, b).toUtf8();
         icalcomponent_add_property(event, icalproperty_new_summary(summary.constData()));
-        const QByteArray description =
-            (QStringLiteral("Valid %1. %2. RPM/IOC %3/%4. Frequencies: %5.")
-                 .arg(validText(e), fromCp1252(areaCellText(e))).arg(e.rpm()).arg(e.ioc()).arg(frequencyList(b)))
-                .toUtf8();
+        const QByteArray description = (QStringLiteral("Valid %1. %2. RPM/IOC %3/%4. Frequencies: %5.")
+                                            .arg(validText(e), fromCp1252(areaCellText(e)))
+                                            .arg(e.rpm())
+                                            .arg(e.ioc())
+                                            .arg(frequencyList(b)))
+                                           .toUtf8();
         icalcomponent_add_property(event, icalproperty_new_description(description.constData()));
 
         icalcomponent *alarm = icalcomponent_new_valarm();

@@ -15,8 +15,8 @@ QByteArray formatPlanCsv(const ScheduleFiles &data, const PlanRequest &request, 
 QByteArray formatPlanIcs(const ScheduleFiles &data, const Plan &plan, int alarmMinutes);
 
 // Pieces the formats share.
-QString broadcastTitle(const ScheduleFiles &data, const Broadcast &b);  // "HAMBURG/PINNEBERG: SURFACE ANALYSIS"
-QString frequencyList(const Broadcast &b);                         // "DDK3 7880.0 kHz (USB dial 7878.1)", ", assumed" without a rule
-QString countdown(const QDateTime &from, const QDateTime &when);   // "in 2h05m"
+QString broadcastTitle(const ScheduleFiles &data, const Broadcast &b); // "HAMBURG/PINNEBERG: SURFACE ANALYSIS"
+QString frequencyList(const Broadcast &b); // "DDK3 7880.0 kHz (USB dial 7878.1)", ", assumed" without a rule
+QString countdown(const QDateTime &from, const QDateTime &when); // "in 2h05m"
 
 } // namespace orvane

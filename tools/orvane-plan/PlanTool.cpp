@@ -117,9 +117,11 @@ int runPlanTool(const QStringList &arguments, QTextStream &out, QTextStream &err
     }
     const Plan plan = makePlan(data.schedule, request);
     out << formatPlanText(data, request, plan);
-    if (parser.isSet(QStringLiteral("csv")) && !writeOut(parser.value(QStringLiteral("csv")), formatPlanCsv(data, request, plan), err))
+    if (parser.isSet(QStringLiteral("csv"))
+        && !writeOut(parser.value(QStringLiteral("csv")), formatPlanCsv(data, request, plan), err))
         return 4;
-    if (parser.isSet(QStringLiteral("ics")) && !writeOut(parser.value(QStringLiteral("ics")), formatPlanIcs(data, plan, alarm), err))
+    if (parser.isSet(QStringLiteral("ics"))
+        && !writeOut(parser.value(QStringLiteral("ics")), formatPlanIcs(data, plan, alarm), err))
         return 4;
     if (plan.covering.isEmpty()) {
         out << "\nNo chart covering this " << (request.route.size() == 1 ? "position" : "route")

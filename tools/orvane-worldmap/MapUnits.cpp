@@ -23,10 +23,10 @@ MapChain toMapUnits(const GeoChain &chain, bool ring)
     MapChain out;
     out.reserve(chain.size());
     for (const GeoPoint &g : chain) {
-        const MapPoint p{std::clamp(std::int32_t(std::lround(-g.lat * 60.0)) * UnitsPerMinute,
-                                    worldmap::WorldNorth, worldmap::WorldSouth),
-                         std::clamp(std::int32_t(std::lround(g.lon * 60.0)) * UnitsPerMinute,
-                                    worldmap::WorldWest, worldmap::WorldEast)};
+        const MapPoint p{std::clamp(std::int32_t(std::lround(-g.lat * 60.0)) * UnitsPerMinute, worldmap::WorldNorth,
+                                    worldmap::WorldSouth),
+                         std::clamp(std::int32_t(std::lround(g.lon * 60.0)) * UnitsPerMinute, worldmap::WorldWest,
+                                    worldmap::WorldEast)};
         if (out.empty() || !samePoint(out.back(), p))
             out.push_back(p);
     }

@@ -44,7 +44,8 @@ QByteArray encodePointList(const MapChain &points)
     size_t i = 1;
     while (i < points.size()) {
         size_t run = 0;
-        while (i + run < points.size() && run < size_t(worldmap::MaxRun) && stepFits(points[i + run - 1], points[i + run]))
+        while (i + run < points.size() && run < size_t(worldmap::MaxRun)
+               && stepFits(points[i + run - 1], points[i + run]))
             ++run;
         if (run == 0) {
             out.append('\0');

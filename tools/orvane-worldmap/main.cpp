@@ -189,20 +189,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Builds WORLD_HDR.bin, WORLD_WIN.bin and WORLD_LIN.bin from GMT text dumps."));
+    parser.setApplicationDescription(
+        QStringLiteral("Builds WORLD_HDR.bin, WORLD_WIN.bin and WORLD_LIN.bin from GMT text dumps."));
     parser.addHelpOption();
     const QList<QCommandLineOption> options{
         {QStringLiteral("land"), QStringLiteral("Shoreline level 1 pieces."), QStringLiteral("file")},
-        {QStringLiteral("land-tolerance"), QStringLiteral("Simplification, arc minutes."), QStringLiteral("min"), QStringLiteral("1")},
+        {QStringLiteral("land-tolerance"), QStringLiteral("Simplification, arc minutes."), QStringLiteral("min"),
+         QStringLiteral("1")},
         {QStringLiteral("lakes"), QStringLiteral("Shoreline level 2 pieces."), QStringLiteral("file")},
-        {QStringLiteral("lakes-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"), QStringLiteral("0.75")},
+        {QStringLiteral("lakes-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"),
+         QStringLiteral("0.75")},
         {QStringLiteral("rivers"), QStringLiteral("River pieces."), QStringLiteral("file")},
-        {QStringLiteral("rivers-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"), QStringLiteral("0.35")},
-        {QStringLiteral("rivers-min-points"), QStringLiteral("Rivers of fewer points are left out."), QStringLiteral("n"), QStringLiteral("10")},
+        {QStringLiteral("rivers-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"),
+         QStringLiteral("0.35")},
+        {QStringLiteral("rivers-min-points"), QStringLiteral("Rivers of fewer points are left out."),
+         QStringLiteral("n"), QStringLiteral("10")},
         {QStringLiteral("borders"), QStringLiteral("National boundary pieces."), QStringLiteral("file")},
-        {QStringLiteral("states"), QStringLiteral("Internal boundary pieces of the Americas and Australia."), QStringLiteral("file")},
-        {QStringLiteral("us-outline"), QStringLiteral("DCW outline of the United States: keeps the states' boundaries."), QStringLiteral("file")},
-        {QStringLiteral("borders-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"), QStringLiteral("0.75")},
+        {QStringLiteral("states"), QStringLiteral("Internal boundary pieces of the Americas and Australia."),
+         QStringLiteral("file")},
+        {QStringLiteral("us-outline"),
+         QStringLiteral("DCW outline of the United States: keeps the states' boundaries."), QStringLiteral("file")},
+        {QStringLiteral("borders-tolerance"), QStringLiteral("Arc minutes."), QStringLiteral("min"),
+         QStringLiteral("0.75")},
         {QStringLiteral("out"), QStringLiteral("Folder for the three files."), QStringLiteral("dir")},
     };
     parser.addOptions(options);
@@ -223,11 +231,14 @@ int main(int argc, char **argv)
         writer.endLayer();
 
         const auto land = areaRecords(load(parser.value(QStringLiteral("land"))), number("land-tolerance"), Land.name);
-        const auto waters = areaRecords(load(parser.value(QStringLiteral("lakes"))), number("lakes-tolerance"), Waters.name);
+        const auto waters =
+            areaRecords(load(parser.value(QStringLiteral("lakes"))), number("lakes-tolerance"), Waters.name);
 
-        const std::vector<GeoChain> rivers = joinPieces(removeDuplicatePieces(load(parser.value(QStringLiteral("rivers")))));
+        const std::vector<GeoChain> rivers =
+            joinPieces(removeDuplicatePieces(load(parser.value(QStringLiteral("rivers")))));
 
-        std::vector<GeoChain> borders = joinPieces(removeDuplicatePieces(load(parser.value(QStringLiteral("borders")))));
+        std::vector<GeoChain> borders =
+            joinPieces(removeDuplicatePieces(load(parser.value(QStringLiteral("borders")))));
         const PolygonSet us(load(parser.value(QStringLiteral("us-outline"))));
         for (GeoChain &c : joinPieces(removeDuplicatePieces(load(parser.value(QStringLiteral("states"))))))
             if (us.contains(middleOfMiddleEdge(c)))
@@ -236,7 +247,8 @@ int main(int argc, char **argv)
         const Stats stats[4] = {
             addLayer(writer, Land, land, true),
             addLayer(writer, Waters, waters, true),
-            addLayer(writer, Rivers, lineRecords(rivers, number("rivers-tolerance"), int(number("rivers-min-points"))), false),
+            addLayer(writer, Rivers, lineRecords(rivers, number("rivers-tolerance"), int(number("rivers-min-points"))),
+                     false),
             addLayer(writer, Boundaries, lineRecords(borders, number("borders-tolerance"), 2), false),
         };
 

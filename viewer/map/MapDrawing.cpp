@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <cstring>
+#include <limits>
 
 namespace orvane {
 namespace {
@@ -178,7 +178,7 @@ void MapDrawing::FillArea(QPainter &painter, int count, std::uint8_t areaFlags, 
         brush.setStyle(areaFlags & FlagCrossHatch ? Qt::DiagCrossPattern : Qt::FDiagPattern);
         if (m_ratio != 1.0)
             brush.setTransform(QTransform::fromScale(m_ratio, m_ratio)); // the hatch's own pitch
-        painter.setBackgroundMode(Qt::TransparentMode); // the gaps show what lies below
+        painter.setBackgroundMode(Qt::TransparentMode);                  // the gaps show what lies below
         painter.setBrush(brush);
         painter.setPen(outline);
         painter.drawPolygon(m_projected, count, Qt::OddEvenFill);

@@ -77,8 +77,8 @@ void MapGeometry::readLayer(const WorldMapData &data, std::int64_t offset, std::
         const std::size_t first = m_lon.size();
         m_lon.insert(m_lon.end(), lon, lon + count);
         m_lat.insert(m_lat.end(), lat, lat + count);
-        out.push_back(Record{r.north, r.west, r.south, r.east, std::uint32_t(first), std::uint16_t(count),
-                             r.style, r.flags});
+        out.push_back(
+            Record{r.north, r.west, r.south, r.east, std::uint32_t(first), std::uint16_t(count), r.style, r.flags});
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int RegionCell = 10;
 constexpr int HighlightCell = 12;
-constexpr int LabelGap = 4; // the title's line starts this far above the anchor, the name's below
+constexpr int LabelGap = 4;                   // the title's line starts this far above the anchor, the name's below
 constexpr int MaxCapitals = 2 * LabelGap - 1; // capitals this tall leave a pixel between the lines
 const int MarkerRadii[] = {4, 12, 24};
 
@@ -61,7 +61,8 @@ QPoint toPoint(const PixelPoint &p)
 
 } // namespace
 
-MapOverlays::MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state, double ratio)
+MapOverlays::MapOverlays(const MapViewport &viewport, const RegionTable &regions, const OverlayState &state,
+                         double ratio)
     : m_viewport(viewport.deviceViewport(ratio))
     , m_ratio(ratio > 0.0 ? ratio : 1.0)
     , m_regions(regions)

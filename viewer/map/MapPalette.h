@@ -19,8 +19,14 @@ namespace mapcolour {
 
 constexpr int Sea = 4;
 // Overlay colours.
-inline QColor regionYellow() { return QColor(240, 240, 0); }
-inline QColor markerCyan() { return QColor(128, 255, 255); }
+inline QColor regionYellow()
+{
+    return QColor(240, 240, 0);
+}
+inline QColor markerCyan()
+{
+    return QColor(128, 255, 255);
+}
 
 } // namespace mapcolour
 } // namespace orvane

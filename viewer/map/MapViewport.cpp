@@ -195,8 +195,9 @@ PixelPoint MapViewport::Project(std::int32_t lonMinutes, std::int32_t latMinutes
 
 // Four points at a time where the processor has AVX2, two elsewhere: the same operations in
 // the same order either way (no fused multiply-add in either), so the same pixels.
-__attribute__((target_clones("avx2", "default")))
-void MapViewport::projectUnits(const std::int32_t *lon, const std::int32_t *lat, int count, QPoint *out) const
+__attribute__((target_clones("avx2", "default"))) void MapViewport::projectUnits(const std::int32_t *lon,
+                                                                                 const std::int32_t *lat, int count,
+                                                                                 QPoint *out) const
 {
     // clamp(trunc(p) + c, -limit, limit) equals trunc(clamp(p, -limit - c, limit - c)) + c,
     // as both bounds are whole numbers; the conversion to int truncates. The sums and products
@@ -232,8 +233,7 @@ MapViewport MapViewport::deviceViewport(double ratio) const
 
 ReadoutPosition MapViewport::Unproject(int x, int y) const
 {
-    return {truncMinutes((m_centerX - x) * m_scale + m_offsetX),
-            truncMinutes((m_centerY - y) * m_scaleY + m_offsetY)};
+    return {truncMinutes((m_centerX - x) * m_scale + m_offsetX), truncMinutes((m_centerY - y) * m_scaleY + m_offsetY)};
 }
 
 void MapViewport::setView(double scale, double offsetX, double offsetY)

@@ -45,8 +45,8 @@ public:
     // The zoom and scroll codes of ChangeView: key codes and command numbers.
     enum Code : int {
         ZoomRectangle = 0,
-        KeyPlus = 43,         // main keyboard '+': zoom in x 2
-        KeyMinus = 45,        // main keyboard '-': zoom out x 2
+        KeyPlus = 43,  // main keyboard '+': zoom in x 2
+        KeyMinus = 45, // main keyboard '-': zoom out x 2
         KeyLeft = 37,
         KeyUp = 38,
         KeyRight = 39,

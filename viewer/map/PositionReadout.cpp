@@ -18,8 +18,8 @@ QString PositionReadout(const ReadoutPosition &position)
         lonLetter = 'E';
         lon = -lon;
     }
-    return QString::asprintf(" %2d\u00B0%02d%c / %3d\u00B0%02d%c", lat / 60, lat % 60, latLetter,
-                             lon / 60, lon % 60, lonLetter);
+    return QString::asprintf(" %2d\u00B0%02d%c / %3d\u00B0%02d%c", lat / 60, lat % 60, latLetter, lon / 60, lon % 60,
+                             lonLetter);
 }
 
 } // namespace orvane

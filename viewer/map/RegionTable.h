@@ -27,8 +27,8 @@ struct RegionRecord {
     std::int32_t labelLat = 0;
     QByteArray title; // Windows-1252, without its terminator
     QByteArray name;
-    std::int32_t lastLine = 0;                // 0..MaxLines - 1
-    std::int32_t pointCounts[MaxLines] = {};  // each 0..MaxPoints
+    std::int32_t lastLine = 0;               // 0..MaxLines - 1
+    std::int32_t pointCounts[MaxLines] = {}; // each 0..MaxPoints
     std::int32_t lon[MaxLines][MaxPoints] = {};
     std::int32_t lat[MaxLines][MaxPoints] = {};
 };

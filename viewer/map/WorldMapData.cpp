@@ -14,8 +14,7 @@ const std::uint8_t *bytesOf(const QByteArray &a)
 }
 
 // The one decoder of a point list; `put(i, lat, lon)` stores point i.
-template <class Put>
-int decodeList(const QByteArray &lin, const WorldMapRecord &r, std::int64_t *bytesRead, Put put)
+template <class Put> int decodeList(const QByteArray &lin, const WorldMapRecord &r, std::int64_t *bytesRead, Put put)
 {
     using namespace worldmap;
     if (bytesRead)
@@ -71,7 +70,9 @@ int decodeList(const QByteArray &lin, const WorldMapRecord &r, std::int64_t *byt
 } // namespace
 
 WorldMapData::WorldMapData(const QByteArray &hdr, const QByteArray &win, const QByteArray &lin)
-    : m_hdr(hdr), m_win(win), m_lin(lin)
+    : m_hdr(hdr)
+    , m_win(win)
+    , m_lin(lin)
 {
 }
 
@@ -82,8 +83,7 @@ bool WorldMapData::hasHeader() const
 
 WorldMapHeader WorldMapData::header() const
 {
-    WorldMapHeader h{worldmap::WorldNorth, worldmap::WorldWest, worldmap::WorldSouth,
-                     worldmap::WorldEast, {}};
+    WorldMapHeader h{worldmap::WorldNorth, worldmap::WorldWest, worldmap::WorldSouth, worldmap::WorldEast, {}};
     std::fill(std::begin(h.layerOffset), std::end(h.layerOffset), -1);
     if (!hasHeader())
         return h;
@@ -114,7 +114,10 @@ WorldMapRecord WorldMapData::parseRecord(const std::uint8_t *p)
 }
 
 WorldMapData::LayerWalk::LayerWalk(const std::uint8_t *win, std::int64_t size, std::int64_t position)
-    : m_win(win), m_size(size), m_position(position), m_ended(position < 0)
+    : m_win(win)
+    , m_size(size)
+    , m_position(position)
+    , m_ended(position < 0)
 {
 }
 

@@ -57,11 +57,11 @@ namespace worldmap {
 
 constexpr int HeaderBytes = 64;
 constexpr int RecordBytes = 26;
-constexpr int LayerSlots = 12;  // entries of layerOffset
-constexpr int ReadLayers = 10;  // entries 0..9 are used
+constexpr int LayerSlots = 12; // entries of layerOffset
+constexpr int ReadLayers = 10; // entries 0..9 are used
 constexpr int AbsolutePointBytes = 8;
 constexpr int StepBytes = 4;
-constexpr int MaxRun = 255;     // steps after one count byte
+constexpr int MaxRun = 255; // steps after one count byte
 // The most points we write into one record: below the reader's 1,024, so nothing is cut.
 constexpr int MaxRecordPoints = 1012;
 

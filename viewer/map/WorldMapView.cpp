@@ -14,10 +14,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QTouchEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QTouchEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -227,8 +227,10 @@ void WorldMapView::zoomToArea(double west, double north, double east, double sou
     const MapViewport &v = m_viewport;
     if (v.width() <= 0 || v.height() <= 0)
         return;
-    double left = (west + v.offsetX()) / v.scale() + v.centerX(), right = (east + v.offsetX()) / v.scale() + v.centerX();
-    double top = (north + v.offsetY()) / v.scaleY() + v.centerY(), bottom = (south + v.offsetY()) / v.scaleY() + v.centerY();
+    double left = (west + v.offsetX()) / v.scale() + v.centerX(),
+           right = (east + v.offsetX()) / v.scale() + v.centerX();
+    double top = (north + v.offsetY()) / v.scaleY() + v.centerY(),
+           bottom = (south + v.offsetY()) / v.scaleY() + v.centerY();
     // The zoom takes its scale from the width alone: widen the rectangle for a tall area.
     const double needWidth = std::max(right - left, (bottom - top) * v.width() / v.height());
     const double mid = (left + right) / 2;
@@ -250,7 +252,8 @@ QPointF WorldMapView::shipPixel() const
     if (!m_ship)
         return {};
     const MapViewport &v = m_viewport;
-    return {(m_ship->lonMinutes + v.offsetX()) / v.scale() + v.centerX(), (m_ship->latMinutes + v.offsetY()) / v.scaleY() + v.centerY()};
+    return {(m_ship->lonMinutes + v.offsetX()) / v.scale() + v.centerX(),
+            (m_ship->latMinutes + v.offsetY()) / v.scaleY() + v.centerY()};
 }
 
 void WorldMapView::setChartLayer(MapLayerHook layer)
@@ -565,7 +568,8 @@ void WorldMapView::mousePressEvent(QMouseEvent *event)
 {
     // The middle button, or the left one with Shift, moves the map; the left alone keeps its zoom rectangle.
     if (m_dragState == 0
-        && (event->button() == Qt::MiddleButton || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier)))) {
+        && (event->button() == Qt::MiddleButton
+            || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier)))) {
         m_panning = true;
         m_panFrom = event->position();
         QToolTip::hideText();
@@ -703,7 +707,12 @@ bool WorldMapView::stationInView() const
 void WorldMapView::stationChosen()
 {
     if (m_viewport.width() > 0 && !stationInView())
-        request({Request::Kind::Center, 0, {}, {}, double(g_currentStation.longitude()), double(g_currentStation.latitude())});
+        request({Request::Kind::Center,
+                 0,
+                 {},
+                 {},
+                 double(g_currentStation.longitude()),
+                 double(g_currentStation.latitude())});
 }
 
 bool WorldMapView::goToStation()
@@ -714,7 +723,8 @@ bool WorldMapView::goToStation()
     constexpr double regionMinutes = 60 * 60;
     const double lon = g_currentStation.longitude(), lat = g_currentStation.latitude();
     if (m_viewport.scale() * m_viewport.width() > regionMinutes) {
-        const double halfW = regionMinutes / 2, halfH = halfW * m_viewport.height() / m_viewport.width() * MapViewport::Aspect;
+        const double halfW = regionMinutes / 2,
+                     halfH = halfW * m_viewport.height() / m_viewport.width() * MapViewport::Aspect;
         zoomToArea(lon - halfW, lat - halfH, lon + halfW, lat + halfH);
     } else {
         request({Request::Kind::Center, 0, {}, {}, lon, lat});

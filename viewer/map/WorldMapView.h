@@ -20,8 +20,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
-#include <QTimer>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>

@@ -3,10 +3,10 @@
 #include <gps.h>
 
 #include <cerrno>
-#include <csignal>
-#include <pthread.h>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <pthread.h>
 
 namespace orvane {
 namespace {
@@ -49,7 +49,8 @@ void GpsdSource::run()
     while (!m_stop) {
         gps_data_t data{};
         if (gps_open(host.constData(), port.constData(), &data) != 0) {
-            emit noFix(QStringLiteral("no gpsd at %1:%2 (%3)").arg(m_host, m_port, QString::fromUtf8(gps_errstr(errno))));
+            emit noFix(
+                QStringLiteral("no gpsd at %1:%2 (%3)").arg(m_host, m_port, QString::fromUtf8(gps_errstr(errno))));
             // Tried again every two seconds, a stop seen at once.
             for (int i = 0; i < 20 && !m_stop; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));

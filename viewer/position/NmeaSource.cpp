@@ -71,8 +71,11 @@ void NmeaSource::connectDevice()
         Fix f;
         f.position = {info.coordinate().longitude() * 60, -info.coordinate().latitude() * 60};
         f.time = QDateTime::currentDateTimeUtc();
-        f.courseDegrees = info.hasAttribute(QGeoPositionInfo::Direction) ? info.attribute(QGeoPositionInfo::Direction) : NAN;
-        f.speedKnots = info.hasAttribute(QGeoPositionInfo::GroundSpeed) ? info.attribute(QGeoPositionInfo::GroundSpeed) * 3600 / 1852 : NAN;
+        f.courseDegrees =
+            info.hasAttribute(QGeoPositionInfo::Direction) ? info.attribute(QGeoPositionInfo::Direction) : NAN;
+        f.speedKnots = info.hasAttribute(QGeoPositionInfo::GroundSpeed)
+                           ? info.attribute(QGeoPositionInfo::GroundSpeed) * 3600 / 1852
+                           : NAN;
         emit fix(f);
     });
     m_nmea->startUpdates();

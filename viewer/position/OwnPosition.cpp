@@ -21,7 +21,8 @@ const char *positionSourceName(PositionSource source)
 
 PositionSource positionSourceFromName(const QString &name)
 {
-    for (PositionSource s : {PositionSource::Typed, PositionSource::Gpsd, PositionSource::NmeaTcp, PositionSource::NmeaSerial})
+    for (PositionSource s :
+         {PositionSource::Typed, PositionSource::Gpsd, PositionSource::NmeaTcp, PositionSource::NmeaSerial})
         if (name == QLatin1String(positionSourceName(s)))
             return s;
     return PositionSource::None;
@@ -98,10 +99,12 @@ QString OwnPosition::statusText() const
     if (std::isfinite(m_last->speedKnots))
         where += QStringLiteral("  %1 kn").arg(m_last->speedKnots, 0, 'f', 1);
     if (std::isfinite(m_last->courseDegrees))
-        where += QStringLiteral(" %1\u00B0").arg(int(std::lround(m_last->courseDegrees)) % 360, 3, 10, QLatin1Char('0'));
+        where +=
+            QStringLiteral(" %1\u00B0").arg(int(std::lround(m_last->courseDegrees)) % 360, 3, 10, QLatin1Char('0'));
     if (lost())
         return QStringLiteral("NO FIX since %1 UTC (%2): last %3")
-            .arg(m_last->time.toUTC().toString(QStringLiteral("HH:mm:ss")), m_description, formatPosition(m_last->position));
+            .arg(m_last->time.toUTC().toString(QStringLiteral("HH:mm:ss")), m_description,
+                 formatPosition(m_last->position));
     return QStringLiteral("%1  (%2)").arg(where, m_description);
 }
 

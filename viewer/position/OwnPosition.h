@@ -17,7 +17,7 @@ namespace orvane {
 
 struct Fix {
     Position position;
-    QDateTime time;           // UTC, when it was taken (received)
+    QDateTime time;             // UTC, when it was taken (received)
     double courseDegrees = NAN; // over the ground, true; NaN when not known
     double speedKnots = NAN;
 };

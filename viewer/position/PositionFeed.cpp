@@ -48,7 +48,8 @@ bool PositionFeed::apply(const PositionSettings &settings, const QDateTime &nowU
         typed = parsePosition(settings.typed);
         if (!typed) {
             if (error)
-                *error = QStringLiteral("\"%1\" is no position: type it as 54N 10E, 54°30'N 010°15'E or 54.5 -10.25").arg(settings.typed);
+                *error = QStringLiteral("\"%1\" is no position: type it as 54N 10E, 54°30'N 010°15'E or 54.5 -10.25")
+                             .arg(settings.typed);
             return false;
         }
     }

@@ -15,7 +15,7 @@ class NmeaSource;
 
 struct PositionSettings {
     PositionSource source = PositionSource::None;
-    QString typed;                                  // "54N 10E" as typed
+    QString typed;                                   // "54N 10E" as typed
     QString gpsd = QStringLiteral("localhost:2947"); // host:port
     QString nmeaTcp = QStringLiteral("localhost:10110");
     QString serial = QStringLiteral("/dev/ttyUSB0");

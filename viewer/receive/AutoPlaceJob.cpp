@@ -55,15 +55,20 @@ Outcome placePicture(const QString &path, const QByteArray &hdr, const QByteArra
         return o;
     }
     o.placed = placed.written && placed.result.placed;
-    o.note = placed.written ? placed.result.note
-                            : QStringLiteral("%1 But the placement cannot be saved: %2.").arg(placed.result.note, placed.error);
+    o.note = placed.written
+                 ? placed.result.note
+                 : QStringLiteral("%1 But the placement cannot be saved: %2.").arg(placed.result.note, placed.error);
     return o;
 }
 
 } // namespace
 
 AutoPlaceJob::AutoPlaceJob(QByteArray hdr, QByteArray win, QByteArray lin, QString dataDir, QObject *parent)
-    : QObject(parent), m_hdr(std::move(hdr)), m_win(std::move(win)), m_lin(std::move(lin)), m_dataDir(std::move(dataDir))
+    : QObject(parent)
+    , m_hdr(std::move(hdr))
+    , m_win(std::move(win))
+    , m_lin(std::move(lin))
+    , m_dataDir(std::move(dataDir))
 {
 }
 
@@ -83,7 +88,8 @@ bool AutoPlaceJob::start(const QString &picturePath)
     const QByteArray hdr = m_hdr, win = m_win, lin = m_lin;
     const QString dataDir = m_dataDir;
     QThreadPool::globalInstance()->start([=] {
-        const Outcome o = placePicture(picturePath, hdr, win, lin, dataDir, [shared] { return shared->cancelled.load(); });
+        const Outcome o =
+            placePicture(picturePath, hdr, win, lin, dataDir, [shared] { return shared->cancelled.load(); });
         QMetaObject::invokeMethod(
             qApp,
             [self, shared, picturePath, o] {

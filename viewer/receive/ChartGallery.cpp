@@ -60,7 +60,8 @@ ChartGallery::ChartGallery(QWidget *parent, const QString &folder)
     setWindowTitle(QStringLiteral("Received charts"));
     m_folder->setText(QStringLiteral("Pictures in %1").arg(QDir::toNativeSeparators(m_model->folder())));
     m_station->addItem(QStringLiteral("All stations"));
-    m_placed->addItems({QStringLiteral("Placed or not"), QStringLiteral("Placed on the map"), QStringLiteral("Not placed")});
+    m_placed->addItems(
+        {QStringLiteral("Placed or not"), QStringLiteral("Placed on the map"), QStringLiteral("Not placed")});
     m_complete->addItems({QStringLiteral("Complete or not"), QStringLiteral("Complete"), QStringLiteral("Incomplete")});
     m_sort->addItems({QStringLiteral("Newest first"), QStringLiteral("Oldest first"), QStringLiteral("By station")});
 
@@ -111,7 +112,8 @@ ChartGallery::ChartGallery(QWidget *parent, const QString &folder)
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ChartGallery::updateButtons);
     connect(m_model, &GalleryModel::rowsLoaded, this, &ChartGallery::rowsLoaded);
     connect(m_model, &GalleryModel::progress, this, [this](int done, int total) {
-        m_progress = done < total ? QStringLiteral("reading the folder: %1 of %2 pictures").arg(done).arg(total) : QString();
+        m_progress =
+            done < total ? QStringLiteral("reading the folder: %1 of %2 pictures").arg(done).arg(total) : QString();
         updateStatus();
     });
     for (QComboBox *box : {m_station, m_placed, m_complete, m_sort})
@@ -217,7 +219,8 @@ void ChartGallery::updateButtons()
         b.first->setEnabled(b.second == Acts::OnOne ? selected == 1 : selected >= 1);
 }
 
-QPushButton *ChartGallery::addChartButton(const QString &text, Acts acts, std::function<void(const QStringList &paths)> act)
+QPushButton *ChartGallery::addChartButton(const QString &text, Acts acts,
+                                          std::function<void(const QStringList &paths)> act)
 {
     auto *button = new QPushButton(text);
     // After Delete, before Refresh.
@@ -251,8 +254,11 @@ bool ChartGallery::deleteSelected(bool ask)
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
         return false;
-    const QString what = paths.size() == 1 ? QFileInfo(paths.first()).fileName() : QStringLiteral("%1 charts").arg(paths.size());
-    if (ask && QMessageBox::question(this, windowTitle(), QStringLiteral("Move %1 to the trash?").arg(what)) != QMessageBox::Yes)
+    const QString what =
+        paths.size() == 1 ? QFileInfo(paths.first()).fileName() : QStringLiteral("%1 charts").arg(paths.size());
+    if (ask
+        && QMessageBox::question(this, windowTitle(), QStringLiteral("Move %1 to the trash?").arg(what))
+               != QMessageBox::Yes)
         return false;
     const int firstRow = m_model->rowOf(QFileInfo(paths.first()).fileName());
     QStringList gone, goneNames, errors;

@@ -29,7 +29,8 @@ ChartListDialog::ChartListDialog(geo::MapChartLayer &layer, QWidget *parent)
     setWindowTitle(QStringLiteral("Charts on the map"));
     m_enabled->setChecked(layer.enabled());
     m_newest->setChecked(layer.rule().newestOfEachProduct);
-    m_newest->setToolTip(QStringLiteral("Of the charts of one station and contents, the last received; the others only when ticked below"));
+    m_newest->setToolTip(QStringLiteral(
+        "Of the charts of one station and contents, the last received; the others only when ticked below"));
     m_age->setRange(0, 24 * 365);
     m_age->setSuffix(QStringLiteral(" hours"));
     m_age->setSpecialValueText(QStringLiteral("no limit"));
@@ -40,7 +41,8 @@ ChartListDialog::ChartListDialog(geo::MapChartLayer &layer, QWidget *parent)
     m_view->setModel(m_model);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                            | QAbstractItemView::SelectedClicked);
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setAlternatingRowColors(true);
@@ -60,7 +62,8 @@ ChartListDialog::ChartListDialog(geo::MapChartLayer &layer, QWidget *parent)
 
     auto *goTo = new QPushButton(QStringLiteral("Go to"));
     auto *byRule = new QPushButton(QStringLiteral("As the rule says"));
-    byRule->setToolTip(QStringLiteral("Forget your choice for the selected charts: the rule above shows or hides them"));
+    byRule->setToolTip(
+        QStringLiteral("Forget your choice for the selected charts: the rule above shows or hides them"));
     auto *remove = new QPushButton(QStringLiteral("Remove from the map"));
     auto *close = new QPushButton(QStringLiteral("Close"));
     auto *buttons = new QHBoxLayout;

@@ -47,7 +47,8 @@ QVariant ChartListModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char *const titles[ColumnCount] = {"Show", "Station", "Contents", "Received (UTC)", "Valid", "Opacity %", "Placed by"};
+    static const char *const titles[ColumnCount] = {"Show",  "Station",   "Contents", "Received (UTC)",
+                                                    "Valid", "Opacity %", "Placed by"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(titles[section]) : QString();
 }
 
@@ -81,13 +82,15 @@ QVariant ChartListModel::data(const QModelIndex &index, int role) const
         return {};
     switch (index.column()) {
     case Shown:
-        return chart.choice == geo::MapChartLayer::Choice::Auto ? QStringLiteral("by the rule") : QStringLiteral("chosen");
+        return chart.choice == geo::MapChartLayer::Choice::Auto ? QStringLiteral("by the rule")
+                                                                : QStringLiteral("chosen");
     case Station:
         return chart.station.isEmpty() ? QFileInfo(chart.path).completeBaseName() : chart.station;
     case Contents:
         return chart.contents;
     case Received:
-        return chart.startUtc.isValid() ? chart.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
+        return chart.startUtc.isValid() ? chart.startUtc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                        : QString();
     case Valid:
         return m_valid.value(chart.path);
     case Opacity:
@@ -95,7 +98,7 @@ QVariant ChartListModel::data(const QModelIndex &index, int role) const
             return int(std::lround(m_layer.opacityOf(chart) * 100));
         return chart.opacity < 0 ? QString() : QString::number(std::lround(chart.opacity * 100));
     case PlacedBy:
-        return chart.placement.manual ? QStringLiteral("grid points")
+        return chart.placement.manual      ? QStringLiteral("grid points")
                : chart.placement.automatic ? QStringLiteral("coastlines")
                                            : QStringLiteral("corners");
     default:

@@ -29,7 +29,8 @@ void GalleryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
 
     const QRect cell = option.rect;
-    const QRect square(cell.left() + (cell.width() - kThumbnailPixels) / 2, cell.top() + 4, kThumbnailPixels, kThumbnailPixels);
+    const QRect square(cell.left() + (cell.width() - kThumbnailPixels) / 2, cell.top() + 4, kThumbnailPixels,
+                       kThumbnailPixels);
     const QVariant thumb = index.data(GalleryModel::ThumbnailRole);
     painter->save();
     if (!thumb.isValid()) {
@@ -42,20 +43,21 @@ void GalleryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->drawLine(square.topRight() + QPoint(-20, 20), square.bottomLeft() + QPoint(20, -20));
     } else {
         const QSize size = image.size().scaled(square.size(), Qt::KeepAspectRatio).boundedTo(image.size());
-        const QRect at(square.left() + (square.width() - size.width()) / 2, square.top() + (square.height() - size.height()) / 2,
-                       size.width(), size.height());
+        const QRect at(square.left() + (square.width() - size.width()) / 2,
+                       square.top() + (square.height() - size.height()) / 2, size.width(), size.height());
         painter->drawImage(at, image);
     }
     painter->restore();
 
     const QRect textRect(cell.left() + 2, square.bottom() + 4, cell.width() - 4, cell.bottom() - square.bottom() - 6);
-    const QPalette::ColorRole role = (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    const QPalette::ColorRole role =
+        (option.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
     QStringList lines = index.data(Qt::DisplayRole).toString().split(QLatin1Char('\n'));
     const QFontMetrics metrics(option.font);
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, textRect.width());
-    style->drawItemText(painter, textRect, Qt::AlignHCenter | Qt::AlignTop, option.palette, true, lines.join(QLatin1Char('\n')),
-                        role);
+    style->drawItemText(painter, textRect, Qt::AlignHCenter | Qt::AlignTop, option.palette, true,
+                        lines.join(QLatin1Char('\n')), role);
 }
 
 } // namespace orvane

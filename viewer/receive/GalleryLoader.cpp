@@ -44,7 +44,8 @@ void GalleryLoader::want(const QString &name, qint64 modifiedNs)
 {
     {
         const std::lock_guard<std::mutex> guard(m_lock);
-        const auto same = std::find_if(m_wishes.begin(), m_wishes.end(), [&name](const Wish &w) { return w.name == name; });
+        const auto same =
+            std::find_if(m_wishes.begin(), m_wishes.end(), [&name](const Wish &w) { return w.name == name; });
         if (same != m_wishes.end())
             m_wishes.erase(same);
         m_wishes.push_front({name, modifiedNs});

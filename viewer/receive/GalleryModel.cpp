@@ -12,13 +12,16 @@ GalleryModel::GalleryModel(const QString &folder, QObject *parent)
     // Queued to this model: a result that comes after it is gone is dropped with it.
     GalleryLoader::Callbacks callbacks;
     callbacks.rows = [this](const QList<CatalogueEntry> &rows, bool final) {
-        QMetaObject::invokeMethod(this, [this, rows, final] { takeRows(rows, final); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, rows, final] { takeRows(rows, final); }, Qt::QueuedConnection);
     };
     callbacks.progress = [this](int done, int total) {
-        QMetaObject::invokeMethod(this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, done, total] { emit progress(done, total); }, Qt::QueuedConnection);
     };
     callbacks.thumbnail = [this](const QString &name, const QImage &thumbnail) {
-        QMetaObject::invokeMethod(this, [this, name, thumbnail] { takeThumbnail(name, thumbnail); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name, thumbnail] { takeThumbnail(name, thumbnail); }, Qt::QueuedConnection);
     };
     m_loader = std::make_unique<GalleryLoader>(folder, std::move(callbacks));
 }

@@ -54,9 +54,8 @@ QStringList galleryStations(const QList<CatalogueEntry> &all)
     for (const CatalogueEntry &e : all)
         if (!e.station.isEmpty() && !stations.contains(e.station, Qt::CaseInsensitive))
             stations << e.station;
-    std::sort(stations.begin(), stations.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(stations.begin(), stations.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return stations;
 }
 

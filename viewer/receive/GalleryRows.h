@@ -23,8 +23,8 @@ struct GalleryFilter {
         Complete,
         Incomplete,
     };
-    QString station;   // the station as the catalogue has it (case-blind); empty: all
-    QDate from;        // start dates in UTC, inclusive; invalid: no limit
+    QString station; // the station as the catalogue has it (case-blind); empty: all
+    QDate from;      // start dates in UTC, inclusive; invalid: no limit
     QDate to;
     Placed placed = Placed::Any;
     Completeness completeness = Completeness::Any;

@@ -18,7 +18,9 @@ QString degreesText(double v)
 } // namespace
 
 HandFix::HandFix(const TagMap &tags, int width, int height)
-    : m_tags(tags), m_width(width), m_height(height)
+    : m_tags(tags)
+    , m_width(width)
+    , m_height(height)
 {
     const QString letter = tags.value(tag::Projection).trimmed();
     if (letter.size() == 1 && QStringLiteral("MPL").contains(letter))

@@ -15,7 +15,7 @@ namespace orvane {
 class HandFix {
 public:
     struct Point {
-        double x = 0, y = 0; // picture pixels from the top-left corner
+        double x = 0, y = 0;         // picture pixels from the top-left corner
         QString latitude, longitude; // as typed
     };
 

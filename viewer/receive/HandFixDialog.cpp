@@ -2,7 +2,6 @@
 
 #include "PlacementMemory.h"
 
-
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,7 +34,9 @@ const char *const kLetters = "MPL";
 
 } // namespace
 
-HandFixCanvas::HandFixCanvas(const QImage &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
+HandFixCanvas::HandFixCanvas(const QImage &picture, QWidget *parent)
+    : QWidget(parent)
+    , m_picture(picture)
 {
     setZoom(1.0);
     setCursor(Qt::CrossCursor);
@@ -79,7 +80,9 @@ void HandFixCanvas::mousePressEvent(QMouseEvent *event)
         emit clicked(p.x(), p.y());
 }
 
-HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDialog(parent), m_path(picturePath)
+HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent)
+    : QDialog(parent)
+    , m_path(picturePath)
 {
     setWindowTitle(QStringLiteral("Fix by hand: %1").arg(QFileInfo(picturePath).fileName()));
     QImageReader reader(picturePath);
@@ -89,7 +92,8 @@ HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDia
     m_note = new QLabel;
     m_note->setWordWrap(true);
     if (m_picture.isNull() || !readPngText(picturePath, &tags, &error)) {
-        m_note->setText(QStringLiteral("Cannot read the picture: %1.").arg(m_picture.isNull() ? reader.errorString() : error));
+        m_note->setText(
+            QStringLiteral("Cannot read the picture: %1.").arg(m_picture.isNull() ? reader.errorString() : error));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_note);
         return;
@@ -108,7 +112,8 @@ HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDia
     m_canvas->setZoom(0.5);
 
     m_table = new QTableWidget(0, ColumnCount);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("Latitude"), QStringLiteral("Longitude")});
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("Latitude"), QStringLiteral("Longitude")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -121,8 +126,9 @@ HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDia
     const int letterIndex = m_fix->letter() ? int(std::string(kLetters).find(m_fix->letter())) : 3;
     m_projection->setCurrentIndex(letterIndex);
 
-    auto *help = new QLabel(QStringLiteral("Click a grid intersection on the picture, then type its latitude and longitude "
-                                           "(50N or 50.5, 20W or -20). Three or more points spread over the chart fix it."));
+    auto *help =
+        new QLabel(QStringLiteral("Click a grid intersection on the picture, then type its latitude and longitude "
+                                  "(50N or 50.5, 20W or -20). Three or more points spread over the chart fix it."));
     help->setWordWrap(true);
     m_remove = new QPushButton(QStringLiteral("&Remove point"));
     m_save = new QPushButton(QStringLiteral("&Save"));
@@ -163,7 +169,8 @@ HandFixDialog::HandFixDialog(const QString &picturePath, QWidget *parent) : QDia
     layout->addLayout(side, 2);
 
     connect(m_canvas, &HandFixCanvas::clicked, this, &HandFixDialog::addPoint);
-    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
+    connect(zoom, &QComboBox::currentIndexChanged, this,
+            [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
     connect(m_table, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling)
             return;
@@ -214,7 +221,8 @@ void HandFixDialog::fillTable()
     m_table->setRowCount(int(points.size()));
     for (int row = 0; row < int(points.size()); ++row) {
         const HandFix::Point &p = points[std::size_t(row)];
-        const QString cells[ColumnCount] = {QString::number(p.x, 'f', 0), QString::number(p.y, 'f', 0), p.latitude, p.longitude};
+        const QString cells[ColumnCount] = {QString::number(p.x, 'f', 0), QString::number(p.y, 'f', 0), p.latitude,
+                                            p.longitude};
         for (int c = 0; c < ColumnCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
             if (c == ColumnX || c == ColumnY)
@@ -242,7 +250,8 @@ void HandFixDialog::showState()
     const QString have = complete == 0   ? QStringLiteral("No point has a position yet")
                          : complete == 1 ? QStringLiteral("One point has a position")
                                          : QString();
-    QString text = complete < 2 ? have + QStringLiteral(": a fix needs two or more, three or more to check them.") : m_fix->placement().note;
+    QString text = complete < 2 ? have + QStringLiteral(": a fix needs two or more, three or more to check them.")
+                                : m_fix->placement().note;
     m_note->setText(text);
 }
 
@@ -251,10 +260,11 @@ bool HandFixDialog::save()
     // Fewer than two positioned points are no fix: saving them would silently clear the picture's.
     const std::size_t complete = m_fix->gridPoints().size();
     if (!m_fix->points().empty() && complete < 2) {
-        m_note->setText(QStringLiteral("<b>Not saved: a fix needs two points with their positions</b> (%1 of %2 have one). "
-                                       "Type the latitude and longitude of each point, or remove it.")
-                            .arg(complete)
-                            .arg(m_fix->points().size()));
+        m_note->setText(
+            QStringLiteral("<b>Not saved: a fix needs two points with their positions</b> (%1 of %2 have one). "
+                           "Type the latitude and longitude of each point, or remove it.")
+                .arg(complete)
+                .arg(m_fix->points().size()));
         return false;
     }
     QString error;

@@ -21,9 +21,9 @@
 namespace orvane {
 namespace {
 
-constexpr int kFlushMs = 60;       // lines reach the window at least this often
-constexpr int kTuningMs = 100;     // the tuning strip's frame rate
-constexpr int kWatchMs = 250;      // the input is looked at this often
+constexpr int kFlushMs = 60;   // lines reach the window at least this often
+constexpr int kTuningMs = 100; // the tuning strip's frame rate
+constexpr int kWatchMs = 250;  // the input is looked at this often
 // The input is read this often, besides when it says it has data (which some backends say
 // late): the time each read comes tells when the samples were taken.
 constexpr int kPollMs = 10;
@@ -110,7 +110,8 @@ void ReceiveEngine::startSdr(const QString &args, const ReceiveSetup &setup)
     m_sdr->onAudio = [self](int, const float *audio, std::size_t count) {
         auto block = std::make_shared<std::vector<float>>(audio, audio + count);
         QMetaObject::invokeMethod(
-            self, [self, block] {
+            self,
+            [self, block] {
                 if (self && self->m_live && self->m_reception)
                     self->feed(block->data(), block->size(), true);
             },
@@ -118,7 +119,8 @@ void ReceiveEngine::startSdr(const QString &args, const ReceiveSetup &setup)
     };
     m_sdr->onLost = [self](const QString &) {
         QMetaObject::invokeMethod(
-            self, [self] {
+            self,
+            [self] {
                 if (!self || !self->m_live || !self->m_reception)
                     return;
                 // The time away as a sound input's: a gap from the last sample, then silence.
@@ -130,7 +132,8 @@ void ReceiveEngine::startSdr(const QString &args, const ReceiveSetup &setup)
     };
     m_sdr->onBack = [self](double seconds) {
         QMetaObject::invokeMethod(
-            self, [self, seconds] {
+            self,
+            [self, seconds] {
                 if (!self || !self->m_live || !self->m_reception)
                     return;
                 sdrInputBack(*self, self->m_rate, seconds);
@@ -203,7 +206,8 @@ void ReceiveEngine::reportLineSearch()
     if (of <= 0)
         return;
     const double lineSamples = decoder.sampleRate() * 60.0 / std::max(1, decoder.rpm());
-    const int lines = int(std::clamp<double>(double(m_reception->samplesProcessed() - m_searchFrom) / lineSamples, 0, of));
+    const int lines =
+        int(std::clamp<double>(double(m_reception->samplesProcessed() - m_searchFrom) / lineSamples, 0, of));
     if (lines == m_searchShown)
         return;
     m_searchShown = lines;
@@ -309,12 +313,15 @@ void ReceiveEngine::decodeIqRecording(const QString &path, const ReceiveSetup &s
     const double offset = setup.channelHz - centre;
     if (centre <= 0 || setup.channelHz <= 0 || std::abs(offset) > sdrMaxOffsetHz(reader.info().sampleRate)
         || iqAudioRate(reader.info().sampleRate) <= 0) {
-        emit failed(centre <= 0 ? QStringLiteral("The IQ recording does not say its centre frequency: decode it with orvane-fax decode --center.")
-                    : setup.channelHz <= 0
-                        ? QStringLiteral("Choose the frequency of the broadcast to take out of the IQ recording.")
-                        : QStringLiteral("The chosen frequency lies outside the IQ recording's band (%1 kHz either side of %2 kHz).")
-                              .arg(kilohertz(int(std::lround(sdrMaxOffsetHz(reader.info().sampleRate)))),
-                                   kilohertz(int(std::lround(centre)))));
+        emit failed(
+            centre <= 0 ? QStringLiteral(
+                "The IQ recording does not say its centre frequency: decode it with orvane-fax decode --center.")
+            : setup.channelHz <= 0
+                ? QStringLiteral("Choose the frequency of the broadcast to take out of the IQ recording.")
+                : QStringLiteral(
+                      "The chosen frequency lies outside the IQ recording's band (%1 kHz either side of %2 kHz).")
+                      .arg(kilohertz(int(std::lround(sdrMaxOffsetHz(reader.info().sampleRate)))),
+                           kilohertz(int(std::lround(centre)))));
         emit finished();
         return;
     }
@@ -395,8 +402,9 @@ void ReceiveEngine::startLive(const QByteArray &inputId, const ReceiveSetup &set
     bool found = false;
     const QAudioDevice device = findInput(inputId, &found);
     if (device.isNull() && inputId.isEmpty()) {
-        emit failed(QStringLiteral("There is no sound input: plug in a sound card, or choose one in Receive > Sound input "
-                                   "(for the audio of an SDR program, the monitor of the output it plays to)."));
+        emit failed(
+            QStringLiteral("There is no sound input: plug in a sound card, or choose one in Receive > Sound input "
+                           "(for the audio of an SDR program, the monitor of the output it plays to)."));
         emit finished();
         m_live = false;
         return;
@@ -459,7 +467,8 @@ bool ReceiveEngine::openInput()
         format.setSampleFormat(QAudioFormat::Int16);
     if (!device.isFormatSupported(format))
         format.setChannelCount(device.preferredFormat().channelCount());
-    m_pcm = std::make_unique<PcmConverter>(format.sampleFormat() == QAudioFormat::Float ? PcmFormat::Float32 : PcmFormat::Int16,
+    m_pcm = std::make_unique<PcmConverter>(format.sampleFormat() == QAudioFormat::Float ? PcmFormat::Float32
+                                                                                        : PcmFormat::Int16,
                                            format.channelCount());
     m_source = new QAudioSource(device, format, this);
     m_source->setBufferSize(format.bytesForDuration(200000)); // 0.2 s
@@ -580,7 +589,8 @@ void ReceiveEngine::checkInput()
             // Gone from the list: the sound server may already have moved the stream to
             // another input. What came since the input was last seen listed may not be the
             // chosen input's, nor what came in the time the list takes to follow.
-            dropInput(std::min(m_goodSamples, m_reception->samplesProcessed() - std::int64_t(kListLagSeconds * m_rate)));
+            dropInput(
+                std::min(m_goodSamples, m_reception->samplesProcessed() - std::int64_t(kListLagSeconds * m_rate)));
         } else if (m_source->error() != QAudio::NoError || m_source->state() == QAudio::StoppedState
                    || processedUs < m_processedUs // a stream's time never runs back unless it broke
                    || (m_streamData && m_sinceData.elapsed() >= kStalledMs)

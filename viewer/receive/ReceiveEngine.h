@@ -5,9 +5,9 @@
 #pragma once
 
 #include "FaxImage.h"
-#include "TimedInput.h"
 #include "ReceiveStatus.h"
 #include "SampleFormat.h"
+#include "TimedInput.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -99,8 +99,8 @@ signals:
     void pictureDone(int lines, double offsetHz, double slantPpm, bool complete, const QString &ended);
     void pictureSaved(const QString &path);
     void saveFailed(const QString &error);
-    void tuning(const QVector<float> &binsDb, double binHz, double rmsDbfs, double peak, bool clipped,
-                double offsetHz, bool carrier);
+    void tuning(const QVector<float> &binsDb, double binHz, double rmsDbfs, double peak, bool clipped, double offsetHz,
+                bool carrier);
     void progress(double fraction);
     // The chosen input is gone (or its stream broke): nothing is read until it is back, and the
     // time it is away is given to the picture as blank rows.
@@ -157,18 +157,18 @@ private:
     int m_searchShown = -1;
 
     // Live input.
-    QByteArray m_inputId;   // as chosen; empty: the system's default
-    QByteArray m_deviceId;  // the device the stream was opened on
+    QByteArray m_inputId;  // as chosen; empty: the system's default
+    QByteArray m_deviceId; // the device the stream was opened on
     QString m_inputName;
     QAudioSource *m_source = nullptr;
     QIODevice *m_io = nullptr;
     QTimer *m_watch = nullptr;
     QTimer *m_poll = nullptr;
     QMediaDevices *m_devices = nullptr;
-    QElapsedTimer m_clock;      // monotonic, from the start of the reception
+    QElapsedTimer m_clock; // monotonic, from the start of the reception
     QElapsedTimer m_sinceData;
     QElapsedTimer m_sinceOpen;
-    bool m_streamData = false;  // the open stream has given data
+    bool m_streamData = false; // the open stream has given data
     bool m_checking = false;
     qint64 m_processedUs = 0;
     std::int64_t m_goodSamples = 0; // samples known to be from the chosen input

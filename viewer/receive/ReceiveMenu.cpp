@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
-#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -65,7 +65,8 @@ void ReceiveMenu::lookForSdrs()
             found << qMakePair(d.args, d.label);
         // The menu outlives the search: its destructor joins it.
         QMetaObject::invokeMethod(
-            self.data(), [self, found] {
+            self.data(),
+            [self, found] {
                 if (!self)
                     return;
                 self->m_sdrs = found;
@@ -82,11 +83,13 @@ void ReceiveMenu::chooseSdrByArguments()
 {
     const QByteArray chosen = chosenSoundInputId();
     bool ok = false;
-    const QString args = QInputDialog::getText(m_mainWindow, QStringLiteral("SDR by its arguments"),
-                                               QStringLiteral("SoapySDR device arguments, e.g. driver=rtlsdr,direct_samp=2 for HF on an "
-                                                              "RTL-SDR,\nor driver=remote,remote=tcp://mast.local:55132 for an SDR on the network:"),
-                                               QLineEdit::Normal, sdrInputArgs(chosen), &ok)
-                             .trimmed();
+    const QString args =
+        QInputDialog::getText(
+            m_mainWindow, QStringLiteral("SDR by its arguments"),
+            QStringLiteral("SoapySDR device arguments, e.g. driver=rtlsdr,direct_samp=2 for HF on an "
+                           "RTL-SDR,\nor driver=remote,remote=tcp://mast.local:55132 for an SDR on the network:"),
+            QLineEdit::Normal, sdrInputArgs(chosen), &ok)
+            .trimmed();
     if (ok && !args.isEmpty())
         chooseSoundInput(sdrInputId(args), QStringLiteral("SDR ") + args);
 }
@@ -98,7 +101,8 @@ QAction *ReceiveMenu::addItem(const QString &text)
     return action;
 }
 
-void ReceiveMenu::addGalleryButton(const QString &text, bool several, std::function<void(QWidget *, const QStringList &)> act)
+void ReceiveMenu::addGalleryButton(const QString &text, bool several,
+                                   std::function<void(QWidget *, const QStringList &)> act)
 {
     m_galleryButtons.append({text, several, std::move(act)});
 }
@@ -200,7 +204,8 @@ void placeBeside(QWidget *window, QWidget *main)
     if (!room.isEmpty()) {
         // The frame's own decorations come on top of the size asked for.
         const QSize frame = window->frameGeometry().size() - window->geometry().size();
-        window->resize(std::min(window->width(), room.width() - frame.width()), std::min(window->height(), room.height() - frame.height() - 8));
+        window->resize(std::min(window->width(), room.width() - frame.width()),
+                       std::min(window->height(), room.height() - frame.height() - 8));
     }
     const QRect frame = main->frameGeometry();
     const QSize size = window->frameGeometry().size();
@@ -220,7 +225,8 @@ void placeBeside(QWidget *window, QWidget *main)
 void givesMemoryBack(QObject *window)
 {
     // Once it is gone, with the pictures and thumbnails it held: the heap's freed pages go back.
-    QObject::connect(window, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, [] { releaseFreedMemory(); }); });
+    QObject::connect(window, &QObject::destroyed, qApp,
+                     [] { QTimer::singleShot(0, qApp, [] { releaseFreedMemory(); }); });
 }
 
 ReceiveWindow *ReceiveMenu::showReceiveWindow()
@@ -248,8 +254,9 @@ bool ReceiveMenu::decodeRecording(const QString &path)
         m_window->show();
         m_window->raise();
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Decode a recording"),
-                                    QStringLiteral("The receive window is receiving. Press Stop there first (the picture so far "
-                                                   "is saved), then decode the recording."),
+                                    QStringLiteral(
+                                        "The receive window is receiving. Press Stop there first (the picture so far "
+                                        "is saved), then decode the recording."),
                                     QMessageBox::Ok, m_window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
@@ -257,8 +264,9 @@ bool ReceiveMenu::decodeRecording(const QString &path)
     }
     QString file = path;
     if (file.isEmpty())
-        file = QFileDialog::getOpenFileName(m_mainWindow, QStringLiteral("Decode a recording"), QString(),
-                                            QStringLiteral("Sound and IQ recordings (*.wav *.flac *.ogg *.aif *.aiff *.raw);;All files (*)"));
+        file = QFileDialog::getOpenFileName(
+            m_mainWindow, QStringLiteral("Decode a recording"), QString(),
+            QStringLiteral("Sound and IQ recordings (*.wav *.flac *.ogg *.aif *.aiff *.raw);;All files (*)"));
     if (file.isEmpty())
         return false;
     ReceiveWindow *window = showReceiveWindow();
@@ -277,7 +285,8 @@ ChartGallery *ReceiveMenu::showGallery()
         for (const GalleryButton &button : m_galleryButtons) {
             ChartGallery *gallery = m_gallery;
             const auto act = button.act;
-            gallery->addChartButton(button.text, button.several ? ChartGallery::Acts::OnSeveral : ChartGallery::Acts::OnOne,
+            gallery->addChartButton(button.text,
+                                    button.several ? ChartGallery::Acts::OnSeveral : ChartGallery::Acts::OnOne,
                                     [gallery, act](const QStringList &paths) { act(gallery, paths); });
         }
         connect(m_gallery, &ChartGallery::chartsDeleted, this, [this](const QStringList &paths) {

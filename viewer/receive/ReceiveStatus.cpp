@@ -38,14 +38,19 @@ QString receiveStateText(const ReceiveProgress &p)
         // The line being received is the next one: count from 1.
         const int line = p.line + 1;
         if (p.fileFraction >= 0)
-            return QStringLiteral("Decoding the recording: line %1, %2 % of the file").arg(line).arg(int(p.fileFraction * 100));
+            return QStringLiteral("Decoding the recording: line %1, %2 % of the file")
+                .arg(line)
+                .arg(int(p.fileFraction * 100));
         if (p.expectedLines <= 0)
             return QStringLiteral("Receiving: line %1").arg(line);
         if (line > p.expectedLines)
             return QStringLiteral("Receiving: line %1 (longer than the expected %2)").arg(line).arg(p.expectedLines);
         const int rpm = p.rpm > 0 ? p.rpm : 120;
         const int left = (p.expectedLines - line) * 60 / rpm;
-        return QStringLiteral("Receiving: line %1 of about %2, %3 left").arg(line).arg(p.expectedLines).arg(durationText(left));
+        return QStringLiteral("Receiving: line %1 of about %2, %3 left")
+            .arg(line)
+            .arg(p.expectedLines)
+            .arg(durationText(left));
     }
     case ReceiveState::Stopped: {
         const QString text = p.line > 0 ? QStringLiteral("Stopped: %1 lines").arg(p.line) : QStringLiteral("Stopped");

@@ -12,7 +12,7 @@ enum class ReceiveState {
     Receiving,
     Stopped,
     NoSignal,
-    DeviceLost,      // the sound input went away; resumes when it returns
+    DeviceLost, // the sound input went away; resumes when it returns
 };
 
 struct ReceiveProgress {
@@ -20,7 +20,7 @@ struct ReceiveProgress {
     int line = 0;          // picture lines so far
     int expectedLines = 0; // 0: not known
     int rpm = 120;
-    QString device;        // the input's name, for DeviceLost
+    QString device;         // the input's name, for DeviceLost
     bool listening = false; // still on the sound input after a picture: the next may come
     int lastLines = 0;      // the last picture's length while waiting for the next (0: none yet)
     // Started without phasing: lines gathered so far to find where lines start, of how many

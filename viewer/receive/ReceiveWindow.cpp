@@ -131,9 +131,11 @@ ReceiveWindow::ReceiveWindow(std::function<SelectedBroadcast()> selectedEntry, Q
     connect(countdown, &QTimer::timeout, this, &ReceiveWindow::updateBroadcastTime);
     countdown->start(1000);
     confirmStop = [this] {
-        return QMessageBox::question(this, windowTitle(),
-                                     QStringLiteral("A chart is coming in. Stop receiving and close the window?\n\nThe picture so far is saved."),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        return QMessageBox::question(
+                   this, windowTitle(),
+                   QStringLiteral(
+                       "A chart is coming in. Stop receiving and close the window?\n\nThe picture so far is saved."),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes;
     };
     resize(900, 760);
@@ -272,10 +274,12 @@ void ReceiveWindow::buildLayout()
     });
     connect(m_ioc, &QComboBox::activated, this, [this] {
         if (m_running)
-            QMetaObject::invokeMethod(m_engine, "setIoc", Qt::QueuedConnection, Q_ARG(int, m_ioc->currentData().toInt()));
+            QMetaObject::invokeMethod(m_engine, "setIoc", Qt::QueuedConnection,
+                                      Q_ARG(int, m_ioc->currentData().toInt()));
     });
     connect(m_frequency, &QComboBox::activated, this, [this] {
-        QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+        QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection,
+                                  Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
         // An SDR follows the frequency chosen.
         if (m_running && m_live && isSdrInput(m_inputId))
             QMetaObject::invokeMethod(m_engine, "tuneSdr", Qt::QueuedConnection, Q_ARG(double, channelHz()));
@@ -408,7 +412,8 @@ FaxPictureInfo ReceiveWindow::pictureLabels() const
 
 void ReceiveWindow::viewChanged()
 {
-    QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection, Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
+    QMetaObject::invokeMethod(m_engine, "setLabels", Qt::QueuedConnection,
+                              Q_ARG(orvane::FaxPictureInfo, pictureLabels()));
 }
 
 void ReceiveWindow::onStartTone()
@@ -620,7 +625,8 @@ void ReceiveWindow::align(QPointF a, QPointF b)
 
 void ReceiveWindow::chooseFolder()
 {
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for received charts"), pictureFolder());
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder for received charts"), pictureFolder());
     if (folder.isEmpty())
         return;
     setPictureFolder(folder);
@@ -642,7 +648,8 @@ void ReceiveWindow::closeEvent(QCloseEvent *event)
     if (m_running) {
         stop();
         // Once the worker has done the stop, its last lines and the picture's end are queued here.
-        QMetaObject::invokeMethod(m_engine, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_engine, [] {}, Qt::BlockingQueuedConnection);
         QCoreApplication::sendPostedEvents(this);
     }
     QWidget::closeEvent(event);

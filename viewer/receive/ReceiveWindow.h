@@ -6,8 +6,8 @@
 
 #include "ElidedLabel.h"
 #include "ReceiveEngine.h"
-#include "SelectedBroadcast.h"
 #include "ReceiveStatus.h"
+#include "SelectedBroadcast.h"
 
 #include <QDateTime>
 #include <QWidget>

@@ -17,7 +17,8 @@ bool moveChartToTrash(const QString &path, QString *error)
     }
     const qint64 stamp = PictureCatalogue::folderStamp(QFileInfo(path).absolutePath());
     if (!file.moveToTrash()) {
-        *error = QStringLiteral("cannot move %1 to the trash: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        *error =
+            QStringLiteral("cannot move %1 to the trash: %2").arg(QDir::toNativeSeparators(path), file.errorString());
         return false;
     }
     catalogueNoteRemoved(path, stamp);

@@ -17,7 +17,6 @@ double driftPixelsPerLine(double ppm, int width);
 
 // Shifts row y of a grey picture left by (y - fromRow) x pixelsPerLine, wrapping round the line
 // (a line's end is the next line's start), rounding to whole pixels.
-void unshearRows(std::uint8_t *pixels, int width, int height, int bytesPerLine, double pixelsPerLine,
-                 int fromRow = 0);
+void unshearRows(std::uint8_t *pixels, int width, int height, int bytesPerLine, double pixelsPerLine, int fromRow = 0);
 
 } // namespace orvane

@@ -1,8 +1,8 @@
 #include "SoundInputs.h"
 
+#include "PictureFolder.h"
 #include "Profile.h"
 #include "ViewState.h"
-#include "PictureFolder.h"
 
 #include <QMediaDevices>
 

@@ -179,7 +179,8 @@ void TuningStrip::paintEvent(QPaintEvent *)
     p.fillRect(m, QColor(30, 30, 30));
     const auto yOf = [&](double db) { return m.bottom() - (std::clamp(db, -60.0, 0.0) + 60) / 60 * m.height(); };
     const double rmsY = yOf(m_rmsDbfs);
-    const QColor bar = m_clipHold > 0 ? QColor(230, 40, 40) : (m_rmsDbfs > -6 ? QColor(230, 180, 40) : QColor(60, 200, 90));
+    const QColor bar =
+        m_clipHold > 0 ? QColor(230, 40, 40) : (m_rmsDbfs > -6 ? QColor(230, 180, 40) : QColor(60, 200, 90));
     p.fillRect(QRectF(m.left() + 4, rmsY, 18, m.bottom() - rmsY), bar);
     const double peakDb = m_peak > 0 ? 20 * std::log10(m_peak) : -100;
     p.setPen(QPen(Qt::white, 2));

@@ -19,8 +19,8 @@ public:
                   double offsetHz, bool carrier);
     void clear();
 
-    QString offsetText() const;  // "offset +12 Hz", or "no fax signal"
-    QString levelText() const;   // "-18 dBFS", "-3 dBFS CLIPPING"
+    QString offsetText() const; // "offset +12 Hz", or "no fax signal"
+    QString levelText() const;  // "-18 dBFS", "-3 dBFS CLIPPING"
     bool clipping() const { return m_clipHold > 0; }
 
     QSize sizeHint() const override { return {600, 110}; }

@@ -24,8 +24,8 @@ struct FormLayoutResult {
     QRect header;
     QRect frqList;
     QRect entryList;
-    QRect notes;       // (-10, -10, 1, 1) when hidden
-    QSize scrollSize;  // total width W - 16 and the total height
+    QRect notes;      // (-10, -10, 1, 1) when hidden
+    QSize scrollSize; // total width W - 16 and the total height
 };
 
 inline constexpr int kListFrameAndHeader = 22;

@@ -61,7 +61,8 @@ void ReportList::setupColumns(const char *section, const ListColumn &(*column)(i
     for (int i = 0; i < count; ++i) {
         const int width = profileInt(section, columnKey(i).constData(), column(i).defaultWidth);
         // The header ignores a width beyond its limit and would keep its own 100 pixels.
-        horizontalHeader()->resizeSection(i, width > horizontalHeader()->maximumSectionSize() ? column(i).defaultWidth : qMax(0, width));
+        horizontalHeader()->resizeSection(i, width > horizontalHeader()->maximumSectionSize() ? column(i).defaultWidth
+                                                                                              : qMax(0, width));
     }
 }
 

@@ -11,23 +11,17 @@ namespace orvane {
 namespace {
 
 const ListColumn kFrqColumns[kFrqColumnCount] = {
-    {"CALL SIGN", 88, ColumnAlign::Right},
-    {"FREQENCIES", 102, ColumnAlign::Right},
-    {"TIMES", 668, ColumnAlign::Left},
-    {"EMISSION", 81, ColumnAlign::Centre},
-    {"POWER", 65, ColumnAlign::Right},
+    {"CALL SIGN", 88, ColumnAlign::Right}, {"FREQENCIES", 102, ColumnAlign::Right}, {"TIMES", 668, ColumnAlign::Left},
+    {"EMISSION", 81, ColumnAlign::Centre}, {"POWER", 65, ColumnAlign::Right},
 };
 
 const ListColumn kEntryColumns[kEntryColumnCount] = {
     {"UTC", 45, ColumnAlign::Right}, // the broadcast time, said to be UTC
-    {"Contens", 523, ColumnAlign::Left},
-    {"RPM / IOC", 81, ColumnAlign::Centre},
-    {"valit", 54, ColumnAlign::Centre},
-    {"Map Resolution / Area", 300, ColumnAlign::Left},
+    {"Contens", 523, ColumnAlign::Left}, {"RPM / IOC", 81, ColumnAlign::Centre},
+    {"valit", 54, ColumnAlign::Centre},  {"Map Resolution / Area", 300, ColumnAlign::Left},
 };
 
-template <typename... Args>
-QByteArray format(const char *pattern, Args... args)
+template <typename... Args> QByteArray format(const char *pattern, Args... args)
 {
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, pattern, args...);
@@ -78,7 +72,9 @@ QByteArray frqCellText(const FrqRecord &r, int column)
             return QByteArray("CONTINUE");
         return format("%04d - %04d  ", r.timeFrom(), r.timeTo()) + r.remark();
     case 3:
-        return r.emission() == 5 ? QByteArray("FAX-F3C") : r.emission() == 15 ? QByteArray("FAX-B9W") : QByteArray("FAX");
+        return r.emission() == 5    ? QByteArray("FAX-F3C")
+               : r.emission() == 15 ? QByteArray("FAX-B9W")
+                                    : QByteArray("FAX");
     case 4:
         return r.power() == 0 ? QByteArray() : format("% 4.1f KW", r.power() * 0.001);
     default:

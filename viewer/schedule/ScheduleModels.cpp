@@ -14,9 +14,12 @@ namespace {
 QVariant alignmentOf(const ListColumn &column)
 {
     switch (column.align) {
-    case ColumnAlign::Right: return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
-    case ColumnAlign::Centre: return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter));
-    case ColumnAlign::Left: break;
+    case ColumnAlign::Right:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    case ColumnAlign::Centre:
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter | Qt::AlignVCenter));
+    case ColumnAlign::Left:
+        break;
     }
     return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
 }

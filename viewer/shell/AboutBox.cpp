@@ -52,7 +52,8 @@ AboutBox::AboutBox(QWidget *parent)
     line->setFrameShadow(QFrame::Sunken);
     line->setGeometry(du.rect(3, 70, 183, 1).adjusted(0, 0, 0, 1));
 
-    addLabel(this, du, QStringLiteral("the Schedule Data LastUpdate: 3.2001"), du.rect(3, 77, 183, 9), Qt::AlignHCenter | Qt::AlignTop);
+    addLabel(this, du, QStringLiteral("the Schedule Data LastUpdate: 3.2001"), du.rect(3, 77, 183, 9),
+             Qt::AlignHCenter | Qt::AlignTop);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("button1"));
@@ -60,7 +61,9 @@ AboutBox::AboutBox(QWidget *parent)
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto *more = new QPushButton(QStringLiteral("for more Info and UpdateService :     ") + QLatin1String(kMakerWebAddress), this);
+    auto *more =
+        new QPushButton(QStringLiteral("for more Info and UpdateService :     ") + QLatin1String(kMakerWebAddress),
+                        this);
     more->setObjectName(QStringLiteral("button101"));
     more->setGeometry(du.rect(3, 92, 181, 14));
     more->setAutoDefault(false);

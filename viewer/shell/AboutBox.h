@@ -12,7 +12,9 @@ class AboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    enum { ResultMoreInfo = 101 };
+    enum {
+        ResultMoreInfo = 101
+    };
     explicit AboutBox(QWidget *parent = nullptr);
 };
 

@@ -2,21 +2,21 @@
 
 #include "AppIcon.h"
 #include "CommandIds.h"
-#include "DisplayPalette.h"
 #include "Cp1252.h"
-#include "Maker.h"
+#include "DataFiles.h"
+#include "DisplayPalette.h"
 #include "EntryListCtrl.h"
 #include "FrqListCtrl.h"
+#include "Maker.h"
 #include "NowNextPanel.h"
 #include "OrvaneView.h"
-#include "DataFiles.h"
-#include "StationFilterBar.h"
 #include "PositionDialog.h"
 #include "Profile.h"
 #include "ReceiveLoader.h"
+#include "SchedulForm.h"
 #include "ScheduleColumns.h"
 #include "ScheduleFiles.h"
-#include "SchedulForm.h"
+#include "StationFilterBar.h"
 #include "ViewState.h"
 #include "WatchList.h"
 #include "WorldMapView.h"
@@ -24,15 +24,15 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
-#include <QLabel>
-#include <QMessageBox>
-#include <QStatusBar>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,7 +61,8 @@ CMainFrame::CMainFrame(CommandTarget *application, QWidget *parent)
     : QMainWindow(parent)
     , m_application(application)
 {
-    setWindowTitle(QStringLiteral("Tarvik Radio-Faximile Orvane (from ") + QLatin1String(kMakerWebAddress) + QLatin1Char(')'));
+    setWindowTitle(QStringLiteral("Tarvik Radio-Faximile Orvane (from ") + QLatin1String(kMakerWebAddress)
+                   + QLatin1Char(')'));
     setWindowIcon(appIcon());
 
     // Shared fonts by the width a maximised window gets, and the region table.
@@ -220,7 +221,8 @@ void CMainFrame::buildNowAndNext()
     m_nowNextDock = new QDockWidget(QStringLiteral("Now and next"), this);
     m_nowNextDock->setObjectName(QStringLiteral("nownext"));
     m_nowNextDock->setWidget(m_nowNext);
-    m_nowNextDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_nowNextDock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
+                               | QDockWidget::DockWidgetFloatable);
     addDockWidget(Qt::RightDockWidgetArea, m_nowNextDock);
     m_nowNextDock->setVisible(profileInt(kLayoutSection, "nownext", 1) != 0);
     QAction *toggle = m_nowNextDock->toggleViewAction();
@@ -273,7 +275,8 @@ void CMainFrame::buildNowAndNext()
     connect(m_nowNext, &NowNextPanel::notice, this, [this](const QString &text) {
         statusBar()->showMessage(text, 5 * 60 * 1000);
         QApplication::beep();
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Broadcast soon"), text, QMessageBox::Ok, this);
+        auto *box =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("Broadcast soon"), text, QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();
@@ -335,7 +338,8 @@ void CMainFrame::positionChanged()
     const OwnPosition *p = m_positionFeed->position();
     setOwnPosition(p->current());
     if (const std::optional<Fix> fix = p->last())
-        m_worldMap->setShip(WorldMapView::ShipMark{fix->position.lonMinutes, fix->position.latMinutes, fix->courseDegrees, p->lost()});
+        m_worldMap->setShip(
+            WorldMapView::ShipMark{fix->position.lonMinutes, fix->position.latMinutes, fix->courseDegrees, p->lost()});
     else
         m_worldMap->setShip(std::nullopt);
     m_positionLabel->setText(p->statusText());
@@ -487,7 +491,6 @@ void CMainFrame::buildMenu()
     };
     for (const auto &popup : popups) {
         if (QLatin1String(popup.title) == QLatin1String("&? More Info")) {
-
             // Receiving has no command number: its items go to their own handlers, not the route.
             // They are put in when the menu first opens.
             m_receiveMenu = menuBar()->addMenu(QStringLiteral("&Receive"));
@@ -607,7 +610,8 @@ void CMainFrame::setActivePane(QWidget *pane)
 
 QWidget *CMainFrame::paneOf(QObject *object) const
 {
-    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), static_cast<QWidget *>(m_worldMap), static_cast<QWidget *>(m_schedulePane)})
+    for (QWidget *pane : {static_cast<QWidget *>(m_stationList), static_cast<QWidget *>(m_worldMap),
+                          static_cast<QWidget *>(m_schedulePane)})
         if (pane && object->isWidgetType() && (object == pane || pane->isAncestorOf(static_cast<QWidget *>(object))))
             return pane;
     return nullptr;

@@ -3,17 +3,17 @@
 #pragma once
 
 #include "COrvaneDoc.h"
+#include "CommandTarget.h"
 #include "DisplayPalette.h"
 #include "Position.h"
-#include "CommandTarget.h"
 #include "ReceiveModule.h"
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -136,10 +136,10 @@ private:
     std::unique_ptr<ReceiveModule> m_receive;
     QString m_receiveError; // why the receive side could not be loaded
     QHash<int, QAction *> m_menuActions;
-    QHash<int, QAction *> m_accelerators; // the first key of each command
+    QHash<int, QAction *> m_accelerators;           // the first key of each command
     QList<QPair<int, QAction *>> m_allAccelerators; // every key, a command may have two
     QMetaObject::Connection m_focusFollower;
-    bool m_laidOut = false; // the panes' first sizes given
+    bool m_laidOut = false;    // the panes' first sizes given
     bool m_autoLayout = false; // the first layout follows the window until a splitter is moved
     NowNextPanel *m_nowNext = nullptr;
     QDockWidget *m_nowNextDock = nullptr;

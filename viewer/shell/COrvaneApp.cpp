@@ -2,9 +2,9 @@
 
 #include "AboutBox.h"
 #include "CommandIds.h"
-#include "Maker.h"
 #include "EntryListCtrl.h"
 #include "FrqListCtrl.h"
+#include "Maker.h"
 #include "OrvaneView.h"
 #include "Profile.h"
 #include "SchedulForm.h"
@@ -36,9 +36,11 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_done) {
             CMainFrame *frame = m_app->mainFrame();
-            const QList<QWidget *> panes = {frame->stationList(), frame->mapPane(), static_cast<QWidget *>(frame->schedulePane())};
+            const QList<QWidget *> panes = {frame->stationList(), frame->mapPane(),
+                                            static_cast<QWidget *>(frame->schedulePane())};
             for (int i = 0; i < panes.size(); ++i)
-                if (watched == panes[i] || (watched->isWidgetType() && panes[i]->isAncestorOf(static_cast<QWidget *>(watched))))
+                if (watched == panes[i]
+                    || (watched->isWidgetType() && panes[i]->isAncestorOf(static_cast<QWidget *>(watched))))
                     m_painted |= 1 << i;
             if (m_painted == 7) {
                 m_done = true;
@@ -52,8 +54,7 @@ private:
     void report()
     {
         CMainFrame *frame = m_app->mainFrame();
-        std::printf("orvane-probe stations=%d frequencies=%d entries=%d\n",
-                    frame->stationList()->stations().Count(),
+        std::printf("orvane-probe stations=%d frequencies=%d entries=%d\n", frame->stationList()->stations().Count(),
                     frame->schedulePane()->frequencyList()->frequencies().Count(),
                     frame->schedulePane()->entryList()->entries().Count());
         std::fflush(stdout);

@@ -8,7 +8,7 @@ namespace orvane {
 class COrvaneDoc : public CommandTarget {
 public:
     bool handlesCommand(int) const override { return false; }
-    void runCommand(int) override {}
+    void runCommand(int) override { }
 };
 
 } // namespace orvane

@@ -4,8 +4,8 @@
 namespace orvane {
 
 enum CommandId : int {
-    CmdSortByRegionItem = 32776,  // "SORT for Region": sorts by station name
-    CmdSortByCountryItem = 32781, // "SORT for Country"
+    CmdSortByRegionItem = 32776,   // "SORT for Region": sorts by station name
+    CmdSortByCountryItem = 32781,  // "SORT for Country"
     CmdSortByStationsItem = 32778, // "SORT for Stations": sorts by region
     CmdZoomIn12 = 32791,
     CmdZoomOut12 = 32792,

@@ -6,8 +6,8 @@
 #include "StationLookup.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,7 +97,8 @@ NowNextPanel::NowNextPanel(QWidget *parent)
         if (m_now.isValid())
             m_clock->setText(clockText(m_now, on));
     });
-    connect(m_noticeMinutes, &QSpinBox::valueChanged, this, [](int v) { writeProfileInt(kSection, "noticeminutes", v); });
+    connect(m_noticeMinutes, &QSpinBox::valueChanged, this,
+            [](int v) { writeProfileInt(kSection, "noticeminutes", v); });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
         const int row = m_list->indexOfTopLevelItem(item);
         if (m_filling || column != ColumnTime || row < 0 || row >= m_shown.size())
@@ -129,8 +130,9 @@ void NowNextPanel::setChosenStation(const QString &name)
 void NowNextPanel::setPosition(const std::optional<Position> &position)
 {
     const bool moved = position.has_value() != m_position.has_value()
-                       || (position && (std::abs(position->lonMinutes - m_position->lonMinutes) > 1
-                                        || std::abs(position->latMinutes - m_position->latMinutes) > 1));
+                       || (position
+                           && (std::abs(position->lonMinutes - m_position->lonMinutes) > 1
+                               || std::abs(position->latMinutes - m_position->latMinutes) > 1));
     m_position = position;
     if (moved && scope() == NextScope::Covering)
         refill();
@@ -159,7 +161,10 @@ void NowNextPanel::setLocalTime(bool on)
 QString NowNextPanel::keyOf(const NextBroadcast &b) const
 {
     const ScheduleEntry &e = m_schedule.entries[b.entry];
-    return QStringLiteral("%1|%2|%3").arg(m_schedule.stations[b.station].name).arg(e.timeHhmm, 4, 10, QLatin1Char('0')).arg(e.contents);
+    return QStringLiteral("%1|%2|%3")
+        .arg(m_schedule.stations[b.station].name)
+        .arg(e.timeHhmm, 4, 10, QLatin1Char('0'))
+        .arg(e.contents);
 }
 
 void NowNextPanel::tick(const QDateTime &nowUtc)
@@ -167,10 +172,11 @@ void NowNextPanel::tick(const QDateTime &nowUtc)
     m_now = nowUtc.toUTC();
     m_clock->setText(clockText(m_now, m_local->isChecked()));
     // The list moves on when the first shown broadcast is over or the next one starts.
-    const bool stale = m_shown.isEmpty() ? m_list->topLevelItemCount() == 0 && !m_schedule.stations.isEmpty()
-                                         : std::any_of(m_shown.begin(), m_shown.end(), [this](const NextBroadcast &b) {
-                                               return b.when.addSecs(b.seconds) <= m_now || (!b.onAir && b.when <= m_now);
-                                           });
+    const bool stale = m_shown.isEmpty()
+                           ? m_list->topLevelItemCount() == 0 && !m_schedule.stations.isEmpty()
+                           : std::any_of(m_shown.begin(), m_shown.end(), [this](const NextBroadcast &b) {
+                                 return b.when.addSecs(b.seconds) <= m_now || (!b.onAir && b.when <= m_now);
+                             });
     if (stale)
         refill();
     else
@@ -183,9 +189,11 @@ void NowNextPanel::tick(const QDateTime &nowUtc)
             continue;
         m_noticed.insert(given);
         const ScheduleEntry &e = m_schedule.entries[b.entry];
-        emit notice(tr("%1 %2 UTC %3: %4").arg(m_schedule.stations[b.station].name)
-                        .arg(e.timeHhmm, 4, 10, QLatin1Char('0'))
-                        .arg(e.contents, left > 0 ? tr("starts in %1 min").arg((left + 59) / 60) : tr("on the air now")));
+        emit notice(
+            tr("%1 %2 UTC %3: %4")
+                .arg(m_schedule.stations[b.station].name)
+                .arg(e.timeHhmm, 4, 10, QLatin1Char('0'))
+                .arg(e.contents, left > 0 ? tr("starts in %1 min").arg((left + 59) / 60) : tr("on the air now")));
     }
 }
 
@@ -219,7 +227,8 @@ void NowNextPanel::refill()
     }
     m_filling = false;
     const QString why = scope() == NextScope::Station && station < 0 ? tr("Choose a station in the list.")
-                        : scope() == NextScope::Covering && !m_position ? tr("No position: no fix, or none set in View > My position.")
+                        : scope() == NextScope::Covering && !m_position
+                            ? tr("No position: no fix, or none set in View > My position.")
                         : m_shown.isEmpty() ? tr("Nothing in the next 24 hours.")
                                             : QString();
     m_empty->setText(why);

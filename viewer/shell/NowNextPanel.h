@@ -74,8 +74,8 @@ private:
     std::optional<Position> m_position;
     QDateTime m_now;
     QList<NextBroadcast> m_shown;
-    QSet<QString> m_remind;    // keys of the broadcasts the user ticked
-    QSet<QString> m_noticed;   // key and start of the notices given
+    QSet<QString> m_remind;  // keys of the broadcasts the user ticked
+    QSet<QString> m_noticed; // key and start of the notices given
     QLabel *m_clock = nullptr;
     QCheckBox *m_local = nullptr;
     QComboBox *m_scope = nullptr;

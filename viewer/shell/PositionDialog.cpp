@@ -52,11 +52,20 @@ PositionDialog::PositionDialog(PositionFeed *feed, QWidget *parent)
     });
     connect(m_address, &QLineEdit::textEdited, this, [this](const QString &text) {
         switch (PositionSource(m_source->currentData().toInt())) {
-        case PositionSource::Typed: m_settings.typed = text; break;
-        case PositionSource::Gpsd: m_settings.gpsd = text; break;
-        case PositionSource::NmeaTcp: m_settings.nmeaTcp = text; break;
-        case PositionSource::NmeaSerial: m_settings.serial = text; break;
-        case PositionSource::None: break;
+        case PositionSource::Typed:
+            m_settings.typed = text;
+            break;
+        case PositionSource::Gpsd:
+            m_settings.gpsd = text;
+            break;
+        case PositionSource::NmeaTcp:
+            m_settings.nmeaTcp = text;
+            break;
+        case PositionSource::NmeaSerial:
+            m_settings.serial = text;
+            break;
+        case PositionSource::None:
+            break;
         }
     });
     showSource();

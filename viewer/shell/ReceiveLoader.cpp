@@ -39,7 +39,8 @@ QString findReceiveModule(const QString &programDir, const QString &installedDir
     const QString beside = QDir(programDir).filePath(QLatin1String(ReceiveModuleFileName));
     if (installedDir.isEmpty() || QFileInfo::exists(beside))
         return beside;
-    return QDir::cleanPath(QDir(programDir).filePath(installedDir + QLatin1Char('/') + QLatin1String(ReceiveModuleFileName)));
+    return QDir::cleanPath(
+        QDir(programDir).filePath(installedDir + QLatin1Char('/') + QLatin1String(ReceiveModuleFileName)));
 }
 
 QString receiveModulePath()

@@ -29,11 +29,11 @@ class WorldMapPane {
 public:
     virtual ~WorldMapPane() = default;
     virtual void invalidateMap() = 0; // repaint, overlays included
-    virtual void stationChosen() {}   // a station was chosen: bring it into view
+    virtual void stationChosen() { }  // a station was chosen: bring it into view
 };
 
-extern QString g_workDir;       // working folder captured once at start-up
-extern QString g_settingsPath;  // g_workDir + "/ORVANE.INI"
+extern QString g_workDir;      // working folder captured once at start-up
+extern QString g_settingsPath; // g_workDir + "/ORVANE.INI"
 
 extern StationListPane *g_stationList;
 extern ScheduleFormPane *g_scheduleForm;
@@ -43,8 +43,8 @@ extern FrameRecord g_currentStation; // all zero until a station is chosen
 extern int g_stationRow;
 extern int g_stationSort;
 extern int g_notifiedRow;
-extern int g_entryRow;             // -1: no schedule entry selected
-extern ListRecord g_currentEntry;  // first field -1 at start
+extern int g_entryRow;            // -1: no schedule entry selected
+extern ListRecord g_currentEntry; // first field -1 at start
 extern MapArea g_mapArea;
 
 // Made once when the main window is created; live until the process ends.

@@ -49,9 +49,8 @@ OrvaneView::OrvaneView(QWidget *parent)
         if (column >= 0 && column <= 2) // name, country, region; the others do not sort
             sortCommand(column);
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        ChooseStation(index.row());
-    });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { ChooseStation(index.row()); });
 }
 
 OrvaneView::~OrvaneView()
@@ -74,7 +73,8 @@ void OrvaneView::OnInitialUpdate()
     for (int column = 0; column < kStationColumnCount; ++column) {
         const int width = profileInt(kColumnSection, columnKey(column).constData(), stationColumnDefaultWidth(column));
         // The header ignores a width beyond its limit and would keep its own 100 pixels.
-        header()->resizeSection(column, width > header()->maximumSectionSize() ? stationColumnDefaultWidth(column) : qMax(0, width));
+        header()->resizeSection(column, width > header()->maximumSectionSize() ? stationColumnDefaultWidth(column)
+                                                                               : qMax(0, width));
     }
     g_stationSort = profileInt(kListSection, "schframesort", 0);
     g_stationRow = profileInt(kListSection, "schframesel", 0);
@@ -178,10 +178,14 @@ void OrvaneView::mapAreaChanged()
 int OrvaneView::sortModeOf(int commandId)
 {
     switch (commandId) {
-    case CmdSortByRegionItem: return SortByName;
-    case CmdSortByCountryItem: return SortByCountry;
-    case CmdSortByStationsItem: return SortByRegion;
-    default: return -1;
+    case CmdSortByRegionItem:
+        return SortByName;
+    case CmdSortByCountryItem:
+        return SortByCountry;
+    case CmdSortByStationsItem:
+        return SortByRegion;
+    default:
+        return -1;
     }
 }
 

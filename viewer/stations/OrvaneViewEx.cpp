@@ -62,7 +62,8 @@ void OrvaneViewEx::drawRow(QPainter *painter, const QStyleOptionViewItem &option
     const RowStyle style = rowStyle(row % 2 == 0, stations->insideMapArea(row), highlighted, system);
     // The list's own colours are shaded for the palette; the platform's come shaded already.
     const auto shown = [&system](Rgb c) {
-        return c == system.windowText || c == system.highlight || c == system.highlightText ? QColor(c.r, c.g, c.b) : toColor(c);
+        return c == system.windowText || c == system.highlight || c == system.highlightText ? QColor(c.r, c.g, c.b)
+                                                                                            : toColor(c);
     };
 
     // One band from the first column's left edge across the whole pane.

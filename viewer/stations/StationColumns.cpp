@@ -12,7 +12,7 @@ struct ColumnDef {
 };
 
 const ColumnDef kColumns[kStationColumnCount] = {
-    {"StationName", 203}, {"Country", 140}, {"Region", 125}, {"Position", 74},
+    {"StationName", 203}, {"Country", 140},       {"Region", 125},       {"Position", 74},
     {"LastUpdate", 58},   {"Send Schedule", 389}, {"Web Schedule", 315},
 };
 

@@ -14,11 +14,11 @@
 namespace orvane {
 
 struct StationFilter {
-    QString text;               // case-blind, in the station's name, country or region; empty: any
-    bool onAirOnly = false;     // only the stations in `onAir`
-    QSet<QString> onAir;        // names (trimmed) of the stations with a broadcast on the air now
-    bool hideCeased = false;    // the notes say the station has ceased
-    double withinMiles = 0;     // > 0: only the stations this near `from`
+    QString text;            // case-blind, in the station's name, country or region; empty: any
+    bool onAirOnly = false;  // only the stations in `onAir`
+    QSet<QString> onAir;     // names (trimmed) of the stations with a broadcast on the air now
+    bool hideCeased = false; // the notes say the station has ceased
+    double withinMiles = 0;  // > 0: only the stations this near `from`
     std::optional<Position> from;
 
     bool active() const { return !text.trimmed().isEmpty() || onAirOnly || hideCeased || withinMiles > 0; }

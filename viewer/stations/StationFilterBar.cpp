@@ -52,7 +52,8 @@ StationFilter StationFilterBar::filter() const
 
 void StationFilterBar::setShown(int shown, int total, bool distanceWithoutPosition)
 {
-    QString text = shown == total ? (total == 1 ? tr("1 station") : tr("%1 stations").arg(total)) : tr("%1 of %2 stations").arg(shown).arg(total);
+    QString text = shown == total ? (total == 1 ? tr("1 station") : tr("%1 stations").arg(total))
+                                  : tr("%1 of %2 stations").arg(shown).arg(total);
     if (distanceWithoutPosition)
         text += tr("; no position for the distance (View > My position)");
     m_count->setText(text);

@@ -50,7 +50,8 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
     parser.addOption({QStringLiteral("sdr-rate"), QString(), QStringLiteral("rate")});
     parser.addOption({QStringLiteral("sdr-gain"), QString(), QStringLiteral("db")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QString()});
-    if (!parser.parse(QStringList{QStringLiteral("orvane-fax watch")} + arguments) || !parser.positionalArguments().isEmpty()) {
+    if (!parser.parse(QStringList{QStringLiteral("orvane-fax watch")} + arguments)
+        || !parser.positionalArguments().isEmpty()) {
         err << parser.errorText() << (parser.errorText().isEmpty() ? "" : "\n") << kUsage << Qt::endl;
         return 2;
     }
@@ -81,11 +82,13 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
         }
         o.runner.rig = rig;
     }
-    if (parser.isSet(QStringLiteral("sdr")) && (parser.isSet(QStringLiteral("device")) || parser.isSet(QStringLiteral("rig")))) {
+    if (parser.isSet(QStringLiteral("sdr"))
+        && (parser.isSet(QStringLiteral("device")) || parser.isSet(QStringLiteral("rig")))) {
         err << "--sdr takes the place of --device and --rig: give one or the other" << Qt::endl;
         return 2;
     }
-    if (!parser.isSet(QStringLiteral("sdr")) && (parser.isSet(QStringLiteral("sdr-rate")) || parser.isSet(QStringLiteral("sdr-gain")))) {
+    if (!parser.isSet(QStringLiteral("sdr"))
+        && (parser.isSet(QStringLiteral("sdr-rate")) || parser.isSet(QStringLiteral("sdr-gain")))) {
         err << "--sdr-rate and --sdr-gain go with --sdr" << Qt::endl;
         return 2;
     }
@@ -99,7 +102,8 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
                 return 2;
             }
         }
-        if (parser.isSet(QStringLiteral("sdr-gain")) && parser.value(QStringLiteral("sdr-gain")) != QLatin1String("auto")) {
+        if (parser.isSet(QStringLiteral("sdr-gain"))
+            && parser.value(QStringLiteral("sdr-gain")) != QLatin1String("auto")) {
             const double gain = parser.value(QStringLiteral("sdr-gain")).toDouble(&ok);
             if (!ok || gain < -20 || gain > 100) {
                 err << "--sdr-gain takes a gain in dB, or auto" << Qt::endl;
@@ -127,7 +131,8 @@ int runWatchCommand(const QStringList &arguments, QTextStream &out, QTextStream 
             o.clockStart.setTimeSpec(Qt::UTC);
     }
     if (!QFileInfo::exists(o.runner.settingsPath))
-        err << "no settings file at " << o.runner.settingsPath << ": nothing is watched until it is written" << Qt::endl;
+        err << "no settings file at " << o.runner.settingsPath << ": nothing is watched until it is written"
+            << Qt::endl;
 
     WatchService service(o, out);
     QString error;

@@ -17,10 +17,10 @@
 namespace orvane {
 
 struct WatchPageSnapshot {
-    QString state;      // "Capturing ...: 120 lines"
+    QString state;        // "Capturing ...: 120 lines"
     QStringList warnings; // what is wrong now (no sound, a folder that cannot be written)
     QStringList logTail;
-    WatchList list;     // the coming captures are planned from it on the page's thread
+    WatchList list;                     // the coming captures are planned from it on the page's thread
     const Schedule *schedule = nullptr; // not changed while the service runs
     QString pictureDir;
     double sdrRate = 0;  // an SDR's samples per second: overlapping captures planned together

@@ -17,7 +17,9 @@ constexpr int kInputEndGraceMs = 2000;
 } // namespace
 
 WatchService::WatchService(WatchOptions options, QTextStream &out, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_out(out)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_out(out)
 {
     if (m_options.clockStart.isValid())
         m_clock = OffsetClock(QDateTime::currentDateTimeUtc().msecsTo(m_options.clockStart));
@@ -56,7 +58,8 @@ bool WatchService::start(QString *error)
     startPage();
     for (const PlannedCapture &c : m_runner->scheduler()->upcoming(24))
         if (!c.missed) {
-            log(QStringLiteral("next"), QStringLiteral("%1 %2").arg(c.title(), countdownText(m_clock.nowUtc(), c.when)));
+            log(QStringLiteral("next"),
+                QStringLiteral("%1 %2").arg(c.title(), countdownText(m_clock.nowUtc(), c.when)));
             break;
         }
     return true;

@@ -28,7 +28,10 @@ struct WatchOptions {
 // Wall clock shifted by a fixed amount (a rehearsal of another time of day).
 class OffsetClock : public Clock {
 public:
-    explicit OffsetClock(qint64 offsetMs = 0) : m_offsetMs(offsetMs) {}
+    explicit OffsetClock(qint64 offsetMs = 0)
+        : m_offsetMs(offsetMs)
+    {
+    }
     QDateTime nowUtc() const override { return QDateTime::currentDateTimeUtc().addMSecs(m_offsetMs); }
 
 private:

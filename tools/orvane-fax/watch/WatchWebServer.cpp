@@ -43,8 +43,8 @@ const HttpHeaders &commonHeaders()
     static const HttpHeaders headers{
         {"Cache-Control", "no-store"},
         {"X-Content-Type-Options", "nosniff"},
-        {"Content-Security-Policy",
-         "default-src 'none'; img-src 'self'; script-src 'self'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'"},
+        {"Content-Security-Policy", "default-src 'none'; img-src 'self'; script-src 'self'; style-src 'unsafe-inline'; "
+                                    "base-uri 'none'; form-action 'none'"},
     };
     return headers;
 }
@@ -87,7 +87,9 @@ std::unique_ptr<QFile> openPicture(const QString &dir, const QString &name, qint
 class WatchWebServer::Worker : public QObject {
 public:
     Worker(std::shared_ptr<const WatchPageData> data, const Clock &clock, WatchWebLimits limits)
-        : m_data(std::move(data)), m_clock(clock), m_limits(limits)
+        : m_data(std::move(data))
+        , m_clock(clock)
+        , m_limits(limits)
     {
         m_uptime.start();
     }
@@ -155,7 +157,10 @@ public:
         Closing, // the answer sent, the connection being closed
     };
 
-    Connection(WatchWebServer::Worker *worker, QTcpSocket *socket) : QObject(worker), m_worker(worker), m_socket(socket)
+    Connection(WatchWebServer::Worker *worker, QTcpSocket *socket)
+        : QObject(worker)
+        , m_worker(worker)
+        , m_socket(socket)
     {
         m_socket->setParent(this);
         m_deadline.setSingleShot(true);
@@ -282,7 +287,8 @@ private:
         HttpHeaders headers = commonHeaders();
         headers.append(std::pair<QByteArray, QByteArray>("Content-Type", type));
         headers += extra;
-        startAnswer(httpResponseHead(status, headers, body.size(), keepAlive) + (isHead ? QByteArray() : body), keepAlive);
+        startAnswer(httpResponseHead(status, headers, body.size(), keepAlive) + (isHead ? QByteArray() : body),
+                    keepAlive);
     }
 
     void startAnswer(const QByteArray &bytes, bool keepAlive)
@@ -383,7 +389,11 @@ private:
 
 class WatchWebServer::Worker::Listener : public QTcpServer {
 public:
-    explicit Listener(Worker *worker) : QTcpServer(worker), m_worker(worker) {}
+    explicit Listener(Worker *worker)
+        : QTcpServer(worker)
+        , m_worker(worker)
+    {
+    }
 
 protected:
     void incomingConnection(qintptr descriptor) override { m_worker->accept(descriptor); }
@@ -439,7 +449,8 @@ void WatchWebServer::Worker::lookUp()
             return;
         poll->deleteLater();
         if (lookup->address.isNull())
-            fail(QStringLiteral("cannot find the address %1 (%2)").arg(m_address, lookup->error.isEmpty() ? QStringLiteral("no address") : lookup->error));
+            fail(QStringLiteral("cannot find the address %1 (%2)")
+                     .arg(m_address, lookup->error.isEmpty() ? QStringLiteral("no address") : lookup->error));
         else
             listenOn(lookup->address);
     });
@@ -452,7 +463,10 @@ void WatchWebServer::Worker::listenOn(const QHostAddress &address)
     // A crowd beyond the kernel's usual queue would be dropped unanswered; queued, it is told "busy".
     listener->setListenBacklogSize(256);
     if (!listener->listen(address, m_port)) {
-        const QString why = QStringLiteral("cannot listen on %1:%2 (%3)").arg(address.toString()).arg(m_port).arg(listener->errorString());
+        const QString why = QStringLiteral("cannot listen on %1:%2 (%3)")
+                                .arg(address.toString())
+                                .arg(m_port)
+                                .arg(listener->errorString());
         delete listener;
         fail(why);
         return;
@@ -460,8 +474,9 @@ void WatchWebServer::Worker::listenOn(const QHostAddress &address)
     m_listener = listener;
     // Only a page for this machine alone shows where its folders are.
     m_hideFolders = !address.isLoopback();
-    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
-                                                                             : address.toString();
+    const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+                             : address.toString();
     m_failTold = false;
     if (listening)
         listening(QStringLiteral("http://%1:%2/").arg(host).arg(m_listener->serverPort()));
@@ -560,17 +575,31 @@ QByteArray WatchWebServer::Worker::page()
     return m_page;
 }
 
-WatchWebServer::WatchWebServer(std::shared_ptr<const WatchPageData> data, const Clock &clock, WatchWebLimits limits, QObject *parent)
-    : QObject(parent), m_worker(new Worker(std::move(data), clock, limits))
+WatchWebServer::WatchWebServer(std::shared_ptr<const WatchPageData> data, const Clock &clock, WatchWebLimits limits,
+                               QObject *parent)
+    : QObject(parent)
+    , m_worker(new Worker(std::move(data), clock, limits))
 {
     m_thread.setObjectName(QStringLiteral("watch page"));
     m_worker->moveToThread(&m_thread);
     // Told on this object's thread; dropped when it is gone.
     m_worker->listening = [this](const QString &url) {
-        QMetaObject::invokeMethod(this, [this, url] { if (onListening) onListening(url); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, url] {
+                if (onListening)
+                    onListening(url);
+            },
+            Qt::QueuedConnection);
     };
     m_worker->failed = [this](const QString &why) {
-        QMetaObject::invokeMethod(this, [this, why] { if (onFailed) onFailed(why); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                if (onFailed)
+                    onFailed(why);
+            },
+            Qt::QueuedConnection);
     };
 }
 
@@ -578,7 +607,8 @@ WatchWebServer::~WatchWebServer()
 {
     if (m_thread.isRunning()) {
         // Its sockets and timers are ended on their own thread.
-        QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     } else {
@@ -589,7 +619,8 @@ WatchWebServer::~WatchWebServer()
 void WatchWebServer::start(const QString &address, quint16 port)
 {
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, address, port] { w->begin(address, port); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, address, port] { w->begin(address, port); }, Qt::QueuedConnection);
 }
 
 } // namespace orvane

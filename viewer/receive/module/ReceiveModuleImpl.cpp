@@ -2,29 +2,29 @@
 
 #include "AutoPlaceJob.h"
 #include "ChartExport.h"
+#include "ChartGeoref.h"
 #include "ChartListDialog.h"
 #include "ChartPlacer.h"
 #include "ChartValidity.h"
-#include "ChartGeoref.h"
-#include "HandFixDialog.h"
 #include "DataFiles.h"
 #include "FreedMemory.h"
+#include "HandFixDialog.h"
 #include "MapChartLayer.h"
 #include "MapViewTransform.h"
 #include "PictureCatalogue.h"
 #include "Profile.h"
 #include "ReceiveMenu.h"
+#include "ScheduleFiles.h"
 #include "SoundInputs.h"
 #include "ViewState.h"
 #include "ViewerWatch.h"
-#include "ScheduleFiles.h"
 #include "WorldCoastlines.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -49,7 +49,10 @@ public:
 
     ReceiveMenu *receiveMenu() const override { return m_menu; }
     geo::MapChartLayer &chartsOnMap() override { return m_charts; }
-    void drawCharts(QPainter &painter, const MapViewport &viewport) override { m_charts.draw(painter, viewTransformOf(viewport)); }
+    void drawCharts(QPainter &painter, const MapViewport &viewport) override
+    {
+        m_charts.draw(painter, viewTransformOf(viewport));
+    }
     QString showChartOnMap(const QString &picturePath, bool zoomTo, bool *worthTelling) override
     {
         return putOnMap(picturePath, geo::MapChartLayer::Choice::Shown, zoomTo, worthTelling);
@@ -92,7 +95,8 @@ QString exportFolder()
 {
     QString folder = profileString("RECEIVE", "exportfolder", QString());
     if (folder.isEmpty())
-        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Radiofax charts"));
+        folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                     .filePath(QStringLiteral("Radiofax charts"));
     QDir().mkpath(folder);
     return folder;
 }
@@ -102,7 +106,8 @@ QString exportFolder()
 void exportSeveral(QWidget *gallery, const QStringList &paths)
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(gallery, QStringLiteral("Export %1 charts as GeoTIFF to").arg(paths.size()), exportFolder());
+        QFileDialog::getExistingDirectory(gallery, QStringLiteral("Export %1 charts as GeoTIFF to").arg(paths.size()),
+                                          exportFolder());
     if (folder.isEmpty())
         return;
     writeProfileString("RECEIVE", "exportfolder", folder);
@@ -119,7 +124,8 @@ void exportSeveral(QWidget *gallery, const QStringList &paths)
             if (!owner)
                 return;
             if (problems.isEmpty())
-                QMessageBox::information(owner, QStringLiteral("Export"), QStringLiteral("%1 charts exported.").arg(count));
+                QMessageBox::information(owner, QStringLiteral("Export"),
+                                         QStringLiteral("%1 charts exported.").arg(count));
             else
                 QMessageBox::warning(owner, QStringLiteral("Export"), problems.join(QLatin1Char('\n')));
         });
@@ -137,14 +143,17 @@ QByteArray mapResource(const char *name)
 // first), into the export folder.
 void exportChartFrom(QWidget *gallery, const QString &path)
 {
-    const QString filters = QStringLiteral("KAP for chart plotters (*.kap);;MBTiles (*.mbtiles);;GeoTIFF (*.tif *.tiff);;"
-                                           "PNG with world file, Mercator charts (*.png)");
+    const QString filters =
+        QStringLiteral("KAP for chart plotters (*.kap);;MBTiles (*.mbtiles);;GeoTIFF (*.tif *.tiff);;"
+                       "PNG with world file, Mercator charts (*.png)");
     const char *const extensions[] = {"kap", "mbtiles", "tif", "png"};
     const QString folder = exportFolder();
     const QFileInfo picture(path);
     QString filter;
-    QString out = QFileDialog::getSaveFileName(gallery, QStringLiteral("Export the chart"),
-                                               QDir(folder).filePath(picture.completeBaseName() + QStringLiteral(".kap")), filters, &filter);
+    QString out =
+        QFileDialog::getSaveFileName(gallery, QStringLiteral("Export the chart"),
+                                     QDir(folder).filePath(picture.completeBaseName() + QStringLiteral(".kap")),
+                                     filters, &filter);
     if (out.isEmpty())
         return;
     if (geo::exportFormatOf(out) == geo::ExportFormat::Unknown) {
@@ -155,7 +164,8 @@ void exportChartFrom(QWidget *gallery, const QString &path)
     // A placement that does not fit goes out only when the user says so, having read why.
     const geo::Placement placed = geo::placePicture(path);
     const bool force = placed.georef.isValid() && !placed.georef.fits()
-                       && QMessageBox::question(gallery, QStringLiteral("Export"), placed.note + QStringLiteral("\n\nExport it as it is placed?"))
+                       && QMessageBox::question(gallery, QStringLiteral("Export"),
+                                                placed.note + QStringLiteral("\n\nExport it as it is placed?"))
                               == QMessageBox::Yes;
     if (placed.georef.isValid() && !placed.georef.fits() && !force)
         return;
@@ -219,7 +229,8 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
     QObject::connect(m_menu->addItem(QStringLiteral("&Watch list...")), &QAction::triggered, m_watch, [host, this] {
         const ReceiveHost::Selection s = host->selection();
         const Schedule &schedule = host->schedule();
-        const bool entry = s.station >= 0 && s.station < schedule.stations.size() && s.entry >= 0 && s.entry < schedule.entries.size();
+        const bool entry =
+            s.station >= 0 && s.station < schedule.stations.size() && s.entry >= 0 && s.entry < schedule.entries.size();
         m_watch->openDialog(host->mainWindow(), entry ? schedule.stations[s.station].name.simplified() : QString(),
                             entry ? &schedule.entries[s.entry] : nullptr);
     });
@@ -227,9 +238,11 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
     // The charts on the map: warped and blended off the interface thread, the map drawn again
     // when a view's picture is ready; which show and how strongly as the user left it.
     m_charts.setOpacity(std::clamp(profileInt(kChartMapSection, "opacity", 70), 0, 100) / 100.0);
-    m_charts.setRule({profileInt(kChartMapSection, "newest", 1) != 0, std::max(0, profileInt(kChartMapSection, "maxhours", 48))});
+    m_charts.setRule(
+        {profileInt(kChartMapSection, "newest", 1) != 0, std::max(0, profileInt(kChartMapSection, "maxhours", 48))});
     m_charts.setBackground([menu = m_menu, host] {
-        QMetaObject::invokeMethod(menu.data(), [host] { host->chartsChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            menu.data(), [host] { host->chartsChanged(); }, Qt::QueuedConnection);
     });
     QAction *onMap = m_menu->addItem(QStringLiteral("Show received charts on the &map"));
     onMap->setCheckable(true);
@@ -243,21 +256,24 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
                      [this] { openChartList(); });
     loadPlacedCharts();
 
-    m_menu->addGalleryButton(QStringLiteral("Show on &map"), true, [this, onMap](QWidget *gallery, const QStringList &paths) {
-        onMap->setChecked(true);
-        QStringList notes;
-        for (const QString &path : paths) {
-            bool worthTelling = false;
-            // The map goes to the one chart shown, or to the first of several.
-            const QString note = showChartOnMap(path, path == paths.first(), &worthTelling);
-            if (worthTelling)
-                notes << (paths.size() > 1 ? QFileInfo(path).fileName() + QStringLiteral(": ") + note : note);
-        }
-        if (!notes.isEmpty())
-            QMessageBox::information(gallery, QStringLiteral("Show on map"), notes.join(QLatin1Char('\n')));
-    });
+    m_menu->addGalleryButton(
+        QStringLiteral("Show on &map"), true, [this, onMap](QWidget *gallery, const QStringList &paths) {
+            onMap->setChecked(true);
+            QStringList notes;
+            for (const QString &path : paths) {
+                bool worthTelling = false;
+                // The map goes to the one chart shown, or to the first of several.
+                const QString note = showChartOnMap(path, path == paths.first(), &worthTelling);
+                if (worthTelling)
+                    notes << (paths.size() > 1 ? QFileInfo(path).fileName() + QStringLiteral(": ") + note : note);
+            }
+            if (!notes.isEmpty())
+                QMessageBox::information(gallery, QStringLiteral("Show on map"), notes.join(QLatin1Char('\n')));
+        });
     m_menu->addGalleryButton(QStringLiteral("&Place automatically"), false,
-                             [this](QWidget *gallery, const QStringList &paths) { placeAutomatically(gallery, paths.first()); });
+                             [this](QWidget *gallery, const QStringList &paths) {
+                                 placeAutomatically(gallery, paths.first());
+                             });
     m_menu->addGalleryButton(QStringLiteral("Fix by &hand..."), false,
                              [this](QWidget *gallery, const QStringList &paths) { fixByHand(gallery, paths.first()); });
     m_menu->addGalleryButton(QStringLiteral("E&xport..."), true, [](QWidget *gallery, const QStringList &paths) {
@@ -279,8 +295,8 @@ ReceiveSide::ReceiveSide(ReceiveHost *host, QMenu *menu)
 void ReceiveSide::placeAutomatically(QWidget *gallery, const QString &path)
 {
     if (!m_placing)
-        m_placing = new AutoPlaceJob(mapResource("WORLD_HDR.bin"), mapResource("WORLD_WIN.bin"), mapResource("WORLD_LIN.bin"),
-                                     dataFolder(m_host->workDir()), m_menu);
+        m_placing = new AutoPlaceJob(mapResource("WORLD_HDR.bin"), mapResource("WORLD_WIN.bin"),
+                                     mapResource("WORLD_LIN.bin"), dataFolder(m_host->workDir()), m_menu);
     if (!m_placing->start(path))
         return;
     auto *progress = new QProgressDialog(QStringLiteral("Looking for the chart's coastlines on the world map..."),
@@ -292,16 +308,16 @@ void ReceiveSide::placeAutomatically(QWidget *gallery, const QString &path)
     QPointer<QWidget> owner(gallery);
     QPointer<QProgressDialog> shown(progress);
     auto *context = new QObject(m_placing);
-    QObject::connect(m_placing, &AutoPlaceJob::finished, context, [this, owner, shown, context](const QString &picture, bool placed,
-                                                                                             const QString &note) {
-        context->deleteLater();
-        if (shown)
-            shown->close();
-        if (placed)
-            showChartOnMap(picture, true, nullptr);
-        if (owner)
-            QMessageBox::information(owner, QStringLiteral("Place automatically"), note);
-    });
+    QObject::connect(m_placing, &AutoPlaceJob::finished, context,
+                     [this, owner, shown, context](const QString &picture, bool placed, const QString &note) {
+                         context->deleteLater();
+                         if (shown)
+                             shown->close();
+                         if (placed)
+                             showChartOnMap(picture, true, nullptr);
+                         if (owner)
+                             QMessageBox::information(owner, QStringLiteral("Place automatically"), note);
+                     });
     progress->show();
 }
 
@@ -330,7 +346,8 @@ ReceiveSide::~ReceiveSide()
     delete m_menu;
 }
 
-QString ReceiveSide::putOnMap(const QString &picturePath, geo::MapChartLayer::Choice choice, bool zoomTo, bool *worthTelling)
+QString ReceiveSide::putOnMap(const QString &picturePath, geo::MapChartLayer::Choice choice, bool zoomTo,
+                              bool *worthTelling)
 {
     const geo::Placement placed = m_charts.addPicture(picturePath, choice);
     if (worthTelling)
@@ -348,7 +365,8 @@ void ReceiveSide::zoomTo(const geo::GeoExtent &e)
 {
     // A little sea around the chart.
     const double margin = 0.05 * std::max(e.east - e.west, e.north - e.south);
-    m_host->zoomMapTo((e.west - margin) * 60, -(e.north + margin) * 60, (e.east + margin) * 60, -(e.south - margin) * 60);
+    m_host->zoomMapTo((e.west - margin) * 60, -(e.north + margin) * 60, (e.east + margin) * 60,
+                      -(e.south - margin) * 60);
 }
 
 void ReceiveSide::chartsChanged()
@@ -375,21 +393,25 @@ void ReceiveSide::loadPlacedCharts()
         if (!QFileInfo(folder).isDir() || !catalogue.syncIfNeeded())
             return;
         // A week back at least, so that a limit raised later finds charts; no limit: the newest.
-        const QDateTime since = hours > 0 ? QDateTime::currentDateTimeUtc().addSecs(-3600LL * std::max(hours, 7 * 24)) : QDateTime();
+        const QDateTime since =
+            hours > 0 ? QDateTime::currentDateTimeUtc().addSecs(-3600LL * std::max(hours, 7 * 24)) : QDateTime();
         QList<geo::MapChartLayer::Chart> charts;
         for (const CatalogueEntry &e : catalogue.placed(since)) {
             if (charts.size() >= geo::MapChartLayer::MaxCharts)
                 break;
             charts << geo::MapChartLayer::placedChart(QDir(folder).filePath(e.name), e.tags, e.width, e.height);
         }
-        QMetaObject::invokeMethod(qApp, [this, menu, charts] {
-            if (!menu) // the module is gone
-                return;
-            for (const geo::MapChartLayer::Chart &c : charts)
-                if (!m_charts.chart(c.path)) // one shown meanwhile keeps how it was shown
-                    m_charts.addPlacedChart(c, geo::MapChartLayer::Choice::Auto);
-            chartsChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [this, menu, charts] {
+                if (!menu) // the module is gone
+                    return;
+                for (const geo::MapChartLayer::Chart &c : charts)
+                    if (!m_charts.chart(c.path)) // one shown meanwhile keeps how it was shown
+                        m_charts.addPlacedChart(c, geo::MapChartLayer::Choice::Auto);
+                chartsChanged();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -428,10 +450,13 @@ void ReceiveSide::openChartList()
             QHash<QString, QString> valid;
             for (const auto &a : asked)
                 valid.insert(a.first, scheduledValidTime(files, a.second.first, a.second.second));
-            QMetaObject::invokeMethod(qApp, [list, valid] {
-                if (list)
-                    list->model()->setValidTimes(valid);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [list, valid] {
+                    if (list)
+                        list->model()->setValidTimes(valid);
+                },
+                Qt::QueuedConnection);
         });
     }
     m_chartList->refresh();

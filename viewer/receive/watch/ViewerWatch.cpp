@@ -12,7 +12,9 @@
 namespace orvane {
 
 ViewerWatch::ViewerWatch(QString workDir, QString settingsPath, QObject *parent)
-    : QObject(parent), m_workDir(std::move(workDir)), m_settingsPath(std::move(settingsPath))
+    : QObject(parent)
+    , m_workDir(std::move(workDir))
+    , m_settingsPath(std::move(settingsPath))
 {
 }
 
@@ -20,7 +22,7 @@ ViewerWatch::~ViewerWatch()
 {
     if (m_runner)
         m_runner->stop(); // a capture in progress is kept, marked incomplete
-    m_runner.reset(); // while the log it writes to is still there
+    m_runner.reset();     // while the log it writes to is still there
 }
 
 void ViewerWatch::update()

@@ -40,7 +40,11 @@ QTableWidget *makeTable(const QStringList &headers, QWidget *parent)
 
 WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &schedule, const QString &selectedStation,
                                  const ScheduleEntry *selectedEntry, const Clock &clock, QWidget *parent)
-    : QDialog(parent), m_settingsPath(settingsPath), m_schedule(schedule), m_clock(clock), m_list(loadWatchList(settingsPath))
+    : QDialog(parent)
+    , m_settingsPath(settingsPath)
+    , m_schedule(schedule)
+    , m_clock(clock)
+    , m_list(loadWatchList(settingsPath))
 {
     setWindowTitle(tr("Watch list"));
     if (!selectedStation.isEmpty() && selectedEntry) {
@@ -153,7 +157,9 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     });
 
     layout->addWidget(new QLabel(tr("Next 24 hours (UTC):"), this));
-    m_next = makeTable({tr("UTC"), tr("Starts"), tr("Station"), tr("Chart"), tr("Frequency (USB dial)"), tr("RPM/IOC"), tr("Note")}, this);
+    m_next = makeTable({tr("UTC"), tr("Starts"), tr("Station"), tr("Chart"), tr("Frequency (USB dial)"), tr("RPM/IOC"),
+                        tr("Note")},
+                       this);
     layout->addWidget(m_next, 3);
 
     // Capture, folder and radio settings.
@@ -169,7 +175,8 @@ WatchListDialog::WatchListDialog(const QString &settingsPath, const Schedule &sc
     grid->addRow(tr("Picture folder"), m_folder);
     m_kapFolder = new QLineEdit(m_list.settings.kapFolder, settings);
     m_kapFolder->setPlaceholderText(tr("none; e.g. ~/Charts/Radiofax, for a chart plotter to scan"));
-    m_kapFolder->setToolTip(tr("The newest chart of each product is kept there as KAP (BSB 3), placed, for a chart plotter to scan"));
+    m_kapFolder->setToolTip(
+        tr("The newest chart of each product is kept there as KAP (BSB 3), placed, for a chart plotter to scan"));
     grid->addRow(tr("Newest charts as KAP in"), m_kapFolder);
     auto *keep = new QHBoxLayout;
     m_keepDays = new QSpinBox(settings);
@@ -272,7 +279,8 @@ void WatchListDialog::addFromForm()
         if (!parsePosition(item.position))
             refused = item.position.isEmpty()
                           ? tr("Type the position, e.g. 54N 10E, 54°30'N 010°15'E or 54.5 -10.25.")
-                          : tr("\"%1\" is no position: type it as 54N 10E, 54°30'N 010°15'E or 54.5 -10.25.").arg(item.position);
+                          : tr("\"%1\" is no position: type it as 54N 10E, 54°30'N 010°15'E or 54.5 -10.25.")
+                                .arg(item.position);
         break;
     case WatchKind::Route: {
         item.routeFile = m_where->text().trimmed();
@@ -306,7 +314,8 @@ void WatchListDialog::fillItems()
 {
     QStringList problems = m_list.problems;
     problems += watchItemProblems(m_schedule, m_list, m_clock.nowUtc());
-    m_problems->setText(problems.isEmpty() ? QString() : tr("Problems:") + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
+    m_problems->setText(problems.isEmpty() ? QString()
+                                           : tr("Problems:") + QLatin1Char('\n') + problems.join(QLatin1Char('\n')));
     m_problems->setVisible(!problems.isEmpty());
     const QSignalBlocker block(m_items);
     m_items->setRowCount(int(m_list.items.size()));
@@ -317,23 +326,31 @@ void WatchListDialog::fillItems()
         on->setCheckState(w.enabled ? Qt::Checked : Qt::Unchecked);
         m_items->setItem(i, 0, on);
         m_items->setItem(i, 1, new QTableWidgetItem(w.describe()));
-        m_items->setItem(i, 2, new QTableWidgetItem(w.frequencyHz > 0 ? kilohertz(w.frequencyHz) + QStringLiteral(" kHz") : tr("best on the air")));
+        m_items->setItem(i, 2,
+                         new QTableWidgetItem(w.frequencyHz > 0 ? kilohertz(w.frequencyHz) + QStringLiteral(" kHz")
+                                                                : tr("best on the air")));
     }
 }
 
 void WatchListDialog::refreshNext()
 {
     // With an SDR named in the settings, broadcasts that fit in its band are planned together.
-    const QList<PlannedCapture> plan =
-        planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24, nullptr, m_list.settings.rig.sdr.isEmpty() ? 0.0 : kSdrDefaultRate);
+    const QList<PlannedCapture> plan = planCaptures(m_schedule, m_list, m_clock.nowUtc(), 24, nullptr,
+                                                    m_list.settings.rig.sdr.isEmpty() ? 0.0 : kSdrDefaultRate);
     m_next->setRowCount(int(plan.size()));
     m_nextTimes.clear();
     for (int r = 0; r < plan.size(); ++r) {
         const PlannedCapture &c = plan[r];
         m_nextTimes << c.when;
-        const QStringList cells{c.when.toString(QStringLiteral("HHmm")), countdownText(m_clock.nowUtc(), c.when), c.stationName, c.contents,
-                                c.frequencyHz > 0 ? QStringLiteral("%1 (%2)").arg(kilohertz(c.frequencyHz), kilohertz(c.dialHz)) : tr("none listed"),
-                                QStringLiteral("%1/%2").arg(c.rpm).arg(c.ioc), c.missed ? tr("missed: ") + c.missedReason : QString()};
+        const QStringList cells{c.when.toString(QStringLiteral("HHmm")),
+                                countdownText(m_clock.nowUtc(), c.when),
+                                c.stationName,
+                                c.contents,
+                                c.frequencyHz > 0
+                                    ? QStringLiteral("%1 (%2)").arg(kilohertz(c.frequencyHz), kilohertz(c.dialHz))
+                                    : tr("none listed"),
+                                QStringLiteral("%1/%2").arg(c.rpm).arg(c.ioc),
+                                c.missed ? tr("missed: ") + c.missedReason : QString()};
         for (int col = 0; col < cells.size(); ++col) {
             auto *cell = new QTableWidgetItem(cells[col]);
             if (c.missed)

@@ -26,8 +26,8 @@ class WatchListDialog : public QDialog {
 public:
     // `selectedStation`/`selectedEntry`: the entry chosen in the schedule form, offered as a
     // single entry to watch (empty station name: none). The clock is the caller's (tests).
-    WatchListDialog(const QString &settingsPath, const Schedule &schedule, const QString &selectedStation, const ScheduleEntry *selectedEntry,
-                    const Clock &clock, QWidget *parent = nullptr);
+    WatchListDialog(const QString &settingsPath, const Schedule &schedule, const QString &selectedStation,
+                    const ScheduleEntry *selectedEntry, const Clock &clock, QWidget *parent = nullptr);
 
     const WatchList &watchList() const { return m_list; }
     QTableWidget *itemsTable() const { return m_items; }
