@@ -28,7 +28,10 @@ function(orvane_test_environment out)
     list(APPEND _env
       "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+      "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+      # On two cores a sanitized test function can run past QtTest's own five minutes; the
+      # test's ctest TIMEOUT is the bound that counts.
+      "QTEST_FUNCTION_TIMEOUT=1800000")
   endif()
   set(${out} "${_env}" PARENT_SCOPE)
 endfunction()
