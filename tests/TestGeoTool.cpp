@@ -67,7 +67,8 @@ void TestGeoTool::placeWritesThePlacement()
     const Coastlines coast = orvane::worldCoastlines(map.hdr, map.win, map.lin);
     Case c;
     for (const Case &k : placementCases())
-        if (QByteArray(k.drawing.name) == "PN North Sea")
+        // Found from its graticule, as real charts are: the sanitized build places it in seconds.
+        if (QByteArray(k.drawing.name) == "PN North Atlantic")
             c = k;
     const TestChart chart = drawTestChart(c.drawing, coast);
     QTemporaryDir dir;
